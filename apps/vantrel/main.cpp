@@ -1,0 +1,71 @@
+// The Vantrel app. With no display it says so and exits; otherwise it opens the window and runs
+// the frame loop until the window is closed.
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/core/engine.h"
+#include "framework/core/log.h"
+#include "framework/render/window.h"
+#include "framework/scene/scene.h"
+
+namespace {
+
+void usage() {
+    std::puts(
+        "usage: vantrel [--touch] [--frames N]\n"
+        "  --touch     take touches instead of the mouse\n"
+        "  --frames N  run N frames, then exit");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool touch = false;
+    int frames = -1;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--touch") touch = true;
+        else if (a == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "vantrel: unknown option %s\n", a.c_str());
+            usage();
+            return 2;
+        }
+    }
+
+    if (!fw::displayAvailable()) {
+        std::fprintf(stderr,
+                     "vantrel: no display found (DISPLAY is not set or cannot be opened).\n"
+                     "Run it under a virtual display, for example:\n"
+                     "  xvfb-run -a -s '-screen 0 1280x720x24' ./scripts/run.sh\n");
+        return 1;
+    }
+
+    fw::EngineOptions options;
+    options.mode = fw::RunMode::Windowed;
+    options.touchInput = touch;
+    fw::Engine engine(options);
+    auto window = fw::Window::open(engine, "Vantrel");
+    if (!window) return 1;
+    engine.scenes().registerScene("Empty", [](fw::Scene&) {});
+    engine.scenes().load("Empty");
+    fw::Window* w = window.get();
+    engine.addHook(fw::Phase::Render, [w] {
+        glViewport(0, 0, w->drawableWidth(), w->drawableHeight());
+        glClearColor(0.18f, 0.2f, 0.25f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    });
+    engine.addHook(fw::Phase::Present, [w] { w->swap(); });
+    if (frames >= 0) {
+        for (int i = 0; i < frames && !engine.quitRequested(); ++i) engine.step(1.0f / 60.0f);
+    } else {
+        engine.run();
+    }
+    return 0;
+}

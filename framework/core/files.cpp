@@ -1,0 +1,180 @@
+#include "framework/core/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "framework/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace fw::files {
+
+bool matches(std::string_view name, std::string_view pattern) {
+    // Iterative glob with backtracking on the last '*'.
+    size_t n = 0, p = 0, star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> list(const std::string& dir, std::string_view pattern) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc)) continue;
+        std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        if (matches(name, pattern)) out.push_back(std::move(name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool move(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+        logf(LogLevel::Warning, "cannot move %s to %s: %s", from.c_str(), to.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool remove(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) {
+        logf(LogLevel::Warning, "cannot delete %s: %s", path.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool makeDirectories(const std::string& dir) {
+    if (dir.empty()) return true;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        logf(LogLevel::Warning, "cannot create %s: %s", dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> readPrefix(const std::string& path, std::size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data(count, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(count));
+    if (in.bad()) return std::nullopt;
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
+}
+
+std::optional<std::string> readAll(const std::string& path, std::size_t maxBytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    auto size = fs::file_size(path, ec);
+    if (ec || size > maxBytes) return std::nullopt;
+    auto data = readPrefix(path, static_cast<size_t>(size) + 1);
+    if (!data || data->size() > maxBytes) return std::nullopt;
+    return data;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+    if (dir.empty()) return std::string(name);
+    std::string out = dir;
+    if (out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+std::string tempPathFor(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    fs::path p(path);
+    std::string name = "." + p.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                       std::to_string(counter++) + ".tmp";
+    return (p.parent_path() / name).string();
+}
+
+bool commitTemp(const std::string& tempPath, const std::string& path) {
+    if (!move(tempPath, path)) {
+        discardTemp(tempPath);
+        return false;
+    }
+    return true;
+}
+
+void discardTemp(const std::string& tempPath) {
+    std::error_code ec;
+    fs::remove(tempPath, ec);
+}
+
+bool writeAtomic(const std::string& path, std::string_view data) {
+    fs::path parent = fs::path(path).parent_path();
+    if (!parent.empty() && !makeDirectories(parent.string())) return false;
+    std::string temp = tempPathFor(path);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        logf(LogLevel::Warning, "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    const char* p = data.data();
+    size_t left = data.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    int err = errno;
+    if (::close(fd) != 0) ok = false;
+    if (!ok) {
+        logf(LogLevel::Warning, "cannot write %s: %s", path.c_str(), std::strerror(err));
+        discardTemp(temp);
+        return false;
+    }
+    return commitTemp(temp, path);
+}
+
+bool isSafeFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (unsigned char c : name) {
+        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+}  // namespace fw::files

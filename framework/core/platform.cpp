@@ -1,0 +1,41 @@
+#include "framework/core/platform.h"
+
+namespace fw {
+
+void Platform::setScreenSize(int width, int height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    fire(sizeListeners_);
+}
+
+void Platform::fire(const Listeners& list) {
+    auto copy = list;  // a listener may add or remove listeners
+    for (auto& [id, f] : copy) f();
+}
+
+void Platform::removeListener(int id) {
+    for (Listeners* l : {&sizeListeners_, &quitListeners_, &lowMemoryListeners_})
+        std::erase_if(*l, [id](const auto& e) { return e.first == id; });
+}
+
+ScreenOrientation Platform::orientation() const {
+    if (kind_ == PlatformKind::Desktop) {
+        return width_ >= height_ ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
+    }
+    return requested_ == ScreenOrientation::AutoRotation
+               ? (width_ >= height_ ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait)
+               : requested_;
+}
+
+void Platform::raiseQuit() { fire(quitListeners_); }
+
+void Platform::raiseLowMemory() { fire(lowMemoryListeners_); }
+
+void Platform::clearListeners() {
+    sizeListeners_.clear();
+    quitListeners_.clear();
+    lowMemoryListeners_.clear();
+}
+
+}  // namespace fw
