@@ -17,6 +17,12 @@ inline constexpr vec3 kRight{1, 0, 0};
 inline constexpr vec3 kUp{0, 1, 0};
 inline constexpr vec3 kForward{0, 0, 1};
 
+struct Ray {
+    vec3 origin{0};
+    vec3 direction{0, 0, 1};  // unit length
+    vec3 at(float distance) const { return origin + direction * distance; }
+};
+
 inline quat identityQuat() { return quat(1, 0, 0, 0); }
 
 // Rotation from Euler angles in degrees: about Z first, then X, then Y.
