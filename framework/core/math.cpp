@@ -64,9 +64,10 @@ quat fromToRotation(vec3 from, vec3 to) {
 }
 
 float angleBetween(quat a, quat b) {
-    float d = std::abs(glm::dot(glm::normalize(a), glm::normalize(b)));
-    d = glm::min(d, 1.0f);
-    return glm::degrees(2.0f * std::acos(d));
+    // atan2 of the relative rotation keeps precision for small angles, where acos does not.
+    quat r = glm::inverse(glm::normalize(a)) * glm::normalize(b);
+    float v = glm::length(vec3(r.x, r.y, r.z));
+    return glm::degrees(2.0f * std::atan2(v, std::abs(r.w)));
 }
 
 }  // namespace fw

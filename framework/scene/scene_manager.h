@@ -31,6 +31,11 @@ public:
     bool load(const std::string& name);
     // Builds on a worker thread; the scene becomes current on the first frame after it is built.
     bool loadInBackground(const std::string& name);
+    // Blocks until a background build has finished (tests); it still becomes current only at
+    // the end of the next frame.
+    void waitForBackgroundLoad() {
+        if (worker_.valid()) worker_.wait();
+    }
     bool loading() const { return pending_ || worker_.valid(); }
 
     Scene* current() const { return current_.get(); }

@@ -1,0 +1,95 @@
+// Preferences and data-directory files: persistence, atomic writes, listing, name checks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "framework/core/files.h"
+#include "framework/core/headless.h"
+#include "framework/core/paths.h"
+#include "framework/core/prefs.h"
+
+using namespace fw;
+
+namespace {
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string t = (std::filesystem::temp_directory_path() / "vantrel-files-XXXXXX").string();
+        path = ::mkdtemp(t.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+}  // namespace
+
+TEST(Preferences, PersistAcrossARestart) {
+    TempDir dir;
+    std::string file = files::join(dir.path, "prefs.txt");
+    {
+        Preferences p(file);
+        p.setString("loadChar", "Grom");
+        p.setString("odd=key", "line\nbreak \\ and = signs");
+        p.setInt("count", 42);
+        p.setString("gone", "x");
+        p.deleteKey("gone");
+    }
+    Preferences again(file);
+    EXPECT_EQ(again.getString("loadChar"), "Grom");
+    EXPECT_EQ(again.getString("odd=key"), "line\nbreak \\ and = signs");
+    EXPECT_EQ(again.getInt("count"), 42);
+    EXPECT_FALSE(again.hasKey("gone"));
+    EXPECT_EQ(again.getString("missing", "fallback"), "fallback");
+    again.deleteAll();
+    EXPECT_FALSE(Preferences(file).hasKey("loadChar"));
+    // Only the store itself is in the directory: no temporary files are left behind.
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path)) (void)e, ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(Files, ListingIsByNameAndNeverShowsTemporaries) {
+    TempDir dir;
+    for (const char* n : {"b.vtm", "a.vtm", "c.wav", "notes.vtm.bak"})
+        ASSERT_TRUE(files::writeAtomic(files::join(dir.path, n), "x"));
+    std::string temp = files::tempPathFor(files::join(dir.path, "d.vtm"));
+    ASSERT_TRUE(files::writeAtomic(temp + ".keep", "x"));  // a stray temporary of a crashed write
+    EXPECT_EQ(files::list(dir.path, "*.vtm"), (std::vector<std::string>{"a.vtm", "b.vtm"}));
+    EXPECT_EQ(files::list(dir.path, "*.wav"), (std::vector<std::string>{"c.wav"}));
+    EXPECT_TRUE(files::list(dir.path + "/missing", "*").empty());
+
+    EXPECT_TRUE(files::move(files::join(dir.path, "a.vtm"), files::join(dir.path, "z.vtm")));
+    EXPECT_FALSE(files::exists(files::join(dir.path, "a.vtm")));
+    EXPECT_EQ(*files::readAll(files::join(dir.path, "z.vtm")), "x");
+    EXPECT_TRUE(files::remove(files::join(dir.path, "z.vtm")));
+    EXPECT_TRUE(files::remove(files::join(dir.path, "z.vtm"))) << "deleting a missing file is fine";
+}
+
+TEST(Files, FailedWriteKeepsTheOldFile) {
+    TempDir dir;
+    std::string file = files::join(dir.path, "keep.vtm");
+    ASSERT_TRUE(files::writeAtomic(file, "old"));
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    bool wrote = files::writeAtomic(file, "new");
+    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(wrote);  // root ignores directory permissions
+    }
+    if (!wrote) {
+        EXPECT_EQ(*files::readAll(file), "old");
+    }
+    EXPECT_TRUE(files::writeAtomic(files::join(dir.path, "new/sub/dir.txt"), "made")) << "directories are made";
+}
+
+TEST(Files, UserFileNamesAreChecked) {
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {{"my take", true}, {"", false}, {".", false}, {"..", false}, {"a/b", false},
+                 {"a\\b", false},   {"tab\there", false}, {"ünïcode", true}, {"..hidden", true}};
+    for (auto& c : cases) EXPECT_EQ(files::isSafeFileName(c.name), c.ok) << c.name;
+}
+
+TEST(Paths, DataDirectoryComesFromTheEnvironment) {
+    HeadlessRunner runner;
+    EXPECT_EQ(paths::persistentDataPath(), runner.dataDir());
+    EXPECT_TRUE(std::filesystem::is_directory(runner.dataDir()));
+}
