@@ -1,0 +1,158 @@
+#include "app/rig/character_variables.h"
+
+#include <functional>
+#include <typeinfo>
+
+#include "framework/core/engine.h"
+#include "framework/core/log.h"
+#include "framework/core/prefs.h"
+#include "framework/scene/scene.h"
+
+namespace vantrel {
+
+int handOverVariables(fw::Object* consumer, CharacterVariables* variables) {
+    if (!consumer || consumer->destroyed()) return 0;
+    int n = 0;
+    for (const auto& c : consumer->components()) {
+        if (auto* r = dynamic_cast<RigConsumer*>(c.get())) {
+            r->variables = variables;
+            ++n;
+        }
+    }
+    return n;
+}
+
+void EnableCharacter::onEnable() { activate(); }
+
+void EnableCharacter::onDisable() { fw::logf(fw::LogLevel::Info, "character %s deactivated", object().name().c_str()); }
+
+void EnableCharacter::activate() {
+    engine().prefs().setString(kLoadCharKey, object().name());
+    CharacterVariables* v = object().getComponent<CharacterVariables>();
+    if (!v) {
+        fw::logf(fw::LogLevel::Warning, "character %s has no rig description", object().name().c_str());
+        return;
+    }
+    for (fw::Object* o : {CamFree, CamOrbit, ControllerUI, ControllerEffects, ControllerAnimation, GlobeRotation,
+                          GlobeRotationX, GlobeRotationY, GlobeRotationZ, GlobeRotationJaw, GlobeRotationJawX,
+                          GlobeRotationJawY, GlobeRotationJawZ})
+        handOverVariables(o, v);
+    if (CamOrbitParent && !CamOrbitParent->destroyed()) {
+        fw::Object* hips = v->IKControllersBody.empty() ? nullptr : v->IKControllersBody[kHips];
+        for (const auto& c : CamOrbitParent->components())
+            if (auto* f = dynamic_cast<RigTargetFollower*>(c.get())) f->setTarget(hips ? &hips->transform() : nullptr);
+    }
+}
+
+void SwapVariables::start() { rebind(); }
+
+namespace {
+
+void collectPreOrder(fw::Transform& t, std::vector<fw::Transform*>& out) {
+    out.push_back(&t);
+    for (fw::Transform* c : t.children())
+        if (c->object().activeSelf() && !c->object().destroyed()) collectPreOrder(*c, out);
+}
+
+void rebindArray(std::vector<fw::Object*>& entries, fw::Object& candidate) {
+    for (fw::Object*& e : entries)
+        if (e && e->name() == candidate.name()) e = &candidate;
+}
+
+// The collider of `o` of the same kind as `like`; none keeps the old entry.
+fw::Component* matchingCollider(fw::Object& o, const fw::Component& like) {
+    for (const auto& c : o.components())
+        if (typeid(*c) == typeid(like)) return c.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void SwapVariables::rebind() {
+    CharacterVariables* v = object().getComponent<CharacterVariables>();
+    if (!v) return;
+    std::vector<fw::Transform*> order;
+    collectPreOrder(transform(), order);
+    for (fw::Transform* t : order) {
+        fw::Object& o = t->object();
+        for (auto* arr : {&v->IKControllersBody, &v->IKControllersFace1, &v->IKControllersFace2, &v->CharacterBones,
+                          &v->RotationBones, &v->ScaleBones})
+            rebindArray(*arr, o);
+        if (v->NeckBone && v->NeckBone->name() == o.name()) v->NeckBone = &o;
+        if (v->NostrilsBone && v->NostrilsBone->name() == o.name()) v->NostrilsBone = &o;
+        for (auto* arr : {&v->IKControllerMeshesBody, &v->IKControllerMeshesFace1, &v->IKControllerMeshesFace2})
+            rebindArray(*arr, o);
+        for (fw::Component*& c : v->CharacterColliders) {
+            if (!c || c->object().name() != o.name()) continue;
+            if (fw::Component* mine = matchingCollider(o, *c)) c = mine;
+        }
+    }
+}
+
+void setCameraGlow(fw::Object* camera, bool on) {
+    if (!camera) return;
+    // The renderer's per-camera glow takes this over once cameras carry it.
+    fw::logf(fw::LogLevel::Info, "glow %s on %s", on ? "on" : "off", camera->name().c_str());
+}
+
+void showCharacterLoadError() {
+    // The confirmation dialog takes this over once the UI layer offers it.
+    fw::logf(fw::LogLevel::Info, "dialog: %s / %s [Ok]", kLoadErrorTitle, kLoadErrorMessage);
+}
+
+CharacterSelection selectCharacterOnEntry(fw::Preferences& prefs, const std::vector<fw::Object*>& characters,
+                                          const std::vector<fw::Object*>& glowCameras) {
+    CharacterSelection result;
+    std::string stored = prefs.getString(kLoadCharKey);
+    if (stored.empty()) {
+        fw::logError(std::string(kLoadErrorTitle) + ". " + kLoadErrorMessage);
+        result.noStoredName = true;
+        showCharacterLoadError();
+        return result;
+    }
+
+    fw::Object* keep = nullptr;
+    for (fw::Object* c : characters)
+        if (c && !c->destroyed() && c->name() == stored) {
+            keep = c;
+            break;
+        }
+    if (!keep) {
+        // An unknown name (a renamed character, an edited preference file): open with the first
+        // character rather than an empty editor.
+        for (fw::Object* c : characters)
+            if (c && !c->destroyed()) {
+                keep = c;
+                break;
+            }
+        if (keep) {
+            result.fellBack = true;
+            fw::logf(fw::LogLevel::Warning, "no character named \"%s\"; opening %s", stored.c_str(),
+                     keep->name().c_str());
+        }
+    }
+
+    for (fw::Object* c : characters) {
+        if (!c || c->destroyed()) continue;
+        if (c == keep) {
+            if (c->activeSelf()) {
+                // Already active: its activation step ran before the selection; run it again
+                // so the hand-over reaches this editor's consumers.
+                if (auto* e = c->getComponent<EnableCharacter>()) e->activate();
+            } else {
+                c->setActive(true);
+            }
+            if (c->name() == "Grom") {
+                result.glow = true;
+                for (fw::Object* cam : glowCameras) setCameraGlow(cam, true);
+            }
+        } else {
+            c->scene().destroy(*c);
+        }
+    }
+    result.character = keep;
+    prefs.deleteKey(kLoadCharKey);
+    return result;
+}
+
+}  // namespace vantrel
