@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "app/animation/animation_file.h"
+#include "framework/core/files.h"
+
+namespace {
+
+using namespace vantrel;
+
+std::string printfG(float v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(v));
+    return buf;
+}
+
+TEST(AnimFileNumbers, MatchPrintfSevenSignificantDigits) {
+    struct Case {
+        float v;
+        const char* text;
+    } cases[] = {{0.017f, "0.017"},
+                 {2.083f, "2.083"},
+                 {10.0f, "10"},
+                 {1e-05f, "1E-05"},
+                 {0.0001f, "0.0001"},
+                 {-0.5f, "-0.5"},
+                 {1234567.0f, "1234567"},
+                 {12345678.0f, "1.234568E+07"},
+                 {0.0f, "0"},
+                 {-0.0f, "-0"},
+                 {1234567.5f, "1234568"},
+                 {3e38f, "3E+38"},
+                 {60.0f, "60"},
+                 {0.70710677f, "0.7071068"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatFileNumber(c.v), c.text) << c.text;
+        EXPECT_EQ(printfG(c.v), c.text);
+    }
+    // Every kind of float, against the C library.
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300000; ++i) {
+        uint32_t bits = rng();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        ASSERT_EQ(formatFileNumber(v), printfG(v)) << bits;
+    }
+    for (int ms = 0; ms <= 10000; ++ms) {
+        float t = static_cast<float>(ms) / 1000.0f;
+        ASSERT_EQ(formatFileNumber(t), printfG(t));
+    }
+}
+
+TEST(AnimFileNumbers, ParseOnlyWholeFiniteNumbers) {
+    EXPECT_EQ(parseFileNumber("0.017"), 0.017f);
+    EXPECT_EQ(parseFileNumber("1E-05"), 1e-05f);
+    EXPECT_EQ(parseFileNumber("-1.234568E+07"), -12345680.0f);
+    for (const char* bad : {"", "abc", "1.5x", " 1", "NAN", "INF", "1e99", "--1", "0x10", "1,5"})
+        EXPECT_FALSE(parseFileNumber(bad).has_value()) << bad;
+}
+
+TEST(AnimFileDate, InvariantPatterns) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 20;
+    t.tm_wday = 0;
+    t.tm_hour = 14;
+    t.tm_min = 5;
+    EXPECT_EQ(formatSaveTime(t), "Sunday, 20 December 2026 14:05");
+    t.tm_mday = 3;
+    t.tm_wday = 4;
+    t.tm_mon = 8;
+    t.tm_hour = 7;
+    t.tm_min = 0;
+    EXPECT_EQ(formatSaveTime(t), "Thursday, 03 September 2026 07:00");
+}
+
+// A small table: one key in every curve, location x of channel 0 with two, one emptied curve.
+struct Table {
+    std::vector<fw::AnimationCurve> store;
+    CurveTable table;
+    Table() {
+        store.reserve(kCurveCount);
+        for (int i = 0; i < kComponentArrayCount; ++i) {
+            const auto& a = kComponentArrays[i];
+            table[i].assign(static_cast<size_t>(a.length), nullptr);
+            for (int j = a.firstCurve; j < a.length; ++j) {
+                store.emplace_back(std::vector<fw::Keyframe>{{0.017f, 0.1f * static_cast<float>(i + j)}});
+                table[i][j] = &store.back();
+            }
+        }
+    }
+    fw::AnimationCurve& at(int i, int j) { return *const_cast<fw::AnimationCurve*>(table[i][j]); }
+};
+
+TEST(AnimFile, WritesTheExactShapeAndReadsItBack) {
+    Table t;
+    t.at(0, 0).addKey(2.083f, -1e-05f);
+    t.at(22, 9).clear();
+    std::string text = writeAnimationText("Tilbo", "Sunday, 20 December 2026 14:05", t.table);
+    EXPECT_EQ(
+        text.rfind(
+            "{\"Name\":\"Tilbo\",\"Time\":\"Sunday, 20 December 2026 14:05\",\"Curves\":{"
+            "\"animationCurves_loc_x\":{\"curve_1_loc_x\":{\"Time\":[\"0.017\",\"2.083\"],"
+            "\"Value\":[\"0\",\"-1E-05\"]},\"curve_2_loc_x\":{\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]}",
+            0),
+        0u);
+    EXPECT_NE(text.find("\"faceCurves_1_w\":{\"curve_Jaw_w\":{\"Time\":[\"0.017\"],\"Value\":[\"2.4\"]},"
+                        "\"curve_LeftEye_w\""),
+              std::string::npos);
+    EXPECT_NE(text.find("\"curve_UpperLidR_x\":{\"Time\":[],\"Value\":[]}}"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 5), "]}}}}");
+    EXPECT_EQ(text.find_first_of(" \n\r\t", text.find("\"Curves\"")), std::string::npos);
+
+    std::string error;
+    auto data = parseAnimationText(text, &error);
+    ASSERT_TRUE(data) << error;
+    EXPECT_EQ(data->name, "Tilbo");
+    EXPECT_EQ(data->keys[18].size(), 3u);
+    EXPECT_EQ(data->keys[0][0], (std::vector<fw::Keyframe>{{0.017f, 0.0f}, {2.083f, -1e-05f}}));
+    EXPECT_TRUE(data->keys[22][9].empty());
+    EXPECT_EQ(data->keys[24][9][0].value, 3.3f);  // 0.1 * 33 in single precision, seven digits
+}
+
+TEST(AnimFile, RefusesHostileTextWhole) {
+    Table t;
+    const std::string good = writeAnimationText("Tilbo", "D", t.table);
+    auto replaceFirst = [&](std::string from, std::string to) {
+        std::string s = good;
+        auto p = s.find(from);
+        EXPECT_NE(p, std::string::npos) << from;
+        return s.replace(p, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"not JSON", "hello"},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"top level array", "[1,2]"},
+        {"no curves", "{\"Name\":\"Tilbo\",\"Time\":\"D\"}"},
+        {"name not a string", replaceFirst("\"Tilbo\"", "7")},
+        {"24 arrays", good.substr(0, good.find(",\"faceCurves_2_z\"")) + "}}"},
+        {"26 arrays", good.substr(0, good.size() - 2) + ",\"more\":{}}}"},
+        {"missing curve", replaceFirst("\"curve_1_loc_x\":{\"Time\":[\"0.017\"],\"Value\":[\"0\"]},", "")},
+        {"extra curve",
+         replaceFirst("\"curve_1_loc_x\":", "\"extra\":{\"Time\":[],\"Value\":[]},\"curve_1_loc_x\":")},
+        {"bad number", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1abc\"]")},
+        {"infinite", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"1E+99\"]")},
+        {"number not string", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[0.1]")},
+        {"unequal counts", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1\",\"0.2\"]")},
+        {"descending", replaceFirst("\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]",
+                                    "\"Time\":[\"0.5\",\"0.2\"],\"Value\":[\"0.1\",\"0.2\"]")},
+        {"equal times", replaceFirst("\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]",
+                                     "\"Time\":[\"0.5\",\"0.5\"],\"Value\":[\"0.1\",\"0.2\"]")},
+        {"curve with 3 members", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1\"],\"Tangent\":[]")},
+        {"curve not object", replaceFirst("{\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]}", "[]")},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseAnimationText(c.text, &error).has_value()) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    std::string many = "\"Time\":[";
+    for (size_t i = 0; i <= kMaxKeysPerCurve; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    EXPECT_FALSE(parseAnimationText(replaceFirst("\"Time\":[\"0.017\"]", many + "]")).has_value());
+}
+
+TEST(AnimFile, FilesAndSummary) {
+    std::string dir = ::testing::TempDir() + "anim_file_test";
+    fw::files::makeDirectories(dir);
+    Table t;
+    std::string path = fw::files::join(dir, "walk.vtm");
+    ASSERT_TRUE(
+        writeAnimationFile(path, writeAnimationText("Kruvo", "Monday, 21 December 2026 09:30", t.table)));
+    auto s = readAnimationSummary(path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, "Kruvo");
+    EXPECT_EQ(s->time, "Monday, 21 December 2026 09:30");
+    EXPECT_TRUE(readAnimationFile(path).has_value());
+
+    // Members in another order and whitespace: the summary still finds both.
+    std::string odd = fw::files::join(dir, "odd.vtm");
+    ASSERT_TRUE(fw::files::writeAtomic(odd, "{ \"Curves\": {}, \"Time\": \"T\", \"Name\": \"N\" }"));
+    s = readAnimationSummary(odd);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->name, "N");
+    EXPECT_FALSE(readAnimationSummary(fw::files::join(dir, "missing.vtm")));
+    std::string error;
+    EXPECT_FALSE(readAnimationFile(fw::files::join(dir, "missing.vtm"), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
