@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in their own build folder and runs each one for a
+# bounded number of inputs, starting from its seeds in tests/fuzz/seeds/<target>/.
+#   tests/fuzz/run.sh [runs-per-target]      (default 20000; FUZZ_BUILD_DIR overrides the folder)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+runs="${1:-20000}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzz_targets -j"$(nproc)"
+
+status=0
+for src in "$root"/tests/fuzz/*_fuzz.cpp; do
+  name="$(basename "$src" .cpp)"
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "$root/tests/fuzz/seeds/$name" ] && seeds=("$root/tests/fuzz/seeds/$name")
+  echo "fuzz: $name ($runs runs)"
+  if ! "$build/tests/fuzz/$name" -runs="$runs" -max_len=65536 -timeout=10 \
+      -artifact_prefix="$build/$name-" "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
+    echo "fuzz: $name FAILED (see $build/$name.log)"
+    tail -40 "$build/$name.log"
+    status=1
+  else
+    echo "fuzz: $name ok"
+  fi
+done
+exit $status
