@@ -147,11 +147,11 @@ std::string formatSaveTimeNow() {
 
 // ---- writing ----
 
-namespace {
+namespace {}  // namespace
 
 // Strings go in as they are; a quote, backslash or control character (never in the names the
 // app writes) is escaped so the file stays valid JSON.
-void appendString(std::string& out, std::string_view s) {
+void appendJsonString(std::string& out, std::string_view s) {
     out += '"';
     for (char c : s) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -168,6 +168,8 @@ void appendString(std::string& out, std::string_view s) {
     }
     out += '"';
 }
+
+namespace {
 
 void appendKeys(std::string& out, const fw::AnimationCurve* curve, bool times) {
     out += '[';
@@ -195,9 +197,9 @@ std::string writeAnimationText(std::string_view characterName, std::string_view 
     std::string out;
     out.reserve(16384 + keys * 26);
     out += "{\"Name\":";
-    appendString(out, characterName);
+    appendJsonString(out, characterName);
     out += ",\"Time\":";
-    appendString(out, saveTime);
+    appendJsonString(out, saveTime);
     out += ",\"Curves\":{";
     for (int i = 0; i < kComponentArrayCount; ++i) {
         const ComponentArray& a = kComponentArrays[i];

@@ -25,6 +25,11 @@
 
 namespace vantrel {
 
+// What the user is told when a file is refused (the editor's dialog and the command line).
+inline constexpr const char* kLoadFailedTitle = "Cannot Load Animation";
+inline constexpr const char* kLoadFailedMessage =
+    "The file is damaged or is not an animation file. Nothing was changed.";
+
 // Files larger than this are refused unread (a full ten-second animation is about 2 MB).
 inline constexpr std::size_t kMaxAnimationFileBytes = 16u << 20;
 // Keys per curve accepted from a file (the timeline has 600 frames).
@@ -67,5 +72,8 @@ struct AnimationSummary {
     std::string time;
 };
 std::optional<AnimationSummary> readAnimationSummary(const std::string& path);
+
+// `s` as a JSON string (quotes, backslashes and control characters escaped).
+void appendJsonString(std::string& out, std::string_view s);
 
 }  // namespace vantrel

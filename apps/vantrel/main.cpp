@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "apps/vantrel/inspect.h"
 #include "framework/core/engine.h"
 #include "framework/core/log.h"
 #include "framework/render/window.h"
@@ -16,6 +17,7 @@ namespace {
 void usage() {
     std::puts(
         "usage: vantrel [--touch] [--frames N]\n"
+        "       vantrel inspect FILE.vtm   print a saved animation's summary as JSON\n"
         "  --touch     take touches instead of the mouse\n"
         "  --frames N  run N frames, then exit");
 }
@@ -23,12 +25,15 @@ void usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return vantrel::runInspect(argc, argv);
     bool touch = false;
     int frames = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--touch") touch = true;
-        else if (a == "--frames" && i + 1 < argc) frames = std::atoi(argv[++i]);
+        if (a == "--touch")
+            touch = true;
+        else if (a == "--frames" && i + 1 < argc)
+            frames = std::atoi(argv[++i]);
         else if (a == "--help" || a == "-h") {
             usage();
             return 0;

@@ -1,0 +1,47 @@
+// `vantrel inspect FILE.vtm`: prints the file's character, save time and the key count of every
+// curve as one line of JSON, read with the editor's own reader. A file the editor would refuse
+// gets the editor's message on standard error and exit status 1.
+#include "apps/vantrel/inspect.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/animation/animation_file.h"
+#include "app/animation/track_layout.h"
+
+namespace vantrel {
+
+int runInspect(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: vantrel inspect FILE.vtm\n", stderr);
+        return 2;
+    }
+    std::string error;
+    auto data = readAnimationFile(argv[2], &error);
+    if (!data) {
+        std::fprintf(stderr, "%s\n%s: %s\n", kLoadFailedMessage, argv[2], error.c_str());
+        return 1;
+    }
+    std::string out = "{\"Name\":";
+    appendJsonString(out, data->name);
+    out += ",\"Time\":";
+    appendJsonString(out, data->time);
+    out += ",\"Keys\":{";
+    bool first = true;
+    for (int i = 0; i < kComponentArrayCount; ++i) {
+        const ComponentArray& a = kComponentArrays[i];
+        for (int j = a.firstCurve; j < a.length; ++j) {
+            if (!first) out += ',';
+            first = false;
+            out += '"';
+            out += curveName(i, j);
+            out += "\":";
+            out += std::to_string(data->keys[i][static_cast<size_t>(j - a.firstCurve)].size());
+        }
+    }
+    out += "}}\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
+}  // namespace vantrel
