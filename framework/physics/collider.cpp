@@ -8,17 +8,6 @@
 
 namespace fw {
 
-void worldPose(const Transform& t, vec3& position, quat& rotation, vec3& scale) {
-    position = t.localPosition();
-    rotation = t.localRotation();
-    scale = t.localScale();
-    for (const Transform* p = t.parent(); p; p = p->parent()) {
-        position = p->localRotation() * (p->localScale() * position) + p->localPosition();
-        rotation = p->localRotation() * rotation;
-        scale = p->localScale() * scale;
-    }
-}
-
 Collider::~Collider() {
     if (slot_) Physics::detach(*this);
 }
@@ -28,18 +17,34 @@ void Collider::awake() {
 }
 
 WorldShape Collider::worldShape() const {
-    vec3 position, scale;
-    quat rotation;
-    worldPose(transform(), position, rotation, scale);
-    float len2 = glm::dot(rotation, rotation);
+    const Transform& t = transform();
+    mat4 m = t.localToWorldMatrix();
+    return shapeFrom(glm::mat3(m), vec3(m[3]), t.rotation(), t.lossyScale());
+}
+
+WorldShape Collider::shapeFrom(const glm::mat3& linear, vec3 translation, quat rotation, vec3 scale) const {
     // Rotations written by animation need not be unit length.
-    rotation = len2 > 0 ? rotation * (1.0f / std::sqrt(len2)) : identityQuat();
+    float len2 = glm::dot(rotation, rotation);
     WorldShape out;
     out.kind = kind_;
-    out.rotation = rotation;
-    out.center = position + rotation * (scale * center);
+    out.rotation = len2 > 0 ? rotation * (1.0f / std::sqrt(len2)) : identityQuat();
+    out.center = linear * center + translation;
     scaledSize(glm::abs(scale), out);
     return out;
+}
+
+Collider::Settings Collider::settings() const {
+    switch (kind_) {
+        case ColliderShape::Sphere:
+            return {center, vec3(static_cast<const SphereCollider*>(this)->radius, 0, 0), 0};
+        case ColliderShape::Capsule: {
+            auto* c = static_cast<const CapsuleCollider*>(this);
+            return {center, vec3(c->radius, c->height, 0), c->direction};
+        }
+        case ColliderShape::Box:
+            return {center, static_cast<const BoxCollider*>(this)->size, 0};
+    }
+    return {};
 }
 
 void SphereCollider::scaledSize(vec3 s, WorldShape& out) const {
@@ -56,6 +61,8 @@ void CapsuleCollider::scaledSize(vec3 s, WorldShape& out) const {
     out.halfSegment = std::max(halfHeight - out.radius, 0.0f);
 }
 
-void BoxCollider::scaledSize(vec3 s, WorldShape& out) const { out.halfExtents = glm::abs(size) * s * 0.5f; }
+void BoxCollider::scaledSize(vec3 s, WorldShape& out) const {
+    out.halfExtents = glm::abs(size) * s * 0.5f;
+}
 
 }  // namespace fw

@@ -35,7 +35,7 @@ struct WorldShape {
 };
 
 class Collider : public Component {
-public:
+  public:
     vec3 center{0};
 
     ~Collider() override;
@@ -47,54 +47,65 @@ public:
     // The shape as the object's transform places it now.
     WorldShape worldShape() const;
 
-protected:
+    // The shape's own settings (center and sizes), to notice when code changes them.
+    struct Settings {
+        vec3 center{0};
+        vec3 size{0};
+        int direction = 0;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings settings() const;
+
+  protected:
     explicit Collider(ColliderShape kind) : kind_(kind) {}
     // Fills the shape-specific sizes, given the object's world scale.
     virtual void scaledSize(vec3 worldScale, WorldShape& out) const = 0;
 
-private:
+  private:
     friend class Physics;
+    // The shape for an object whose local-to-world map is `linear` then `translation`, with world
+    // rotation and lossy scale as given.
+    WorldShape shapeFrom(const glm::mat3& linear, vec3 translation, quat rotation, vec3 scale) const;
     ColliderShape kind_;
     ColliderSlot* slot_ = nullptr;
 };
 
 class SphereCollider final : public Collider {
-public:
+  public:
     float radius = 0.5f;
     SphereCollider() : Collider(ColliderShape::Sphere) {}
-    explicit SphereCollider(float r, vec3 c = vec3(0)) : Collider(ColliderShape::Sphere), radius(r) { center = c; }
+    explicit SphereCollider(float r, vec3 c = vec3(0)) : Collider(ColliderShape::Sphere), radius(r) {
+        center = c;
+    }
 
-protected:
+  protected:
     void scaledSize(vec3 worldScale, WorldShape& out) const override;
 };
 
 class CapsuleCollider final : public Collider {
-public:
+  public:
     enum Direction { X = 0, Y = 1, Z = 2 };
     float radius = 0.5f;
-    float height = 2.0f;    // end to end, caps included; never less than the diameter
-    int direction = Y;      // the local axis the capsule runs along
+    float height = 2.0f;  // end to end, caps included; never less than the diameter
+    int direction = Y;    // the local axis the capsule runs along
     CapsuleCollider() : Collider(ColliderShape::Capsule) {}
     CapsuleCollider(float r, float h, int dir = Y, vec3 c = vec3(0))
         : Collider(ColliderShape::Capsule), radius(r), height(h), direction(dir) {
         center = c;
     }
 
-protected:
+  protected:
     void scaledSize(vec3 worldScale, WorldShape& out) const override;
 };
 
 class BoxCollider final : public Collider {
-public:
+  public:
     vec3 size{1};
     BoxCollider() : Collider(ColliderShape::Box) {}
     explicit BoxCollider(vec3 s, vec3 c = vec3(0)) : Collider(ColliderShape::Box), size(s) { center = c; }
 
-protected:
+  protected:
     void scaledSize(vec3 worldScale, WorldShape& out) const override;
 };
-
-// World position, rotation and lossy scale of a transform in one walk up its parents.
-void worldPose(const Transform& t, vec3& position, quat& rotation, vec3& scale);
 
 }  // namespace fw

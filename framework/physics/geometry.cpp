@@ -91,7 +91,8 @@ bool rayCapsule(vec3 origin, vec3 dir, vec3 a, vec3 b, float radius, float maxDi
     return found;
 }
 
-bool rayBox(vec3 origin, vec3 dir, vec3 center, quat rotation, vec3 half, float maxDistance, SurfaceHit& hit) {
+bool rayBox(vec3 origin, vec3 dir, vec3 center, quat rotation, vec3 half, float maxDistance,
+            SurfaceHit& hit) {
     quat inv = glm::conjugate(rotation);
     vec3 o = inv * (origin - center);
     vec3 d = inv * dir;
@@ -134,8 +135,8 @@ bool rayBox(vec3 origin, vec3 dir, vec3 center, quat rotation, vec3 half, float 
     return true;
 }
 
-bool rayRoundedBox(vec3 origin, vec3 dir, vec3 center, quat rotation, vec3 half, float radius, float maxDistance,
-                   SurfaceHit& hit) {
+bool rayRoundedBox(vec3 origin, vec3 dir, vec3 center, quat rotation, vec3 half, float radius,
+                   float maxDistance, SurfaceHit& hit) {
     if (radius <= 0) return rayBox(origin, dir, center, rotation, half, maxDistance, hit);
     vec3 outward;
     if (signedDistanceBox(origin, center, rotation, half, outward) <= radius) return false;

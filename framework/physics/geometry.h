@@ -21,8 +21,8 @@ bool rayCapsule(vec3 origin, vec3 dir, vec3 a, vec3 b, float radius, float maxDi
 // Oriented box: `rotation` turns the box's local axes into world axes; `half` is half its size.
 bool rayBox(vec3 origin, vec3 dir, vec3 center, quat rotation, vec3 half, float maxDistance, SurfaceHit& hit);
 // The box grown by `radius` in every direction (rounded edges and corners).
-bool rayRoundedBox(vec3 origin, vec3 dir, vec3 center, quat rotation, vec3 half, float radius, float maxDistance,
-                   SurfaceHit& hit);
+bool rayRoundedBox(vec3 origin, vec3 dir, vec3 center, quat rotation, vec3 half, float radius,
+                   float maxDistance, SurfaceHit& hit);
 
 // Closest point on the shape's surface or inside it; `outward` is the unit direction that leads
 // out of the shape from `p` (for a point inside: toward the nearest face).

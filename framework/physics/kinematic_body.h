@@ -15,7 +15,7 @@
 namespace fw {
 
 class KinematicBody : public Component {
-public:
+  public:
     float radius = 0.25f;
     std::uint32_t collisionMask = kAllLayers;  // layers whose colliders stop the body
 

@@ -8,6 +8,7 @@
 #include "framework/core/engine.h"
 #include "framework/physics/geometry.h"
 #include "framework/scene/object.h"
+#include "framework/scene/scene.h"
 
 namespace fw {
 
@@ -16,6 +17,8 @@ namespace fw {
 struct ColliderSlot {
     Physics* physics = nullptr;
     Collider* collider = nullptr;
+    const Scene* scene = nullptr;
+    Collider::Settings settings;
     size_t index = 0;
     std::uint64_t serial = 0;  // registration order: breaks distance ties the same way every run
     std::unique_ptr<btConvexInternalShape> shape;
@@ -26,27 +29,83 @@ struct ColliderSlot {
     bool placed = false;  // `world` has been given to Bullet
 };
 
+// World poses of the colliders' ancestors, computed once per sync: colliders share parents, so
+// each ancestor is composed once instead of once per collider below it.
+class PoseCache {
+  public:
+    struct Pose {
+        glm::mat3 linear{1};
+        vec3 translation{0};
+        quat rotation{1, 0, 0, 0};
+        vec3 scale{1};
+    };
+    void clear() { ++stamp_; }
+    // The world pose of `t`'s parent (identity for a root).
+    Pose parentPose(const Transform& t) { return t.parent() ? pose(*t.parent()) : Pose{}; }
+
+  private:
+    struct Entry {
+        const Transform* key = nullptr;
+        std::uint32_t stamp = 0;
+        Pose pose;
+    };
+    static constexpr size_t kSize = 256;
+
+    Pose pose(const Transform& t) {
+        size_t h = (reinterpret_cast<std::uintptr_t>(&t) >> 4) * 0x9E3779B97F4A7C15ull >> 56;
+        Entry& e = entries_[h % kSize];
+        if (e.key == &t && e.stamp == stamp_) return e.pose;
+        Pose p = compose(parentPose(t), t);
+        e = Entry{&t, stamp_, p};  // a colliding entry is simply replaced
+        return p;
+    }
+    static Pose compose(const Pose& parent, const Transform& t) {
+        Pose out;
+        quat q = t.localRotation();
+        vec3 s = t.localScale();
+        glm::mat3 local = glm::mat3_cast(q);
+        local[0] *= s.x;
+        local[1] *= s.y;
+        local[2] *= s.z;
+        out.linear = parent.linear * local;
+        out.translation = parent.linear * t.localPosition() + parent.translation;
+        out.rotation = parent.rotation * q;
+        out.scale = parent.scale * s;
+        return out;
+    }
+    Entry entries_[kSize];
+    std::uint32_t stamp_ = 1;
+};
+
 struct Physics::World {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &config};
+    PoseCache poses;
 };
 
 namespace {
 
-btVector3 bt(vec3 v) { return {v.x, v.y, v.z}; }
-vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btVector3 bt(vec3 v) {
+    return {v.x, v.y, v.z};
+}
+vec3 fromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
 
-bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-// Shapes this far out or this large would wreck the broadphase tree; they are never hit.
+// Shapes this far out or this large (or not numbers at all) would wreck the broadphase tree;
+// they are never hit.
 bool sane(const WorldShape& s) {
     constexpr float kLimit = 1e15f;
-    auto ok = [](vec3 v) { return finite(v) && glm::all(glm::lessThan(glm::abs(v), vec3(kLimit))); };
-    return ok(s.center) && ok(s.axis) && ok(s.halfExtents) && std::isfinite(s.radius) && s.radius < kLimit &&
-           std::isfinite(s.halfSegment) && s.halfSegment < kLimit &&
-           std::isfinite(s.rotation.w + s.rotation.x + s.rotation.y + s.rotation.z);
+    float m = std::max({std::abs(s.center.x), std::abs(s.center.y), std::abs(s.center.z), s.radius,
+                        s.halfSegment, s.halfExtents.x, s.halfExtents.y, s.halfExtents.z});
+    float r = s.rotation.w + s.rotation.x + s.rotation.y + s.rotation.z + s.axis.x + s.axis.y + s.axis.z;
+    return m < kLimit && r == r && std::abs(r) < kLimit;  // comparisons with NaN are false
 }
 
 std::unique_ptr<btConvexInternalShape> makeShape(ColliderShape kind) {
@@ -97,8 +156,8 @@ bool rayShape(const WorldShape& s, vec3 o, vec3 d, float maxDistance, geom::Surf
         case ColliderShape::Sphere:
             return geom::raySphere(o, d, s.center, s.radius, maxDistance, h);
         case ColliderShape::Capsule:
-            return geom::rayCapsule(o, d, s.center - s.axis * s.halfSegment, s.center + s.axis * s.halfSegment,
-                                    s.radius, maxDistance, h);
+            return geom::rayCapsule(o, d, s.center - s.axis * s.halfSegment,
+                                    s.center + s.axis * s.halfSegment, s.radius, maxDistance, h);
         case ColliderShape::Box:
             return geom::rayBox(o, d, s.center, s.rotation, s.halfExtents, maxDistance, h);
     }
@@ -110,8 +169,8 @@ bool sweepShape(const WorldShape& s, vec3 o, vec3 d, float r, float maxDistance,
         case ColliderShape::Sphere:
             return geom::raySphere(o, d, s.center, s.radius + r, maxDistance, h);
         case ColliderShape::Capsule:
-            return geom::rayCapsule(o, d, s.center - s.axis * s.halfSegment, s.center + s.axis * s.halfSegment,
-                                    s.radius + r, maxDistance, h);
+            return geom::rayCapsule(o, d, s.center - s.axis * s.halfSegment,
+                                    s.center + s.axis * s.halfSegment, s.radius + r, maxDistance, h);
         case ColliderShape::Box:
             return geom::rayRoundedBox(o, d, s.center, s.rotation, s.halfExtents, r, maxDistance, h);
     }
@@ -133,7 +192,8 @@ float signedDistance(const WorldShape& s, vec3 p, vec3& outward) {
 
 // A unit direction and a usable length, or false for a ray that cannot hit anything.
 bool prepare(const Ray& ray, float maxDistance, vec3& dir) {
-    if (!finite(ray.origin) || !finite(ray.direction) || std::isnan(maxDistance) || maxDistance < 0) return false;
+    if (!finite(ray.origin) || !finite(ray.direction) || std::isnan(maxDistance) || maxDistance < 0)
+        return false;
     float len = glm::length(ray.direction);
     if (!(len > 0) || !std::isfinite(len)) return false;
     dir = ray.direction / len;
@@ -152,7 +212,9 @@ struct BroadphaseVisitor final : btBroadphaseRayCallback {
 };
 
 // The hit order: nearer first, ties by registration.
-bool before(float d1, std::uint64_t s1, float d2, std::uint64_t s2) { return d1 < d2 || (d1 == d2 && s1 < s2); }
+bool before(float d1, std::uint64_t s1, float d2, std::uint64_t s2) {
+    return d1 < d2 || (d1 == d2 && s1 < s2);
+}
 
 }  // namespace
 
@@ -177,6 +239,14 @@ void Physics::add(Collider& c) {
     auto slot = std::make_unique<ColliderSlot>();
     slot->physics = this;
     slot->collider = &c;
+    slot->scene = &c.object().scene();
+    auto use = std::find_if(scenes_.begin(), scenes_.end(),
+                            [&](const SceneUse& u) { return u.scene == slot->scene; });
+    if (use == scenes_.end())
+        scenes_.push_back({slot->scene, 1, 0});
+    else
+        ++use->colliders;
+    dirty_ = true;
     slot->index = slots_.size();
     slot->serial = nextSerial_++;
     slot->shape = makeShape(c.shape());
@@ -200,6 +270,10 @@ void Physics::remove(Collider& c) {
         pressedFinger_ = -1;
     }
     world_->world.removeCollisionObject(&s->object);
+    auto use =
+        std::find_if(scenes_.begin(), scenes_.end(), [&](const SceneUse& u) { return u.scene == s->scene; });
+    if (use != scenes_.end() && --use->colliders == 0) scenes_.erase(use);
+    dirty_ = true;
     size_t i = s->index;
     c.slot_ = nullptr;
     if (i + 1 != slots_.size()) {
@@ -209,16 +283,44 @@ void Physics::remove(Collider& c) {
     slots_.pop_back();
 }
 
+bool Physics::upToDate() const {
+    if (dirty_) return false;
+    for (const SceneUse& u : scenes_)
+        if (u.scene->changeCount() != u.changeCount) return false;
+    for (const auto& s : slots_)
+        if (!(s->collider->settings() == s->settings)) return false;
+    return true;
+}
+
 void Physics::syncTransforms() {
+    if (upToDate()) return;
+    syncAll();
+    for (SceneUse& u : scenes_) u.changeCount = u.scene->changeCount();
+    dirty_ = false;
+}
+
+void Physics::syncAll() {
     anyLive_ = false;
+    PoseCache& poses = world_->poses;
+    poses.clear();
     for (auto& sp : slots_) {
         ColliderSlot& s = *sp;
         Collider& c = *s.collider;
+        s.settings = c.settings();
         if (!c.isActiveAndEnabled() || c.object().destroyed()) {
             s.live = false;
             continue;
         }
-        WorldShape w = c.worldShape();
+        const Transform& t = c.transform();
+        PoseCache::Pose parent = poses.parentPose(t);
+        glm::mat3 local = glm::mat3_cast(t.localRotation());
+        vec3 ls = t.localScale();
+        local[0] *= ls.x;
+        local[1] *= ls.y;
+        local[2] *= ls.z;
+        WorldShape w =
+            c.shapeFrom(parent.linear * local, parent.linear * t.localPosition() + parent.translation,
+                        parent.rotation * t.localRotation(), parent.scale * ls);
         if (!sane(w)) {
             s.live = false;
             continue;
@@ -253,7 +355,8 @@ void Physics::candidates(vec3 origin, vec3 dir, float maxDistance, float grow, V
         cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0;
     }
     cb.m_lambda_max = length;
-    world_->broadphase.rayTest(bt(origin), bt(to), cb, btVector3(-grow, -grow, -grow), btVector3(grow, grow, grow));
+    world_->broadphase.rayTest(bt(origin), bt(to), cb, btVector3(-grow, -grow, -grow),
+                               btVector3(grow, grow, grow));
 }
 
 std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, std::uint32_t layerMask) {
@@ -278,7 +381,8 @@ std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance, st
                       bestHit.normal, bestHit.distance};
 }
 
-int Physics::raycastAll(const Ray& ray, std::span<RaycastHit> buffer, float maxDistance, std::uint32_t layerMask) {
+int Physics::raycastAll(const Ray& ray, std::span<RaycastHit> buffer, float maxDistance,
+                        std::uint32_t layerMask) {
     vec3 dir;
     if (buffer.empty() || !prepare(ray, maxDistance, dir)) return 0;
     syncTransforms();
@@ -295,7 +399,8 @@ int Physics::raycastAll(const Ray& ray, std::span<RaycastHit> buffer, float maxD
             at = count++;
         } else {
             // Full: the new hit replaces the farthest one if it is nearer.
-            if (!before(h.distance, s.serial, buffer[at = capacity - 1].distance, serialOf(buffer[capacity - 1])))
+            if (!before(h.distance, s.serial, buffer[at = capacity - 1].distance,
+                        serialOf(buffer[capacity - 1])))
                 return;
         }
         while (at > 0 && before(h.distance, s.serial, buffer[at - 1].distance, serialOf(buffer[at - 1]))) {

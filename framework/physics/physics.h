@@ -29,6 +29,7 @@ namespace fw {
 
 class Engine;
 class Object;
+class Scene;
 
 inline constexpr int kDefaultLayer = 0;
 inline constexpr int kIgnoreRaycastLayer = 2;
@@ -37,7 +38,9 @@ inline constexpr std::uint32_t kAllLayers = 0xffffffffu;
 inline constexpr std::uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-inline constexpr std::uint32_t layerBit(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
+inline constexpr std::uint32_t layerBit(int layer) {
+    return layer >= 0 && layer < 32 ? 1u << layer : 0u;
+}
 
 struct RaycastHit {
     Collider* collider = nullptr;
@@ -49,7 +52,7 @@ struct RaycastHit {
 
 // Components that want the pointer events of their object's colliders inherit this.
 class ColliderPointerHandler {
-public:
+  public:
     virtual ~ColliderPointerHandler() = default;
     virtual void onColliderPress() {}
     virtual void onColliderDrag() {}
@@ -57,7 +60,7 @@ public:
 };
 
 class Physics {
-public:
+  public:
     explicit Physics(Engine& engine);
     ~Physics();
     Physics(const Physics&) = delete;
@@ -76,23 +79,26 @@ public:
     // heads further into it. `ignore` and its descendants are skipped. `point` is the sphere's
     // centre at contact.
     std::optional<RaycastHit> sphereCast(const Ray& ray, float radius, float maxDistance = kInfinity,
-                                         std::uint32_t layerMask = kAllLayers, const Object* ignore = nullptr);
+                                         std::uint32_t layerMask = kAllLayers,
+                                         const Object* ignore = nullptr);
 
-    // Reads every collider's pose, size and on/off state from the scene. Casts do this
-    // themselves; exposed for tools that inspect the world.
+    // Reads every collider's pose, size and on/off state from the scene, when anything in its
+    // scene changed since the last time. Casts do this themselves.
     void syncTransforms();
     int colliderCount() const { return static_cast<int>(slots_.size()); }
 
     // The collider the pointer pressed and still holds, or null.
     Collider* pressedCollider() const { return pressed_; }
 
-private:
+  private:
     friend class Collider;
     struct World;
     void add(Collider& c);
     void remove(Collider& c);
     static void detach(Collider& c);
     void pointerEvents();
+    void syncAll();
+    bool upToDate() const;
     template <class Visit>
     void candidates(vec3 origin, vec3 dir, float maxDistance, float grow, Visit&& visit);
 
@@ -100,6 +106,14 @@ private:
     std::unique_ptr<World> world_;
     std::vector<std::unique_ptr<ColliderSlot>> slots_;
     std::uint64_t nextSerial_ = 0;
+    // The scenes the colliders live in (normally one), with their change count at the last sync.
+    struct SceneUse {
+        const Scene* scene;
+        int colliders;
+        std::uint64_t changeCount;
+    };
+    std::vector<SceneUse> scenes_;
+    bool dirty_ = true;
     vec3 boundsMin_{0}, boundsMax_{0};
     bool anyLive_ = false;
     int hook_ = 0;

@@ -11,6 +11,7 @@ Engine& Component::engine() const { return object_->engine(); }
 void Component::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
+    object_->scene().noteChange();
     if (destroyed_ || object_->scene().building()) return;
     if (enabled && object_->activeInHierarchy() && !enabledCalled_) {
         if (!awoken_) {

@@ -43,12 +43,16 @@ vec3 Transform::lossyScale() const {
     return s;
 }
 
+void Transform::changed() { object_->scene().noteChange(); }
+
 void Transform::setPosition(vec3 world) {
     localPosition_ = parent_ ? vec3(parent_->worldToLocalMatrix() * vec4(world, 1.0f)) : world;
+    changed();
 }
 
 void Transform::setRotation(quat world) {
     localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
+    changed();
 }
 
 vec3 Transform::transformPoint(vec3 p) const { return vec3(localToWorldMatrix() * vec4(p, 1.0f)); }
@@ -62,13 +66,13 @@ void Transform::translate(vec3 delta, bool worldSpace) {
 void Transform::rotate(vec3 eulerDegrees, bool worldSpace) {
     quat q = eulerToQuat(eulerDegrees);
     if (worldSpace) setRotation(q * rotation());
-    else localRotation_ = localRotation_ * q;
+    else setLocalRotation(localRotation_ * q);
 }
 
 void Transform::rotate(vec3 axis, float degrees, bool worldSpace) {
     quat q = angleAxis(degrees, axis);
     if (worldSpace) setRotation(q * rotation());
-    else localRotation_ = localRotation_ * q;
+    else setLocalRotation(localRotation_ * q);
 }
 
 void Transform::rotateAround(vec3 point, vec3 axis, float degrees) {
@@ -102,12 +106,13 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
     parent_ = newParent;
     siblings().push_back(this);
+    changed();
 
     if (worldPositionStays) {
         setPosition(wp);
         setRotation(wr);
         vec3 ps = parent_ ? parent_->lossyScale() : vec3(1);
-        localScale_ = vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0);
+        setLocalScale(vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0));
     }
     object_->propagateActive(wasActive);
 }
@@ -187,6 +192,7 @@ void Object::setActive(bool active) {
     if (active == activeSelf_) return;
     bool was = activeInHierarchy();
     activeSelf_ = active;
+    scene_->noteChange();
     propagateActive(was);
 }
 

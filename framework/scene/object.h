@@ -27,10 +27,19 @@ public:
     quat localRotation() const { return localRotation_; }
     vec3 localScale() const { return localScale_; }
     vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
-    void setLocalPosition(vec3 p) { localPosition_ = p; }
-    void setLocalRotation(quat q) { localRotation_ = q; }
-    void setLocalScale(vec3 s) { localScale_ = s; }
-    void setLocalEulerAngles(vec3 degrees) { localRotation_ = eulerToQuat(degrees); }
+    void setLocalPosition(vec3 p) {
+        localPosition_ = p;
+        changed();
+    }
+    void setLocalRotation(quat q) {
+        localRotation_ = q;
+        changed();
+    }
+    void setLocalScale(vec3 s) {
+        localScale_ = s;
+        changed();
+    }
+    void setLocalEulerAngles(vec3 degrees) { setLocalRotation(eulerToQuat(degrees)); }
 
     vec3 position() const;
     quat rotation() const;
@@ -85,6 +94,8 @@ private:
     friend class Object;
     friend class Scene;
     std::vector<Transform*>& siblings() const;
+    // Counts the change in the scene's change counter (see Scene::changeCount).
+    void changed();
 
     Object* object_ = nullptr;
     Transform* parent_ = nullptr;

@@ -126,6 +126,7 @@ void Scene::runLateUpdates() {
 
 void Scene::destroy(Object& object) {
     if (object.destroyed_) return;
+    noteChange();
     // Marked now so finds and component lookups stop seeing it; removed at the end of the frame.
     std::vector<Object*> stack{&object};
     while (!stack.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // A scene: the objects of one screen. It owns its objects; destroy is deferred to the end of
 // the frame. Find-by-name and hierarchy walks see active objects only, unless asked otherwise.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ public:
                 out.push_back(t);
         return out;
     }
+    // Grows with every change to a transform, an active or enabled flag or a destroy in this
+    // scene, so that caches of world poses (the physics world) know when to look again.
+    std::uint64_t changeCount() const { return changeCount_; }
+    void noteChange() { ++changeCount_; }
+
     // Every live component in creation order.
     const std::vector<Component*>& components() const { return components_; }
 
@@ -85,6 +91,7 @@ private:
     std::vector<Component*> pendingDestroyComponents_;
     bool building_ = false;
     bool tearingDown_ = false;
+    std::uint64_t changeCount_ = 0;
 };
 
 }  // namespace fw

@@ -1,0 +1,328 @@
+// Colliders, ray casts, sphere sweeps and the kinematic body, on small headless scenes.
+#include "framework/physics/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "framework/core/headless.h"
+#include "framework/physics/kinematic_body.h"
+#include "framework/scene/scene.h"
+
+using namespace fw;
+
+// Counts heap allocations while a test asks for it, to hold casts to "nothing per call".
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int> gAllocations{0};
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+class PhysicsTest : public ::testing::Test {
+  protected:
+    HeadlessRunner runner;
+    Scene* scene = nullptr;
+    Physics* physics = nullptr;
+
+    void SetUp() override {
+        runner.registerScene("physics", [](Scene&) {});
+        runner.load("physics");
+        scene = runner.scene();
+        physics = &installPhysics(runner.engine());
+    }
+
+    Object& object(const std::string& name, vec3 position, Object* parent = nullptr) {
+        Object& o = scene->createObject(name, parent);
+        o.transform().setPosition(position);
+        return o;
+    }
+    Object& sphere(const std::string& name, vec3 position, float radius, Object* parent = nullptr) {
+        Object& o = object(name, position, parent);
+        o.addComponent<SphereCollider>(radius);
+        return o;
+    }
+    std::string hitName(const Ray& ray, float maxDistance = kInfinity,
+                        std::uint32_t mask = kDefaultRaycastLayers) {
+        auto hit = physics->raycast(ray, maxDistance, mask);
+        return hit ? hit->object->name() : "";
+    }
+};
+
+constexpr Ray kAlongZ{{0, 0, 0}, {0, 0, 1}};
+
+TEST_F(PhysicsTest, NearestOfOverlappingSpheresIsHitWithItsSurfacePoint) {
+    sphere("far", {0, 0, 6}, 1.5f);    // entry at 4.5
+    sphere("near", {0, 0, 5}, 1.0f);   // entry at 4.0
+    sphere("inner", {0, 0, 5}, 0.5f);  // inside "near"
+    sphere("behind", {0, 0, -3}, 1.0f);
+
+    auto hit = physics->raycast(kAlongZ);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object->name(), "near");
+    EXPECT_EQ(hit->collider, hit->object->getComponent<SphereCollider>());
+    EXPECT_NEAR(hit->distance, 4.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(hit->point - vec3(0, 0, 4)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(hit->normal - vec3(0, 0, -1)), 0.0f, 1e-5f);
+
+    // An unnormalised direction is the same ray; the distance limit is exclusive of farther hits.
+    EXPECT_EQ(hitName({{0, 0, 0}, {0, 0, 7}}), "near");
+    EXPECT_EQ(hitName(kAlongZ, 3.9f), "");
+    // A ray starting inside every sphere hits none of them; from beyond, "far" is first.
+    EXPECT_EQ(hitName({{0, 0, 5}, {0, 0, 1}}), "");
+    EXPECT_EQ(hitName({{0, 0, 10}, {0, 0, -1}}), "far");
+    // Rays that cannot hit anything.
+    EXPECT_EQ(hitName({{0, 0, 0}, {0, 0, 0}}), "");
+    EXPECT_EQ(hitName({{0, 0, NAN}, {0, 0, 1}}), "");
+    EXPECT_EQ(hitName(kAlongZ, -1.0f), "");
+}
+
+TEST_F(PhysicsTest, DisabledInactiveDestroyedAndMaskedCollidersAreNotHit) {
+    Object& front = sphere("front", {0, 0, 3}, 0.5f);
+    Object& parent = object("parent", {0, 0, 0});
+    sphere("child", {0, 0, 2}, 0.5f, &parent);
+    sphere("back", {0, 0, 6}, 0.5f);
+    auto* frontCollider = front.getComponent<SphereCollider>();
+
+    struct Case {
+        const char* what;
+        std::function<void()> apply, undo;
+        std::string expected;
+        std::uint32_t mask = kDefaultRaycastLayers;
+    };
+    std::vector<Case> cases = {
+        {"nothing changed", [] {}, [] {}, "child"},
+        {"parent inactive", [&] { parent.setActive(false); }, [&] { parent.setActive(true); }, "front"},
+        {"child on Ignore Raycast, default mask", [&] { scene->find("child")->layer = kIgnoreRaycastLayer; },
+         [&] { scene->find("child")->layer = kDefaultLayer; }, "front"},
+        {"child on Ignore Raycast, all layers", [&] { scene->find("child")->layer = kIgnoreRaycastLayer; },
+         [&] { scene->find("child")->layer = kDefaultLayer; }, "child", kAllLayers},
+        {"child on UI, mask without UI", [&] { scene->find("child")->layer = kUILayer; },
+         [&] { scene->find("child")->layer = kDefaultLayer; }, "front", kAllLayers & ~layerBit(kUILayer)},
+        {"child and front off",
+         [&] {
+             parent.setActive(false);
+             frontCollider->setEnabled(false);
+         },
+         [&] {
+             parent.setActive(true);
+             frontCollider->setEnabled(true);
+         },
+         "back"},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        EXPECT_EQ(hitName(kAlongZ, kInfinity, c.mask), c.expected) << c.what;
+        c.undo();
+        EXPECT_EQ(hitName(kAlongZ), "child") << "after undoing: " << c.what;
+    }
+
+    // A destroyed object is gone at once, and its collider leaves the world at the end of the frame.
+    int before = physics->colliderCount();
+    scene->destroy(parent);
+    EXPECT_EQ(hitName(kAlongZ), "front");
+    runner.step();
+    EXPECT_EQ(physics->colliderCount(), before - 1);
+    EXPECT_EQ(hitName(kAlongZ), "front");
+}
+
+TEST_F(PhysicsTest, CollidersFollowScaleRotationAndCenterOfTheirObjects) {
+    struct Case {
+        const char* what;
+        std::function<void(Object&)> build;
+        Ray ray;
+        float distance;  // -1: no hit
+        vec3 normal;
+    };
+    const Ray fromFront{{0, 1.2f, -10}, {0, 0, 1}};
+    std::vector<Case> cases = {
+        {"sphere under a parent stretched along Y takes the largest scale",
+         [&](Object& root) {
+             root.transform().setLocalScale({1, 3, 1});
+             object("s", {0, 0, 0}, &root).addComponent<SphereCollider>(0.5f);
+         },
+         fromFront, 10.0f - 0.9f, glm::normalize(vec3(0, 1.2f, -0.9f))},
+        {"sphere unscaled misses the same ray",
+         [&](Object& root) {
+             object("s", {0, 0, 0}, &root).addComponent<SphereCollider>(0.5f);
+         },
+         fromFront,
+         -1,
+         {}},
+        {"box stretched along X, turned onto Z",
+         [&](Object& root) {
+             root.transform().setLocalScale({4, 1, 1});
+             root.transform().setLocalEulerAngles({0, 90, 0});
+             root.addComponent<BoxCollider>(vec3(1));
+         },
+         {{0, 0.4f, -10}, {0, 0, 1}},
+         8.0f,
+         {0, 0, -1}},
+        {"capsule along X, turned onto Y, hit on its upper cap",
+         [&](Object& root) {
+             root.transform().setLocalEulerAngles({0, 0, 90});
+             root.addComponent<CapsuleCollider>(0.5f, 2.0f, CapsuleCollider::X);
+         },
+         {{0, 0.8f, -10}, {0, 0, 1}},
+         10.0f - 0.4f,
+         glm::normalize(vec3(0, 0.3f, -0.4f))},
+        {"capsule side hit, height scaled by the axis scale",
+         [&](Object& root) {
+             root.transform().setLocalScale({1, 2, 1});
+             root.addComponent<CapsuleCollider>(0.5f, 2.0f, CapsuleCollider::Y);
+         },
+         {{0, 1.4f, -10}, {0, 0, 1}},
+         9.5f,
+         {0, 0, -1}},
+        {"center offset is rotated with the object",
+         [&](Object& root) {
+             root.transform().setLocalEulerAngles({0, 90, 0});
+             root.addComponent<SphereCollider>(0.5f, vec3(0, 0, 2));
+         },
+         {{2, 0, -10}, {0, 0, 1}},
+         9.5f,
+         {0, 0, -1}},
+        {"box hit from the side reports the side's normal",
+         [&](Object& root) {
+             root.transform().setLocalEulerAngles({0, 45, 0});
+             root.addComponent<BoxCollider>(vec3(2));
+         },
+         {{-10, 0, 0.3f}, {1, 0, 0}},
+         10.3f - std::sqrt(2.0f),
+         glm::normalize(vec3(-1, 0, 1))},
+    };
+    for (const Case& c : cases) {
+        Object& root = object("root", {0, 0, 0});
+        c.build(root);
+        auto hit = physics->raycast(c.ray);
+        EXPECT_EQ(hit.has_value(), c.distance >= 0) << c.what;
+        if (c.distance < 0) {
+        } else if (hit) {
+            EXPECT_NEAR(hit->distance, c.distance, 1e-4f) << c.what;
+            EXPECT_NEAR(glm::length(hit->normal - c.normal), 0.0f, 1e-4f) << c.what;
+        }
+        scene->destroy(root);
+        runner.step();
+    }
+
+    // Moving an object and casting in the same frame sees the new pose.
+    Object& mover = sphere("mover", {0, 0, 5}, 0.5f);
+    EXPECT_EQ(hitName(kAlongZ), "mover");
+    mover.transform().setPosition({3, 0, 5});
+    EXPECT_EQ(hitName(kAlongZ), "");
+    EXPECT_EQ(hitName({{3, 0, 0}, {0, 0, 1}}), "mover");
+    // So does a size set in code.
+    mover.getComponent<SphereCollider>()->radius = 4;
+    EXPECT_EQ(hitName(kAlongZ), "mover");
+}
+
+TEST_F(PhysicsTest, RaycastAllKeepsTheNearestHitsWithinTheDistance) {
+    // Created out of order so the result's order comes from distance alone.
+    for (int z : {8, 2, 10, 6, 4}) sphere("s" + std::to_string(z), {0, 0, float(z)}, 0.5f);
+    sphere("aside", {5, 0, 5}, 0.5f);
+
+    struct Case {
+        int capacity;
+        float maxDistance;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {8, kInfinity, {"s2", "s4", "s6", "s8", "s10"}},
+        {3, kInfinity, {"s2", "s4", "s6"}},
+        {8, 7.0f, {"s2", "s4", "s6"}},
+        {2, 5.0f, {"s2", "s4"}},
+        {8, 1.0f, {}},
+        {0, kInfinity, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<RaycastHit> buffer(static_cast<size_t>(c.capacity));
+        int n = physics->raycastAll(kAlongZ, buffer, c.maxDistance);
+        std::vector<std::string> names;
+        for (int i = 0; i < n; ++i) names.push_back(buffer[size_t(i)].object->name());
+        EXPECT_EQ(names, c.expected) << "capacity " << c.capacity << " max " << c.maxDistance;
+        for (int i = 0; i < n; ++i) EXPECT_LE(buffer[size_t(i)].distance, c.maxDistance);
+    }
+
+    // Steady state: casting again allocates nothing.
+    RaycastHit buffer[3];
+    physics->raycastAll(kAlongZ, buffer);
+    physics->raycast(kAlongZ);
+    gAllocations = 0;
+    gCountAllocations = true;
+    int n = physics->raycastAll(kAlongZ, buffer, 7.0f);
+    auto nearest = physics->raycast(kAlongZ);
+    gCountAllocations = false;
+    EXPECT_EQ(n, 3);
+    EXPECT_TRUE(nearest);
+    EXPECT_EQ(gAllocations.load(), 0);
+}
+
+TEST_F(PhysicsTest, KinematicBodyStopsAtCollidersAndSlidesAlongThem) {
+    Object& capsule = object("capsule", {0, 0, 0});
+    capsule.addComponent<CapsuleCollider>(0.5f, 2.0f);
+    Object& rig = object("rig", {-5, 0, 0});
+    auto& body = rig.addComponent<KinematicBody>(0.5f);
+    sphere("rig's own", {-5, 0, 0}, 0.3f, &rig);  // never blocks its own body
+
+    // Straight at the capsule: stops with the two radii just apart.
+    body.moveTo({5, 0, 0});
+    vec3 p = rig.transform().position();
+    EXPECT_NEAR(p.x, -1.0f, 2e-3f);
+    EXPECT_LT(p.x, -1.0f);
+    EXPECT_NEAR(p.y, 0.0f, 1e-5f);
+
+    // Pushing diagonally past it slides around the side instead of stopping or entering.
+    body.moveTo(p + vec3(1, 0, 2));
+    p = rig.transform().position();
+    EXPECT_GE(std::hypot(p.x, p.z), 1.0f - 1e-4f);
+    EXPECT_GT(p.z, 1.0f);
+
+    // A switched-off collider is no obstacle.
+    rig.transform().setPosition({-5, 0, 0});
+    capsule.getComponent<CapsuleCollider>()->setEnabled(false);
+    body.moveTo({5, 0, 0});
+    EXPECT_NEAR(rig.transform().position().x, 5.0f, 1e-5f);
+    capsule.getComponent<CapsuleCollider>()->setEnabled(true);
+
+    // Started inside: it may leave, but not go deeper.
+    rig.transform().setPosition({-0.6f, 0, 0});
+    body.moveTo({0, 0, 0});
+    EXPECT_NEAR(rig.transform().position().x, -0.6f, 1e-5f);
+    body.moveTo({-3, 0, 0});
+    EXPECT_NEAR(rig.transform().position().x, -3.0f, 1e-5f);
+
+    // A box corner: the body stops one radius from the corner.
+    capsule.setActive(false);
+    Object& box = object("box", {0, 0, 0});
+    box.addComponent<BoxCollider>(vec3(2));
+    rig.transform().setPosition({-4, -4, 0});
+    body.moveTo({0, 0, 0});
+    vec3 toCorner = rig.transform().position() - vec3(-1, -1, 0);
+    EXPECT_NEAR(glm::length(toCorner), 0.5f, 2e-3f);
+
+    // Non-finite targets leave the body where it is.
+    vec3 before = rig.transform().position();
+    body.moveTo({NAN, 0, 0});
+    EXPECT_EQ(rig.transform().position(), before);
+}
+
+}  // namespace
