@@ -17,22 +17,32 @@
 
 using namespace fw;
 
-// Counts heap allocations while a test asks for it, to hold casts to "nothing per call".
+// Counts heap allocations while a test asks for it, to hold casts to "nothing per call". Every
+// form that pairs with the plain delete is replaced, so the pairs stay matched.
 namespace {
 std::atomic<bool> gCountAllocations{false};
 std::atomic<int> gAllocations{0};
+void* countedAlloc(std::size_t size) noexcept {
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
 }  // namespace
 
 __attribute__((noinline)) void* operator new(std::size_t size) {
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = countedAlloc(size)) return p;
     throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedAlloc(size);
 }
 __attribute__((noinline)) void operator delete(void* p) noexcept {
     std::free(p);
 }
 __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 
