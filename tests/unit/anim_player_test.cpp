@@ -140,3 +140,20 @@ TEST_F(AnimPlayer, InactiveObjectDoesNotAdvance) {
 }
 
 }  // namespace
+
+#include "framework/physics/collider.h"
+
+namespace {
+
+TEST_F(AnimPlayer, ColliderEnabledCurve) {
+    auto& sphere = obj->addComponent<fw::SphereCollider>(0.5f);
+    clip("on", "enabled", AnimationCurve({{0, 0}, {1, 1}}), "SphereCollider");
+    player->state("on")->time = 0.2f;
+    player->play("on");
+    step();
+    EXPECT_FALSE(sphere.enabled());
+    step(60);
+    EXPECT_TRUE(sphere.enabled());
+}
+
+}  // namespace
