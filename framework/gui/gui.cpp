@@ -1,0 +1,572 @@
+#include "framework/gui/gui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/core/engine.h"
+#include "framework/core/log.h"
+#include "framework/gui/textures.h"
+#include "framework/render/batch2d.h"
+#include "framework/render/font.h"
+#include "framework/scene/scene.h"
+
+namespace fw {
+
+namespace {
+
+bool hasNonInteractableSelectable(const Object& o) {
+    for (const auto& c : o.components())
+        if (auto* s = dynamic_cast<const Selectable*>(c.get()); s && !s->interactable()) return true;
+    return false;
+}
+
+// Is anything between this object and its canvas (inclusive) a non-interactable control?
+bool underDisabledControl(const Object& o) {
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        if (hasNonInteractableSelectable(t->object())) return true;
+        if (t->object().getComponent<Canvas>()) break;
+    }
+    return false;
+}
+
+Canvas* rootCanvasOf(const Object& o) {
+    Canvas* found = nullptr;
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (auto* c = t->object().getComponent<Canvas>()) found = c;
+    return found;
+}
+
+template <class H>
+Object* findHandler(Object* o) {
+    for (Transform* t = o ? &o->transform() : nullptr; t; t = t->parent()) {
+        for (const auto& c : t->object().components())
+            if (dynamic_cast<H*>(c.get()) && c->isActiveAndEnabled()) return &t->object();
+    }
+    return nullptr;
+}
+
+template <class H, class F>
+void deliver(Object* o, F&& f) {
+    if (!o) return;
+    // Copy: a handler may add components.
+    std::vector<Component*> list;
+    for (const auto& c : o->components()) list.push_back(c.get());
+    for (Component* c : list)
+        if (auto* h = dynamic_cast<H*>(c); h && c->isActiveAndEnabled()) f(*h);
+}
+
+struct DrawItem {
+    Graphic* graphic;
+    std::optional<vec4> clip;  // screen rectangle x, y, w, h
+    bool dim;
+};
+
+vec4 intersect(vec4 a, vec4 b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.z, b.x + b.z), y1 = std::min(a.y + a.w, b.y + b.w);
+    return vec4(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+
+void collect(Object& o, const CanvasView* cam, std::optional<vec4> clip, bool dim,
+             std::vector<DrawItem>& out) {
+    if (!o.activeSelf()) return;
+    dim = dim || hasNonInteractableSelectable(o);
+    for (const auto& c : o.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled())
+            out.push_back({g, clip, dim});
+    if (o.getComponent<RectMask>()) {
+        if (auto* rt = o.getComponent<RectTransform>()) {
+            vec3 corners[4];
+            rt->worldCorners(corners);
+            vec2 mn(1e30f), mx(-1e30f);
+            for (vec3 w : corners) {
+                vec2 s = gui::worldToScreenPoint(cam, w);
+                mn = glm::min(mn, s);
+                mx = glm::max(mx, s);
+            }
+            vec4 r(mn, mx - mn);
+            clip = clip ? intersect(*clip, r) : r;
+        }
+    }
+    for (Transform* t : o.transform().children()) collect(t->object(), cam, clip, dim, out);
+}
+
+bool insideMasks(const Graphic& g, vec2 screen, const CanvasView* cam) {
+    for (const Transform* t = g.transform().parent(); t; t = t->parent()) {
+        const Object& o = t->object();
+        if (o.getComponent<RectMask>()) {
+            auto* rt = o.getComponent<RectTransform>();
+            vec2 local;
+            if (rt && (!gui::screenPointToLocalPointInRectangle(*rt, screen, cam, local) ||
+                       !rt->rect().contains(local)))
+                return false;
+        }
+        if (o.getComponent<Canvas>()) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- free functions ---
+
+namespace gui {
+
+GuiSystem& system() {
+    Engine& e = engine();
+    if (auto* g = e.service<GuiSystem>()) return *g;
+    return e.provide(std::make_unique<GuiSystem>(e));
+}
+
+bool pointerOverUI() {
+    Input& in = engine().input();
+    if (in.touchMode()) return in.touchCount() > 0 && system().pointerOverUI(in.touch(0).fingerId);
+    return system().pointerOverUI(-1);
+}
+bool pointerOverUI(int fingerId) {
+    return system().pointerOverUI(fingerId);
+}
+bool pressBeganOnUI() {
+    Input& in = engine().input();
+    if (in.touchMode()) return in.touchCount() > 0 && system().pressBeganOnUI(in.touch(0).fingerId);
+    return system().pressBeganOnUI(-1);
+}
+bool pressBeganOnUI(int fingerId) {
+    return system().pressBeganOnUI(fingerId);
+}
+
+bool screenPointToLocalPointInRectangle(const RectTransform& rect, vec2 sp, const CanvasView* cam,
+                                        vec2& out) {
+    vec3 origin, dir;
+    if (!cam) {
+        origin = vec3(sp, -1e6f);
+        dir = vec3(0, 0, 1);
+    } else {
+        vec4 vp = cam->viewport;
+        if (vp.z <= 0 || vp.w <= 0) return false;
+        vec2 ndc = (sp - vec2(vp.x, vp.y)) / vec2(vp.z, vp.w) * 2.0f - 1.0f;
+        mat4 inv = glm::inverse(cam->worldToClip);
+        vec4 n = inv * vec4(ndc, -1, 1), f = inv * vec4(ndc, 1, 1);
+        if (n.w == 0 || f.w == 0) return false;
+        origin = vec3(n) / n.w;
+        dir = glm::normalize(vec3(f) / f.w - origin);
+    }
+    mat4 m = rect.transform().localToWorldMatrix();
+    vec3 ax = vec3(m[0]), ay = vec3(m[1]), p0 = vec3(m[3]);
+    vec3 normal = glm::cross(ax, ay);
+    float nl = glm::length(normal);
+    if (!(nl > 1e-12f)) return false;  // collapsed (scale 0) or not finite
+    normal /= nl;
+    float denom = glm::dot(dir, normal);
+    if (std::abs(denom) < 1e-5f) return false;  // edge-on
+    float t = glm::dot(p0 - origin, normal) / denom;
+    if (t < 0) return false;
+    vec3 hit = origin + dir * t;
+    vec4 local = glm::inverse(m) * vec4(hit, 1);
+    if (!std::isfinite(local.x) || !std::isfinite(local.y)) return false;
+    out = vec2(local);
+    return true;
+}
+
+vec2 worldToScreenPoint(const CanvasView* cam, vec3 world) {
+    if (!cam) return vec2(world);
+    vec4 c = cam->worldToClip * vec4(world, 1);
+    if (c.w == 0) return vec2(0);
+    vec2 ndc = vec2(c) / c.w;
+    return vec2(cam->viewport.x, cam->viewport.y) +
+           (ndc * 0.5f + 0.5f) * vec2(cam->viewport.z, cam->viewport.w);
+}
+
+std::optional<CanvasView> cameraOf(const RectTransform& rect) {
+    Canvas* c = rootCanvasOf(rect.object());
+    return c ? c->view() : std::nullopt;
+}
+
+vec2 screenPointOf(const RectTransform& rect, vec2 fraction) {
+    const Rect& r = rect.rect();
+    vec2 local = r.min() + fraction * r.size();
+    vec3 world = vec3(rect.transform().localToWorldMatrix() * vec4(local, 0, 1));
+    auto cam = cameraOf(rect);
+    return worldToScreenPoint(cam ? &*cam : nullptr, world);
+}
+
+}  // namespace gui
+
+// --- GuiSystem ---
+
+GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
+    pointerHook_ = engine.addHook(
+        Phase::PointerEvents, [this] { dispatch(); }, -100);
+    renderHook_ = engine.addHook(
+        Phase::Render, [this] { draw(); }, 100);
+    sizeListener_ = engine.platform().onScreenSizeChanged([this] { layoutAll(); });
+}
+
+GuiSystem::~GuiSystem() {
+    engine_.removeHook(pointerHook_);
+    engine_.removeHook(renderHook_);
+    engine_.platform().removeListener(sizeListener_);
+}
+
+vec2 GuiSystem::screenSize() const {
+    return vec2(engine_.platform().screenWidth(), engine_.platform().screenHeight());
+}
+
+Font* GuiSystem::font(bool bold) {
+    int i = bold ? 1 : 0;
+    if (!fontTried_[i]) {
+        fontTried_[i] = true;
+        fonts_[i] = Font::loadDefault(bold);
+    }
+    return fonts_[i] ? fonts_[i].get() : (i == 1 ? font(false) : nullptr);
+}
+
+std::vector<Canvas*> GuiSystem::canvases() const {
+    std::vector<Canvas*> out;
+    Scene* s = engine_.scene();
+    if (!s) return out;
+    for (Canvas* c : s->findComponents<Canvas>()) {
+        const Transform* p = c->transform().parent();
+        bool nested = false;
+        for (; p; p = p->parent())
+            if (p->object().getComponent<Canvas>()) nested = true;
+        if (!nested) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+        if (a->isOverlay() != b->isOverlay()) return !a->isOverlay();
+        return a->sortingOrder < b->sortingOrder;
+    });
+    return out;
+}
+
+void GuiSystem::layoutAll() {
+    vec2 screen = screenSize();
+    for (Canvas* c : canvases()) c->fit(screen);
+}
+
+GuiSystem::Hit GuiSystem::raycast(vec2 sp) const {
+    auto list = canvases();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        Canvas* canvas = *it;
+        auto view = canvas->view();
+        const CanvasView* cam = view ? &*view : nullptr;
+        std::vector<DrawItem> items;
+        collect(canvas->object(), cam, std::nullopt, false, items);
+        for (auto g = items.rbegin(); g != items.rend(); ++g) {
+            Graphic* gr = g->graphic;
+            if (!gr->raycastTarget || gr->alpha() <= 0.0f) continue;
+            vec2 local;
+            auto* rt = gr->object().getComponent<RectTransform>();
+            if (!rt || !gui::screenPointToLocalPointInRectangle(*rt, sp, cam, local) ||
+                !rt->rect().contains(local))
+                continue;
+            if (!insideMasks(*gr, sp, cam)) continue;
+            return Hit{gr, canvas};
+        }
+    }
+    return {};
+}
+
+bool GuiSystem::pointerOverUI(int id) const {
+    if (auto* d = engine_.service<Dialogs>(); d && d->anyShown()) return true;
+    Input& in = engine_.input();
+    vec2 pos;
+    if (id == -1) {
+        if (in.touchMode()) return false;
+        pos = in.mousePosition();
+    } else {
+        bool found = false;
+        for (const Touch& t : in.touches())
+            if (t.fingerId == id) {
+                pos = t.position;
+                found = true;
+            }
+        if (!found) return false;
+    }
+    Hit h = raycast(pos);
+    return h && !underDisabledControl(h.graphic->object());
+}
+
+bool GuiSystem::pressBeganOnUI(int id) const {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end()) return false;
+    const PointerState& s = it->second;
+    return (s.held || s.releasedThisFrame) && s.beganOnUI;
+}
+
+void GuiSystem::setFocus(InputField* field) {
+    if (focused_ == field) return;
+    InputField* old = focused_;
+    focused_ = field;
+    if (old) {
+        old->focused_ = false;
+        old->onEndEdit.invoke(old->text());
+    }
+    if (field) field->focused_ = true;
+}
+
+void GuiSystem::refreshAlive() {
+    aliveObjects_.clear();
+    if (Scene* s = engine_.scene()) aliveObjects_ = s->allObjects();
+    std::sort(aliveObjects_.begin(), aliveObjects_.end());
+}
+
+bool GuiSystem::alive(Object* o) const {
+    return o && std::binary_search(aliveObjects_.begin(), aliveObjects_.end(), o) && !o->destroyed();
+}
+
+PointerEvent GuiSystem::makeEvent(int id, const PointerState& s, vec2 pos, Object* hit) const {
+    PointerEvent e;
+    e.pointerId = id;
+    e.position = pos;
+    e.delta = pos - s.lastPosition;
+    e.pressPosition = s.pressPosition;
+    e.dragging = s.dragging;
+    e.hitObject = hit;
+    e.pressObject = s.pressObject;
+    e.pressCamera = s.pressCamera;
+    return e;
+}
+
+void GuiSystem::cancelPointer(PointerState& s) {
+    // Ends a press that something (a dialog) took away: the handlers hear up and end-drag.
+    if (!s.held) return;
+    PointerEvent e = makeEvent(0, s, s.lastPosition, nullptr);
+    if (alive(s.downHandler)) deliver<PointerUpHandler>(s.downHandler, [&](auto& h) { h.onPointerUp(e); });
+    if (s.dragging && alive(s.dragHandler))
+        deliver<EndDragHandler>(s.dragHandler, [&](auto& h) { h.onEndDrag(e); });
+    s.held = false;
+    s.dragging = false;
+}
+
+void GuiSystem::handlePointer(int id, bool down, bool held, bool up, vec2 pos) {
+    PointerState& s = pointers_[id];
+    s.releasedThisFrame = false;
+    if (!alive(s.downHandler)) s.downHandler = nullptr;
+    if (!alive(s.dragHandler)) s.dragHandler = nullptr;
+    if (!alive(s.pressObject)) s.pressObject = nullptr;
+    if (!down && !s.held) return;
+
+    Hit hit = raycast(pos);
+    Object* hitObj = hit ? &hit.graphic->object() : nullptr;
+
+    if (down) {
+        if (s.held) cancelPointer(s);
+        s = PointerState{};
+        s.held = true;
+        s.pressPosition = s.lastPosition = pos;
+        s.pressObject = hitObj;
+        s.beganOnUI = hit && !underDisabledControl(*hitObj);
+        if (hit) s.pressCamera = hit.canvas->view();
+        s.eligibleForClick = true;
+        s.downHandler = findHandler<PointerDownHandler>(hitObj);
+        if (!s.downHandler) s.downHandler = findHandler<PointerClickHandler>(hitObj);
+        s.dragHandler = findHandler<DragHandler>(hitObj);
+        // A press anywhere but on the focused field takes the keyboard focus away.
+        if (focused_ && (!hitObj || !hitObj->transform().isChildOf(&focused_->transform())))
+            setFocus(nullptr);
+        PointerEvent e = makeEvent(id, s, pos, hitObj);
+        deliver<PointerDownHandler>(s.downHandler, [&](auto& h) { h.onPointerDown(e); });
+    } else if (pos != s.lastPosition) {
+        if (!s.dragging && s.dragHandler && glm::distance(pos, s.pressPosition) >= dragThreshold) {
+            s.dragging = true;
+            s.eligibleForClick = false;
+            PointerEvent e = makeEvent(id, s, pos, hitObj);
+            deliver<BeginDragHandler>(s.dragHandler, [&](auto& h) { h.onBeginDrag(e); });
+        }
+        if (s.dragging && s.dragHandler) {
+            PointerEvent e = makeEvent(id, s, pos, hitObj);
+            deliver<DragHandler>(s.dragHandler, [&](auto& h) { h.onDrag(e); });
+        }
+    }
+
+    if (up || !held) {
+        PointerEvent e = makeEvent(id, s, pos, hitObj);
+        deliver<PointerUpHandler>(s.downHandler, [&](auto& h) { h.onPointerUp(e); });
+        Object* clickTarget = findHandler<PointerClickHandler>(hitObj);
+        if (s.eligibleForClick && clickTarget && clickTarget == s.downHandler)
+            deliver<PointerClickHandler>(clickTarget, [&](auto& h) { h.onPointerClick(e); });
+        if (s.dragging && s.dragHandler)
+            deliver<EndDragHandler>(s.dragHandler, [&](auto& h) { h.onEndDrag(e); });
+        s.held = false;
+        s.dragging = false;
+        s.releasedThisFrame = true;
+    }
+    s.lastPosition = pos;
+}
+
+void GuiSystem::dispatch() {
+    Scene* scene = engine_.scene();
+    if (scene != lastScene_) {
+        pointers_.clear();
+        focused_ = nullptr;
+        lastScene_ = scene;
+    }
+    refreshAlive();
+    if (scene) layoutAll();
+    Input& in = engine_.input();
+
+    if (auto* d = engine_.service<Dialogs>(); d && d->anyShown()) {
+        for (auto& [id, s] : pointers_) {
+            cancelPointer(s);
+            s.releasedThisFrame = false;
+        }
+        d->handleInput();
+        return;
+    }
+    if (!scene) return;
+
+    if (focused_) {
+        if (!alive(&focused_->object()) || !focused_->isActiveAndEnabled()) {
+            focused_ = nullptr;
+        } else if (in.keyDown(Key::Escape)) {
+            setFocus(nullptr);
+        } else {
+            focused_->processKeyboard();
+        }
+    }
+
+    if (in.touchMode()) {
+        std::vector<int> seen;
+        for (const Touch& t : in.touches()) {
+            seen.push_back(t.fingerId);
+            bool began = t.phase == TouchPhase::Began;
+            bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+            handlePointer(t.fingerId, began, !ended, ended, t.position);
+        }
+        std::erase_if(pointers_, [&](const auto& kv) {
+            return std::find(seen.begin(), seen.end(), kv.first) == seen.end() && !kv.second.held;
+        });
+    } else {
+        handlePointer(-1, in.mouseButtonDown(kLeftButton), in.mouseButton(kLeftButton),
+                      in.mouseButtonUp(kLeftButton), in.mousePosition());
+        vec2 wheel = in.mouseScrollDelta();
+        if (wheel != vec2(0)) {
+            if (Hit h = raycast(in.mousePosition())) {
+                for (Transform* t = &h.graphic->transform(); t; t = t->parent())
+                    if (auto* sr = t->object().getComponent<ScrollRect>(); sr && sr->isActiveAndEnabled()) {
+                        sr->onScroll(wheel);
+                        break;
+                    }
+            }
+        }
+    }
+}
+
+// --- drawing ---
+
+Batch2D* GuiSystem::batch() {
+    if (!batch_ && !batchFailed_ && engine_.mode() != RunMode::Headless) {
+        batch_ = Batch2D::create();
+        batchFailed_ = !batch_;
+    }
+    return batch_.get();
+}
+
+void GuiSystem::draw() {
+    if (engine_.mode() == RunMode::Headless || !engine_.scene()) return;
+    if (!batch()) return;
+    layoutAll();
+    vec2 screen = screenSize();
+    Batch2D& b = *batch_;
+    b.begin(screen);
+    float now = engine_.clock().unscaledTime;
+    for (Canvas* canvas : canvases()) {
+        auto view = canvas->view();
+        const CanvasView* cam = view ? &*view : nullptr;
+        b.setTransform(canvas->worldToClip(screen));
+        std::vector<DrawItem> items;
+        collect(canvas->object(), cam, std::nullopt, false, items);
+        std::optional<vec4> clip;
+        for (const DrawItem& it : items) {
+            if (it.clip != clip) {
+                b.setScissor(it.clip);
+                clip = it.clip;
+            }
+            Graphic& g = *it.graphic;
+            auto* rt = g.object().getComponent<RectTransform>();
+            if (!rt) continue;
+            vec4 color = g.color;
+            color.w *= g.alpha();
+            if (it.dim) color.w *= 0.5f;
+            for (Transform* t = &g.transform(); t; t = t->parent()) {
+                auto* sel = t->object().getComponent<Selectable>();
+                if (sel && sel->targetGraphic == &g && sel->isPressed()) color *= sel->pressedColor;
+                if (sel) break;
+            }
+            if (color.w <= 0) continue;
+            vec3 corners[4];
+            rt->worldCorners(corners);
+            const Rect& r = rt->rect();
+            if (auto* img = dynamic_cast<Image*>(&g)) {
+                vec2 tsize(0);
+                unsigned tex = img->texture ? gui::glTextureOf(*img->texture, tsize) : 0;
+                if (img->preserveAspect && tex && tsize.x > 0 && tsize.y > 0 && r.width > 0 && r.height > 0) {
+                    float k = std::min(r.width / tsize.x, r.height / tsize.y);
+                    vec2 sz = tsize * k, mn = r.center() - sz * 0.5f;
+                    mat4 m = rt->transform().localToWorldMatrix();
+                    corners[0] = vec3(m * vec4(mn, 0, 1));
+                    corners[1] = vec3(m * vec4(mn.x, mn.y + sz.y, 0, 1));
+                    corners[2] = vec3(m * vec4(mn + sz, 0, 1));
+                    corners[3] = vec3(m * vec4(mn.x + sz.x, mn.y, 0, 1));
+                }
+                b.quad(corners, color, tex, vec4(0, 0, 1, 1), r.size(), img->cornerRadius);
+            } else if (auto* raw = dynamic_cast<RawImage*>(&g)) {
+                vec2 tsize(0);
+                unsigned tex = raw->renderTarget ? gui::glTextureOf(*raw->renderTarget, tsize)
+                               : raw->texture    ? gui::glTextureOf(*raw->texture, tsize)
+                                                 : 0;
+                const Rect& uv = raw->uvRect;
+                b.quad(corners, color, tex, vec4(uv.x, uv.y, uv.x + uv.width, uv.y + uv.height));
+            } else if (auto* text = dynamic_cast<Text*>(&g)) {
+                Font* font = this->font(text->bold);
+                if (!font) continue;
+                std::string shown = text->text;
+                InputField* field = nullptr;
+                for (Transform* t = text->transform().parent(); t && !field; t = t->parent()) {
+                    auto* f = t->object().getComponent<InputField>();
+                    if (f && f->textComponent == text) field = f;
+                    if (f) break;
+                }
+                float px = static_cast<float>(text->fontSize);
+                auto lines = font->wrap(shown, px, text->wrap ? r.width : 0.0f);
+                float lh = font->lineHeight(px) * text->lineSpacing;
+                float total = lh * static_cast<float>(lines.size());
+                int col = static_cast<int>(text->alignment) % 3, row = static_cast<int>(text->alignment) / 3;
+                float top = row == 0   ? r.y + r.height
+                            : row == 1 ? r.y + r.height * 0.5f + total * 0.5f
+                                       : r.y + total;
+                // Raster at the size the text has on screen, so it stays sharp when scaled.
+                vec2 s0 = gui::worldToScreenPoint(cam, corners[0]),
+                     s3 = gui::worldToScreenPoint(cam, corners[3]);
+                float pixelsPerUnit = r.width > 0 ? glm::distance(s0, s3) / r.width : 1.0f;
+                int raster = std::clamp(static_cast<int>(std::lround(px * pixelsPerUnit)), 1, 256);
+                mat4 m = rt->transform().localToWorldMatrix();
+                float y = top - font->ascent(px);
+                float lastX = r.x, lastY = y;
+                for (const auto& line : lines) {
+                    float w = font->measure(line, px);
+                    float x = col == 0 ? r.x : col == 1 ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
+                    b.textLocal(*font, line, vec2(x, y), px, raster, m, color);
+                    lastX = x + w;
+                    lastY = y;
+                    y -= lh;
+                }
+                if (lines.empty()) {
+                    lastX = col == 0 ? r.x : col == 1 ? r.center().x : r.x + r.width;
+                }
+                if (field && field->isFocused() && std::fmod(now, 1.0f) < 0.5f) {
+                    vec2 c0(lastX + 1, lastY + font->descent(px)),
+                        c1(lastX + 1 + std::max(1.0f, px * 0.08f), lastY + font->ascent(px));
+                    vec3 cc[4] = {vec3(m * vec4(c0, 0, 1)), vec3(m * vec4(c0.x, c1.y, 0, 1)),
+                                  vec3(m * vec4(c1, 0, 1)), vec3(m * vec4(c1.x, c0.y, 0, 1))};
+                    b.quad(cc, vec4(vec3(color), 1));
+                }
+            }
+        }
+        if (clip) b.setScissor(std::nullopt);
+    }
+    b.end();
+}
+
+}  // namespace fw

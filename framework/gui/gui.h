@@ -1,0 +1,130 @@
+#pragma once
+// The UI system: canvases, layout, pointer event dispatch, keyboard focus, drawing.
+//
+// It attaches to the engine on first use (a Canvas waking up, or gui::system()):
+//   PointerEvents hook (order -100, before collider events): lays out every canvas, routes the
+//     pointer to the top dialog when one is shown, else delivers pointer events to the topmost
+//     element under the mouse (left button) or each touch (touch mode), the wheel to the scroll
+//     area under the pointer, and typed text to the focused InputField;
+//   Render hook (order 100, after the cameras): draws camera canvases, then overlays, through
+//     the 2D batch into whatever framebuffer is bound; dialogs draw at 110, the activity
+//     indicator at 120. Without a graphics device nothing is drawn; state works the same.
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/core/math.h"
+#include "framework/gui/activity_indicator.h"
+#include "framework/gui/canvas.h"
+#include "framework/gui/controls.h"
+#include "framework/gui/dialogs.h"
+#include "framework/gui/graphic.h"
+#include "framework/gui/pointer.h"
+#include "framework/gui/rect_transform.h"
+#include "framework/gui/transition.h"
+
+namespace fw {
+
+class Engine;
+class Scene;
+class Batch2D;
+class Font;
+
+class GuiSystem {
+  public:
+    explicit GuiSystem(Engine& engine);
+    ~GuiSystem();
+    GuiSystem(const GuiSystem&) = delete;
+    GuiSystem& operator=(const GuiSystem&) = delete;
+
+    // Pixels a pointer must travel while held before it drags.
+    float dragThreshold = 10.0f;
+
+    struct Hit {
+        Graphic* graphic = nullptr;
+        Canvas* canvas = nullptr;
+        explicit operator bool() const { return graphic != nullptr; }
+    };
+    // The topmost graphic that catches the pointer at a screen point (clipped by masks).
+    Hit raycast(vec2 screenPoint) const;
+    // Root canvases of the current scene in draw order (bottom first).
+    std::vector<Canvas*> canvases() const;
+
+    // Is the mouse (pointerId -1) or the touch with this finger id over an interactable UI
+    // element now? Always true while a dialog is shown.
+    bool pointerOverUI(int pointerId = -1) const;
+    // Did the press that this pointer is holding (or released this frame) begin on UI?
+    bool pressBeganOnUI(int pointerId = -1) const;
+
+    InputField* focusedInput() const { return focused_; }
+    void setFocus(InputField* field);
+
+    void layoutAll();
+    void dispatch();
+    void draw();
+
+    // Fonts for text drawing and measuring (loaded on first use; null when none was found).
+    Font* font(bool bold);
+    // The 2D batch, made on first use when the engine has a graphics device (null headless).
+    Batch2D* batch();
+    vec2 screenSize() const;
+
+  private:
+    struct PointerState {
+        bool held = false;
+        bool dragging = false;
+        bool eligibleForClick = false;
+        bool beganOnUI = false;
+        bool releasedThisFrame = false;
+        vec2 pressPosition{0};
+        vec2 lastPosition{0};
+        Object* pressObject = nullptr;
+        Object* downHandler = nullptr;  // got the down (and will get up / click)
+        Object* dragHandler = nullptr;  // would take the drag
+        std::optional<CanvasView> pressCamera;
+    };
+    void handlePointer(int id, bool down, bool held, bool up, vec2 pos);
+    void cancelPointer(PointerState& s);
+    bool alive(Object* o) const;
+    void refreshAlive();
+    PointerEvent makeEvent(int id, const PointerState& s, vec2 pos, Object* hit) const;
+
+    Engine& engine_;
+    std::unordered_map<int, PointerState> pointers_;
+    std::vector<Object*> aliveObjects_;  // sorted, refreshed each dispatch
+    InputField* focused_ = nullptr;
+    Scene* lastScene_ = nullptr;
+    std::unique_ptr<Batch2D> batch_;
+    std::unique_ptr<Font> fonts_[2];
+    bool fontTried_[2] = {false, false};
+    bool batchFailed_ = false;
+    int pointerHook_ = 0, renderHook_ = 0, sizeListener_ = 0;
+    friend class InputField;
+};
+
+namespace gui {
+
+// The UI system of the current engine (attached on first use).
+GuiSystem& system();
+
+bool pointerOverUI();
+bool pointerOverUI(int fingerId);
+bool pressBeganOnUI();
+bool pressBeganOnUI(int fingerId);
+
+// Screen point (pixels, origin bottom left) to a point in the rectangle's local space (origin at
+// its pivot), for an overlay canvas (camera null) or a camera canvas. False when the screen ray
+// misses the rectangle's plane (parallel, or behind the camera).
+bool screenPointToLocalPointInRectangle(const RectTransform& rect, vec2 screenPoint, const CanvasView* camera,
+                                        vec2& localPoint);
+// World point to screen pixels (camera null: overlay, world x/y are pixels).
+vec2 worldToScreenPoint(const CanvasView* camera, vec3 world);
+// The camera view of the canvas this rectangle belongs to (empty for overlays).
+std::optional<CanvasView> cameraOf(const RectTransform& rect);
+// Screen pixel position of a point of the rectangle given in fractions of it ((0.5, 0.5) is the
+// centre): where to press a control in tests and scripts.
+vec2 screenPointOf(const RectTransform& rect, vec2 fraction = vec2(0.5f));
+
+}  // namespace gui
+}  // namespace fw
