@@ -1,0 +1,65 @@
+#pragma once
+// The fifteen editor characters, built in code: skeleton, skinned cartoon body with a face that
+// its face controllers deform, turning eyeballs, body colliders, the ten body and nineteen face
+// controllers, the rig description and the IK solver.
+//
+// Each character is one root object named after the character, facing +Z with its right side at
+// +X and its feet on y = 0. Its layout:
+//   <Name>                CharacterVariables, EnableCharacter (unwired), SwapVariables, CharacterIK
+//     Skeleton / pelvis / spine / chest / neck / head ...   bones (see CharacterParts)
+//     Body                the skinned mesh (bones: the skeleton and the face controllers)
+//     Hips, Right Hand, ... Left Thigh                      body controllers (children of the root)
+//   Face controllers hang under the head bone (lower lips under the jaw controller); the eye
+//   controllers "LeftEye_Parent" / "RightEye_Parent" each hold an eyeball whose first child is
+//   the eye mesh, with the pupil along the eyeball's forward at rest.
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "content/characters/mesh_builder.h"
+#include "framework/scene/scene.h"
+
+namespace fw {
+class CharacterIK;
+}
+
+namespace vantrel {
+class CharacterVariables;
+}
+
+namespace vantrel::chars {
+
+inline constexpr std::array<std::string_view, 15> kCharacterNames{
+    "Tilbo", "Kruvo", "Pendra", "Fizzet", "Grom", "Wopsa", "Zindle", "Blavo",
+    "Trevik", "Sobbly", "Nurk", "Yasko", "Ombry", "Dweem", "Rimble"};
+
+// What a built character consists of (non-owning pointers into the scene).
+struct CharacterParts {
+    fw::Object* root = nullptr;
+    CharacterVariables* variables = nullptr;
+    fw::CharacterIK* ik = nullptr;
+    fw::Object* body = nullptr;  // carries the skinned mesh
+    std::shared_ptr<CpuMesh> bodyMesh;
+    std::vector<fw::Object*> skinBones;  // bone i of the body mesh
+    std::shared_ptr<CpuMesh> eyeMesh;    // shared by both eyes
+    std::array<fw::Object*, 2> eyeMeshObjects{};  // right, left
+    std::array<fw::Object*, 2> eyeballs{};
+    std::vector<fw::Object*> controllerMeshObjects;  // body controllers first, then the face's
+    std::vector<fw::vec4> controllerColors;          // colour of each controller mesh
+    float height = 1;                                // top of the head above the feet
+    fw::vec3 headCenter{0};
+};
+
+struct BuildOptions {
+    bool active = true;       // the editor builds them inactive; the choice activates one
+    bool withMeshes = true;   // CPU meshes (off: skeleton and rig only)
+};
+
+// Builds one character by name; null root for an unknown name.
+CharacterParts buildCharacter(fw::Scene& scene, std::string_view name, const BuildOptions& options = {});
+// The fifteen, in kCharacterNames order.
+std::vector<CharacterParts> buildAllCharacters(fw::Scene& scene, const BuildOptions& options = {});
+
+}  // namespace vantrel::chars
