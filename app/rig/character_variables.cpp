@@ -1,11 +1,11 @@
 #include "app/rig/character_variables.h"
 
 #include <functional>
-#include <typeinfo>
 
 #include "framework/core/engine.h"
 #include "framework/core/log.h"
 #include "framework/core/prefs.h"
+#include "framework/physics/collider.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel {
@@ -59,13 +59,6 @@ void rebindArray(std::vector<fw::Object*>& entries, fw::Object& candidate) {
         if (e && e->name() == candidate.name()) e = &candidate;
 }
 
-// The collider of `o` of the same kind as `like`; none keeps the old entry.
-fw::Component* matchingCollider(fw::Object& o, const fw::Component& like) {
-    for (const auto& c : o.components())
-        if (typeid(*c) == typeid(like)) return c.get();
-    return nullptr;
-}
-
 }  // namespace
 
 void SwapVariables::rebind() {
@@ -82,9 +75,10 @@ void SwapVariables::rebind() {
         if (v->NostrilsBone && v->NostrilsBone->name() == o.name()) v->NostrilsBone = &o;
         for (auto* arr : {&v->IKControllerMeshesBody, &v->IKControllerMeshesFace1, &v->IKControllerMeshesFace2})
             rebindArray(*arr, o);
-        for (fw::Component*& c : v->CharacterColliders) {
+        for (fw::Collider*& c : v->CharacterColliders) {
             if (!c || c->object().name() != o.name()) continue;
-            if (fw::Component* mine = matchingCollider(o, *c)) c = mine;
+            // An object of that name without a collider keeps the old entry.
+            if (fw::Collider* mine = o.getComponent<fw::Collider>()) c = mine;
         }
     }
 }

@@ -23,6 +23,7 @@
 
 namespace fw {
 class AudioClip;
+class Collider;
 class Preferences;
 }  // namespace fw
 
@@ -80,8 +81,8 @@ public:
     std::vector<fw::Object*> IKControllerMeshesBody;
     std::vector<fw::Object*> IKControllerMeshesFace1;
     std::vector<fw::Object*> IKControllerMeshesFace2;
-    // The body's colliders (each a collider component); on in free-move mode, off in orbit mode.
-    std::vector<fw::Component*> CharacterColliders;
+    // The body's colliders; on in free-move camera mode, off in orbit mode.
+    std::vector<fw::Collider*> CharacterColliders;
     std::string CharacterName;
     std::shared_ptr<fw::AudioClip> CharacterIntroAudioClip;  // carried, never read by the editor
 };

@@ -7,6 +7,7 @@
 #include "content/characters/styles.h"
 #include "framework/anim/animation.h"
 #include "framework/ik/character_ik.h"
+#include "framework/physics/collider.h"
 
 namespace vantrel::chars {
 namespace {
@@ -30,11 +31,11 @@ vec2 headProfile(HeadShape shape, float t) {
         case HeadShape::Egg: return {s * (0.82f + 0.3f * t), s * (0.9f + 0.15f * t)};
         case HeadShape::Pear: return {s * (1.18f - 0.42f * t), s * (1.08f - 0.2f * t)};
         case HeadShape::Wide: {
-            float w = std::pow(std::sin(kPi * t), 0.55f);
+            float w = std::pow(std::max(0.0f, std::sin(kPi * t)), 0.55f);
             return {w * (1.0f - 0.1f * t), w * 0.95f};
         }
         case HeadShape::Tall: {
-            float w = std::pow(std::sin(kPi * t), 0.45f);
+            float w = std::pow(std::max(0.0f, std::sin(kPi * t)), 0.45f);
             return {w * (0.9f + 0.1f * t), w};
         }
     }
@@ -60,6 +61,7 @@ private:
     Influence faceWeights(vec3 p, int headBone);
     SkinRule lipSkin();
     void rigDescription();
+    void bodyColliders();
     void solver();
     fw::Object* controller(std::string name, fw::Object* parent, vec3 worldPos, float radius, vec4 color);
 
@@ -79,6 +81,7 @@ private:
     std::vector<fw::Object*> meshObjects_;
     std::vector<vec4> controllerColors_;
     SkinRule headSkin_;
+    std::vector<fw::Collider*> colliders_;
     fw::Object* nostrils_ = nullptr;
 
     // Measurements (rest, character space).
@@ -157,6 +160,8 @@ void Builder::skeleton() {
 fw::Object* Builder::controller(std::string name, fw::Object* parent, vec3 worldPos, float radius, vec4 color) {
     fw::Object* c = node(name, parent, worldPos);
     c->addComponent<fw::Animation>();
+    // A little larger than the sphere that shows it, so it is easy to grab.
+    c->addComponent<fw::SphereCollider>(radius * 1.35f);
     fw::Object* m = node(name + " Mesh", c, worldPos);
     m->transform().setLocalScale(vec3(radius * 2));
     meshObjects_.push_back(m);
@@ -222,6 +227,7 @@ void Builder::face() {
         socket->transform().setLocalRotation(fw::angleAxis(90, {0, 1, 0}));
         fw::Object* parent = &scene_.createObject(base + "_Parent", socket);
         parent->addComponent<fw::Animation>();
+        parent->addComponent<fw::SphereCollider>(eyeR_ * 1.05f);
         fw::Object* ball = &scene_.createObject(base, parent);
         ball->addComponent<fw::Animation>();
         fw::Object* mesh = &scene_.createObject(base + "_Mesh", ball);
@@ -651,6 +657,30 @@ void Builder::headFeatures(MeshBuilder& mb) {
     }
 }
 
+void Builder::bodyColliders() {
+    auto at = [](fw::Object* o) { return o->transform().position(); };
+    auto capsule = [&](fw::Object* bone, vec3 a, vec3 b, float radius) {
+        fw::Object* o = node(bone->name() + " Collider", bone, (a + b) * 0.5f);
+        o->transform().setRotation(fw::fromToRotation({0, 1, 0}, b - a));
+        auto& c = o->addComponent<fw::CapsuleCollider>(radius, glm::length(b - a) + 2 * radius);
+        colliders_.push_back(&c);
+    };
+    const Style& s = st_;
+    capsule(spine_, {0, hipY_ - 0.03f, 0}, {0, neckY_ - std::max(s.belly, s.chest) * 0.5f, 0}, std::max(s.belly, s.chest));
+    {
+        fw::Object* o = node("head Collider", head_, headC_);
+        colliders_.push_back(&o->addComponent<fw::SphereCollider>(std::max({headR_.x, headR_.y, headR_.z})));
+    }
+    for (int i = 0; i < 2; ++i) {
+        capsule(upper_[i], at(upper_[i]), at(fore_[i]), s.limb * 1.2f);
+        capsule(fore_[i], at(fore_[i]), at(hand_[i]) + glm::normalize(at(hand_[i]) - at(fore_[i])) * s.limb * 2.5f,
+                s.limb * 1.3f);
+        capsule(thigh_[i], at(thigh_[i]), at(shin_[i]), s.limb * 1.45f);
+        capsule(shin_[i], at(shin_[i]), at(foot_[i]), s.limb * 1.2f);
+    }
+    for (fw::Collider* c : colliders_) c->setEnabled(false);
+}
+
 void Builder::rigDescription() {
     CharacterVariables& v = *parts_.variables;
     v.CharacterName = std::string(st_.name);
@@ -662,6 +692,7 @@ void Builder::rigDescription() {
     v.ScaleBones = {neck_, hand_[0], hand_[1], foot_[0], foot_[1]};
     v.NeckBone = neck_;
     v.NostrilsBone = nostrils_;
+    v.CharacterColliders = colliders_;
     size_t i = 0;
     v.IKControllerMeshesBody.assign(meshObjects_.begin(), meshObjects_.begin() + kBodyControllerCount);
     i = kBodyControllerCount;
@@ -720,13 +751,22 @@ CharacterParts Builder::build() {
     if (opt_.withMeshes) meshes();
     // The animated objects carry players: rotation bones, scale bones (controllers have theirs).
     for (fw::Object* o : {head_, pelvis_, neck_, hand_[0], hand_[1], foot_[0], foot_[1]}) o->addComponent<fw::Animation>();
+    bodyColliders();
     rigDescription();
     parts_.ik = &root.addComponent<fw::CharacterIK>();
     solver();
     parts_.controllerMeshObjects = meshObjects_;
     parts_.controllerColors = controllerColors_;
-    // Face controllers start hidden.
+    // Face controllers start hidden and cannot be picked.
     for (int k = kBodyControllerCount; k < int(meshObjects_.size()); ++k) meshObjects_[k]->transform().setLocalScale(vec3(0));
+    std::vector<fw::Object*> faceControllers(face1_.begin(), face1_.end());
+    faceControllers.insert(faceControllers.end(), face2_.begin(), face2_.end());
+    for (fw::Object* c : faceControllers)
+        if (auto* col = c->getComponent<fw::SphereCollider>()) col->setEnabled(false);
+    // Bind poses: mesh space (the body object's) to each bone's space at rest.
+    glm::mat4 bodyToWorld = parts_.body->transform().localToWorldMatrix();
+    for (fw::Object* b : parts_.skinBones)
+        parts_.bindPoses.push_back(b->transform().worldToLocalMatrix() * bodyToWorld);
     if (!opt_.active) root.setActive(false);
     return parts_;
 }
@@ -737,6 +777,24 @@ CharacterParts buildCharacter(fw::Scene& scene, std::string_view name, const Bui
     const Style* s = findStyle(name);
     if (!s) return {};
     return Builder(scene, *s, options).build();
+}
+
+std::vector<vec3> posedBodyPositions(const CharacterParts& parts) {
+    std::vector<vec3> out;
+    if (!parts.bodyMesh) return out;
+    glm::mat4 worldToBody = parts.body->transform().worldToLocalMatrix();
+    std::vector<glm::mat4> skin(parts.skinBones.size());
+    for (size_t i = 0; i < skin.size(); ++i)
+        skin[i] = worldToBody * parts.skinBones[i]->transform().localToWorldMatrix() * parts.bindPoses[i];
+    const CpuMesh& m = *parts.bodyMesh;
+    out.resize(m.positions.size());
+    for (size_t v = 0; v < m.positions.size(); ++v) {
+        glm::vec4 p(m.positions[v], 1), acc(0);
+        for (int k = 0; k < 4; ++k)
+            if (m.boneWeights[v][k] > 0) acc += m.boneWeights[v][k] * (skin[m.boneIndices[v][k]] * p);
+        out[v] = vec3(acc);
+    }
+    return out;
 }
 
 std::vector<CharacterParts> buildAllCharacters(fw::Scene& scene, const BuildOptions& options) {

@@ -43,6 +43,7 @@ struct CharacterParts {
     fw::Object* body = nullptr;  // carries the skinned mesh
     std::shared_ptr<CpuMesh> bodyMesh;
     std::vector<fw::Object*> skinBones;  // bone i of the body mesh
+    std::vector<fw::mat4> bindPoses;     // body mesh space to bone i's space at rest
     std::shared_ptr<CpuMesh> eyeMesh;    // shared by both eyes
     std::array<fw::Object*, 2> eyeMeshObjects{};  // right, left
     std::array<fw::Object*, 2> eyeballs{};
@@ -59,6 +60,8 @@ struct BuildOptions {
 
 // Builds one character by name; null root for an unknown name.
 CharacterParts buildCharacter(fw::Scene& scene, std::string_view name, const BuildOptions& options = {});
+// The body mesh's vertices as the current pose deforms them, in the body object's space.
+std::vector<vec3> posedBodyPositions(const CharacterParts& parts);
 // The fifteen, in kCharacterNames order.
 std::vector<CharacterParts> buildAllCharacters(fw::Scene& scene, const BuildOptions& options = {});
 

@@ -54,13 +54,15 @@ quat aimRotation(quat currentRotation, vec3 currentDirection, vec3 desiredDirect
     if (lc < kTiny || ld < kTiny) return currentRotation;
     vec3 c = currentDirection / lc, d = desiredDirection / ld;
     float cosT = glm::dot(c, d);
+    vec3 cross = glm::cross(c, d);
+    float sinT = glm::length(cross);
     quat turn;
-    if (cosT > 1 - 1e-7f) return currentRotation;
-    if (cosT < -1 + 1e-6f) {
+    if (sinT < 1e-7f && cosT > 0) return currentRotation;
+    if (sinT < 1e-6f && cosT < 0) {
         turn = glm::angleAxis(glm::pi<float>(), anyPerpendicular(c));
     } else {
-        vec3 axis = glm::normalize(glm::cross(c, d));
-        turn = glm::angleAxis(std::acos(std::clamp(cosT, -1.0f, 1.0f)), axis);
+        // atan2 keeps small turns exact where acos of a dot near 1 would not.
+        turn = glm::angleAxis(std::atan2(sinT, cosT), cross / sinT);
     }
     return glm::normalize(turn * currentRotation);
 }

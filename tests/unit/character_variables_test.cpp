@@ -7,6 +7,7 @@
 #include "app/rig/character_variables.h"
 #include "framework/core/engine.h"
 #include "framework/core/log.h"
+#include "framework/physics/collider.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -19,7 +20,6 @@ struct Follower : fw::Component, RigTargetFollower {
     fw::Transform* target = nullptr;
     void setTarget(fw::Transform* t) override { target = t; }
 };
-struct TestCollider : fw::Component {};
 // The editor shell runs the choice in its creation step.
 struct Selector : fw::Component {
     std::function<void()> run;
@@ -158,7 +158,7 @@ TEST_F(RigTest, SwapVariablesRepointsReferencesToSameNamedObjectsOfItsOwnHierarc
     v.IKControllersBody = other.getComponent<CharacterVariables>()->IKControllersBody;
     fw::Object& foreignNeck = s.createObject("neck", &other);
     fw::Object& foreignOnly = s.createObject("only elsewhere", &other);
-    auto& foreignCollider = s.createObject("body", &other).addComponent<TestCollider>();
+    auto& foreignCollider = s.createObject("body", &other).addComponent<fw::SphereCollider>();
     v.NeckBone = &foreignNeck;
     v.CharacterBones = {&foreignOnly, nullptr};
     v.CharacterColliders = {&foreignCollider};
@@ -167,7 +167,7 @@ TEST_F(RigTest, SwapVariablesRepointsReferencesToSameNamedObjectsOfItsOwnHierarc
     fw::Object& firstNeck = s.createObject("neck", &spine);
     fw::Object& lastNeck = s.createObject("neck", &mine);  // later in pre-order: wins
     fw::Object& body = s.createObject("body", &spine);
-    auto& myCollider = body.addComponent<TestCollider>();
+    auto& myCollider = body.addComponent<fw::SphereCollider>();
     mine.addComponent<SwapVariables>();
     (void)firstNeck;
 
