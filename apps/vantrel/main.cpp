@@ -1,7 +1,5 @@
 // The Vantrel app. With no display it says so and exits; otherwise it opens the window and runs
 // the frame loop until the window is closed.
-#include <epoxy/gl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +7,7 @@
 #include "apps/vantrel/inspect.h"
 #include "framework/core/engine.h"
 #include "framework/core/log.h"
+#include "framework/render/renderer.h"
 #include "framework/render/window.h"
 #include "framework/scene/scene.h"
 
@@ -56,17 +55,10 @@ int main(int argc, char** argv) {
     options.mode = fw::RunMode::Windowed;
     options.touchInput = touch;
     fw::Engine engine(options);
-    auto window = fw::Window::open(engine, "Vantrel");
-    if (!window) return 1;
+    fw::Renderer& renderer = fw::installRenderer(engine, "Vantrel");
+    if (!renderer.hasDevice()) return 1;
     engine.scenes().registerScene("Empty", [](fw::Scene&) {});
     engine.scenes().load("Empty");
-    fw::Window* w = window.get();
-    engine.addHook(fw::Phase::Render, [w] {
-        glViewport(0, 0, w->drawableWidth(), w->drawableHeight());
-        glClearColor(0.18f, 0.2f, 0.25f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    });
-    engine.addHook(fw::Phase::Present, [w] { w->swap(); });
     if (frames >= 0) {
         for (int i = 0; i < frames && !engine.quitRequested(); ++i) engine.step(1.0f / 60.0f);
     } else {

@@ -1,6 +1,6 @@
 #pragma once
 // The desktop window: an SDL2 window with an OpenGL 3.3 core context. Creating it installs the
-// SDL event pump and a Present hook that swaps buffers at the end of each frame.
+// SDL event pump; the renderer (GraphicsDevice::forWindow) draws into it and swaps at Present.
 #include <memory>
 #include <string>
 

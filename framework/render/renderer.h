@@ -1,0 +1,101 @@
+#pragma once
+// The renderer service and the graphics device it draws with.
+//
+// Devices: a window (SDL2 + OpenGL 3.3 core), offscreen (EGL surfaceless, drawing into a
+// framebuffer of the screen size), or none (headless: cameras draw nothing; render targets are
+// CPU images). The renderer keeps to what OpenGL ES 3.0 also offers.
+//
+// Each frame, at Render order 0, every enabled camera is drawn by depth into its target or the
+// screen. Afterwards the SCREEN framebuffer is bound with the full-screen viewport, so a hook at
+// a later Render order (the screen-space UI at 100) draws on top. At Present the window swaps.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/core/engine.h"
+#include "framework/render/camera.h"
+
+namespace fw {
+
+class Window;
+class Texture;
+class RenderTarget;
+class Material;
+
+enum class DeviceKind { None, Window, Offscreen };
+
+class GraphicsDevice {
+public:
+    virtual ~GraphicsDevice() = default;
+    virtual DeviceKind kind() const = 0;
+    virtual void makeCurrent() = 0;
+    // The framework's screen: framebuffer name and size in pixels.
+    virtual unsigned screenFramebuffer() = 0;
+    virtual int screenWidth() const = 0;
+    virtual int screenHeight() const = 0;
+    virtual void present() {}
+    virtual Window* window() { return nullptr; }
+    // Follows a change of the platform's screen size (offscreen) or of the window.
+    virtual void syncSize(Engine&) {}
+
+    // A device for the engine's run mode: a window (Windowed), EGL surfaceless (Offscreen), none
+    // (Headless). Null when the device cannot be made (logged).
+    static std::unique_ptr<GraphicsDevice> create(Engine& engine, RunMode mode, const std::string& title = "Vantrel");
+    static std::unique_ptr<GraphicsDevice> createOffscreen(int width, int height);
+    // Wraps an open window.
+    static std::unique_ptr<GraphicsDevice> forWindow(std::unique_ptr<Window> window);
+};
+
+struct RenderStats {
+    int cameras = 0;
+    int drawCalls = 0;
+    int triangles = 0;
+    int shadowCasters = 0;
+};
+
+class Renderer {
+public:
+    Renderer(Engine& engine, std::unique_ptr<GraphicsDevice> device);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool hasDevice() const { return device_ != nullptr; }
+    GraphicsDevice* device() const { return device_.get(); }
+    Window* window() const { return device_ ? device_->window() : nullptr; }
+
+    // The Render hook: every enabled camera by depth, then the screen bound for the UI.
+    void renderFrame();
+    // Draws one camera now into its target (or the screen).
+    void renderCamera(Camera& camera);
+    // Draws `source` over all of `dest`: replacing it, or alpha-blended through `material`.
+    void drawTexture(Texture& source, RenderTarget& dest, const Material* material = nullptr);
+    // Binds the screen framebuffer with the full-screen viewport.
+    void bindScreen();
+    // The screen's current image, RGBA8 rows bottom to top. False headless.
+    bool readScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
+
+    const RenderStats& stats() const { return stats_; }
+    // Size of the shadow map (square).
+    static constexpr int kShadowMapSize = 2048;
+
+    struct Impl;
+
+private:
+    Engine& engine_;
+    std::unique_ptr<GraphicsDevice> device_;
+    std::unique_ptr<Impl> impl_;
+    RenderStats stats_;
+    int renderHook_ = 0, presentHook_ = 0;
+};
+
+// Installs the renderer service with a device for the engine's run mode (none when Headless, or
+// when the device cannot be made: the renderer then draws nothing). Returns it.
+Renderer& installRenderer(Engine& engine, const std::string& title = "Vantrel");
+Renderer& installRenderer(Engine& engine, std::unique_ptr<GraphicsDevice> device);
+// The engine's renderer, or null.
+Renderer* renderer(Engine& engine);
+// A graphics device is current on this thread (the main thread of an engine with a device).
+bool graphicsAvailable();
+
+}  // namespace fw
