@@ -337,13 +337,18 @@ void ScrollRect::onEnable() {
     if (content) prevContentPos_ = content->anchoredPosition();
 }
 
+void ScrollRect::setInteractable(bool on) {
+    interactable_ = on;
+    if (!on) dragging_ = false;
+}
+
 void ScrollRect::onDisable() {
     dragging_ = false;
     velocity_ = vec2(0);
 }
 
 void ScrollRect::onBeginDrag(const PointerEvent& e) {
-    if (!interactable || !isActiveAndEnabled() || e.button != 0) return;
+    if (!interactable_ || !isActiveAndEnabled() || e.button != 0) return;
     // From the press point, so the content stays under the finger once the drag threshold is passed.
     PointerEvent start = e;
     start.position = e.pressPosition;
@@ -391,7 +396,7 @@ void ScrollRect::onEndDrag(const PointerEvent& e) {
 }
 
 void ScrollRect::onScroll(vec2 wheel) {
-    if (!interactable || !content || !isActiveAndEnabled()) return;
+    if (!interactable_ || !content || !isActiveAndEnabled()) return;
     vec2 d = wheel * scrollSensitivity;
     if (!vertical) d = vec2(horizontal ? (d.x != 0 ? d.x : d.y) : 0, 0);
     if (!horizontal) d.x = 0;

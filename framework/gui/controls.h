@@ -153,7 +153,10 @@ class ScrollRect : public Component, public BeginDragHandler, public DragHandler
     bool inertia = true;
     float decelerationRate = 0.135f;  // velocity left after one second
     float scrollSensitivity = 20.0f;  // UI units per wheel step
-    bool interactable = true;
+
+    // Not interactable: ignores dragging and the wheel (code can still move it).
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool on);
 
     Signal<vec2> onValueChanged;
     Signal<const PointerEvent&> onBeginDragEvent;
@@ -187,6 +190,7 @@ class ScrollRect : public Component, public BeginDragHandler, public DragHandler
     vec2 offsetOutside(vec2 delta) const;
     void setContentPosition(vec2 anchored);
     void checkValueChanged();
+    bool interactable_ = true;
     bool dragging_ = false;
     vec2 pointerStart_{0};
     vec2 contentStart_{0};

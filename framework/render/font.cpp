@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 
 #include "framework/core/log.h"
@@ -53,23 +54,29 @@ uint32_t nextCodepoint(std::string_view s, size_t& i) {
 }
 
 std::string Font::findSystemFont(const std::string& pattern) {
-    static std::mutex mutex;  // fontconfig's configuration is not thread-safe to initialise
+    // A private configuration, destroyed after the look-up: fontconfig's global one stays
+    // allocated for the whole process otherwise. Results are kept, so it runs once per pattern.
+    static std::mutex mutex;
+    static std::map<std::string, std::string> found;
     std::lock_guard lock(mutex);
-    if (!FcInit()) return {};
+    if (auto it = found.find(pattern); it != found.end()) return it->second;
     std::string result;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-    if (!pat) return {};
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &res);
-    if (match) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
-            result = reinterpret_cast<const char*>(file);
-        FcPatternDestroy(match);
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcPattern* pat = config ? FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())) : nullptr;
+    if (pat) {
+        FcConfigSubstitute(config, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, pat, &res)) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                result = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pat);
     }
-    FcPatternDestroy(pat);
+    if (config) FcConfigDestroy(config);
+    found[pattern] = result;
     return result;
 }
 
