@@ -41,13 +41,47 @@ std::array<CharacterIK::Limb, 4> CharacterIK::limbs() const {
     return out;
 }
 
+int CharacterIK::node(const Object* o) const {
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].object == o) return int(i);
+    return -1;
+}
+
 void CharacterIK::captureRest() {
     rest_ = {};
+    nodes_.clear();
+    resetNodes_.clear();
     if (!rig.complete()) return;
-    for (Object* o : {rig.spine, rig.chest, rig.neck}) rest_.localRotations.push_back({o, o->transform().localRotation()});
+    // Parents before children.
+    std::vector<Object*> order{rig.pelvis, rig.spine, rig.chest, rig.neck, rig.head};
+    for (int s = 0; s < 2; ++s)
+        for (Object* o : {rig.clavicle[s], rig.upperArm[s], rig.forearm[s], rig.hand[s]}) order.push_back(o);
+    for (int s = 0; s < 2; ++s)
+        for (Object* o : {rig.thigh[s], rig.shin[s], rig.foot[s]}) order.push_back(o);
+    for (Object* o : order) {
+        Node n;
+        n.object = o;
+        Transform* p = o->transform().parent();
+        for (size_t i = 0; i < nodes_.size(); ++i)
+            if (p && &nodes_[i].object->transform() == p) n.parent = int(i);
+        nodes_.push_back(n);
+    }
+    // Each node's descendants follow it in `order`, so a subtree is an index range.
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        size_t end = i;
+        for (size_t j = i + 1; j < nodes_.size(); ++j) {
+            int a = nodes_[j].parent;
+            while (a >= 0 && a != int(i)) a = nodes_[a].parent;
+            if (a != int(i)) break;
+            end = j;
+        }
+        nodes_[i].subtreeEnd = int(end);
+    }
+    for (Object* o : {rig.spine, rig.chest, rig.neck}) resetNodes_.push_back(node(o));
     for (int s = 0; s < 2; ++s)
         for (Object* o : {rig.clavicle[s], rig.upperArm[s], rig.forearm[s], rig.thigh[s], rig.shin[s]})
-            rest_.localRotations.push_back({o, o->transform().localRotation()});
+            resetNodes_.push_back(node(o));
+    for (int i : resetNodes_) rest_.localRotations.push_back({nodes_[i].object, nodes_[i].object->transform().localRotation()});
 
     Transform& hips = rig.hipsController->transform();
     rest_.pelvisOffset = rig.pelvis->transform().position() - hips.position();
@@ -90,12 +124,54 @@ void CharacterIK::onDisable() {
     if (auto* sys = engine().service<IKSystem>()) sys->remove(this);
 }
 
+void CharacterIK::load() {
+    for (Node& n : nodes_) {
+        const Transform& t = n.object->transform();
+        if (n.parent < 0) {
+            const Transform* p = t.parent();
+            n.outerPos = p ? p->position() : vec3(0);
+            n.outerRot = p ? p->rotation() : quat(1, 0, 0, 0);
+            n.outerScale = p ? p->lossyScale() : vec3(1);
+        }
+        n.localPos = t.localPosition();
+        n.localRot = t.localRotation();
+        n.localScale = t.localScale();
+    }
+    for (size_t i = 0; i < rest_.localRotations.size(); ++i) nodes_[resetNodes_[i]].localRot = rest_.localRotations[i].second;
+    forward(0);
+}
+
+void CharacterIK::forward(int from) {
+    const int last = from == 0 ? int(nodes_.size()) - 1 : nodes_[from].subtreeEnd;
+    for (int i = from; i <= last; ++i) {
+        Node& n = nodes_[i];
+        vec3 pp, ps;
+        quat pr;
+        if (n.parent >= 0) {
+            const Node& p = nodes_[n.parent];
+            pp = p.pos, pr = p.rot, ps = p.scale;
+        } else {
+            pp = n.outerPos, pr = n.outerRot, ps = n.outerScale;
+        }
+        n.pos = pp + pr * (ps * n.localPos);
+        n.rot = pr * n.localRot;
+        n.scale = ps * n.localScale;
+    }
+}
+
+void CharacterIK::setWorldRotation(int i, quat q) {
+    Node& n = nodes_[i];
+    quat parentRot = n.parent >= 0 ? nodes_[n.parent].rot : n.outerRot;
+    n.localRot = glm::normalize(glm::inverse(parentRot) * q);
+    forward(i);
+}
+
 void CharacterIK::syncHandle(Object* controller, Object* bone, quat offset, quat& last, bool& known) {
     Transform& c = controller->transform();
-    Transform& b = bone->transform();
+    int b = node(bone);
     // A controller turned since the last solve carries its turn to the bone.
-    if (known && angleBetween(c.localRotation(), last) > 1e-3f) b.setRotation(glm::normalize(c.rotation() * offset));
-    c.setRotation(glm::normalize(b.rotation() * glm::inverse(offset)));
+    if (known && angleBetween(c.localRotation(), last) > 1e-3f) setWorldRotation(b, glm::normalize(c.rotation() * offset));
+    c.setRotation(glm::normalize(nodes_[b].rot * glm::inverse(offset)));
     last = c.localRotation();
     known = true;
 }
@@ -103,11 +179,11 @@ void CharacterIK::syncHandle(Object* controller, Object* bone, quat offset, quat
 void CharacterIK::solveSpine() {
     // FABRIK on the joint positions from the spine joint to the head, then each bone is aimed at
     // its solved child joint; starting from rest each frame keeps the curve's shape.
-    Object* chain[] = {rig.spine, rig.chest, rig.neck, rig.head};
+    const int chain[] = {node(rig.spine), node(rig.chest), node(rig.neck), node(rig.head)};
     vec3 p[4];
     float len[3];
     float total = 0;
-    for (int i = 0; i < 4; ++i) p[i] = chain[i]->transform().position();
+    for (int i = 0; i < 4; ++i) p[i] = nodes_[chain[i]].pos;
     for (int i = 0; i < 3; ++i) total += len[i] = glm::length(p[i + 1] - p[i]);
     const vec3 base = p[0];
     vec3 target = rig.headController->transform().position();
@@ -131,62 +207,72 @@ void CharacterIK::solveSpine() {
         }
     }
     for (int i = 0; i < 3; ++i) {
-        Transform& t = chain[i]->transform();
-        vec3 at = t.position();
-        t.setRotation(ik::aimRotation(t.rotation(), chain[i + 1]->transform().position() - at, p[i + 1] - at));
-        quat restLocal = rest_.localRotations[i].second;  // spine, chest, neck come first
-        t.setLocalRotation(limitTurn(restLocal, t.localRotation(), spineMaxDegrees));
+        Node& n = nodes_[chain[i]];
+        setWorldRotation(chain[i], ik::aimRotation(n.rot, nodes_[chain[i + 1]].pos - n.pos, p[i + 1] - n.pos));
+        n.localRot = limitTurn(rest_.localRotations[i].second, n.localRot, spineMaxDegrees);  // spine, chest, neck first
+        forward(chain[i]);
     }
 }
 
-void CharacterIK::solveLimb(const Limb& l, const LimbRest& r, vec3 fallbackReach) {
-    Transform& upper = l.upper->transform();
-    Transform& lower = l.lower->transform();
-    Transform& end = l.end->transform();
-    quat frame = l.frame->transform().rotation();
-
+void CharacterIK::solveLimb(const Limb& l, const LimbRest& r) {
+    const int u = node(l.upper), m = node(l.lower), e = node(l.end);
+    quat frame = nodes_[node(l.frame)].rot;
     ik::TwoBoneInput in;
-    in.root = upper.position();
-    in.upperLength = glm::length(lower.position() - in.root);
-    in.lowerLength = glm::length(end.position() - lower.position());
+    in.root = nodes_[u].pos;
+    in.upperLength = glm::length(nodes_[m].pos - in.root);
+    in.lowerLength = glm::length(nodes_[e].pos - nodes_[m].pos);
     in.target = l.target->transform().position();
     in.pole = l.poleController->transform().position() + frame * r.poleOffset;
     in.fallbackBend = frame * r.bendLocal;
-    in.fallbackDirection = fallbackReach;
+    in.fallbackDirection = nodes_[e].pos - in.root;
     ik::TwoBoneOutput out = ik::solveTwoBone(in);
 
-    upper.setRotation(ik::aimRotation(upper.rotation(), lower.position() - in.root, out.mid - in.root));
-    lower.setRotation(ik::aimRotation(lower.rotation(), end.position() - lower.position(), out.end - out.mid));
-    end.setRotation(glm::normalize(l.target->transform().rotation() * r.endOffset));
+    setWorldRotation(u, ik::aimRotation(nodes_[u].rot, nodes_[m].pos - in.root, out.mid - in.root));
+    setWorldRotation(m, ik::aimRotation(nodes_[m].rot, nodes_[e].pos - nodes_[m].pos, out.end - out.mid));
+    setWorldRotation(e, glm::normalize(l.target->transform().rotation() * r.endOffset));
 }
 
 void CharacterIK::solve() {
     if (!rest_.valid || !rig.complete()) return;
-    for (auto& [o, q] : rest_.localRotations) o->transform().setLocalRotation(q);
+    load();
+    const int pelvis = node(rig.pelvis);
 
     syncHandle(rig.hipsController, rig.pelvis, rest_.hipsOffset, lastHips_, hipsKnown_);
-    rig.pelvis->transform().setPosition(rig.hipsController->transform().position() + rest_.pelvisOffset);
+    {
+        Node& n = nodes_[pelvis];
+        vec3 want = rig.hipsController->transform().position() + rest_.pelvisOffset;
+        vec3 ps = n.parent >= 0 ? nodes_[n.parent].scale : n.outerScale;
+        vec3 pp = n.parent >= 0 ? nodes_[n.parent].pos : n.outerPos;
+        quat pr = n.parent >= 0 ? nodes_[n.parent].rot : n.outerRot;
+        n.localPos = (glm::inverse(pr) * (want - pp)) / ps;
+        forward(pelvis);
+    }
 
     solveSpine();
     syncHandle(rig.headController, rig.head, rest_.headOffset, lastHead_, headKnown_);
 
     // Clavicles turn so that the upper-arm joints come toward the shoulder controllers.
-    quat chest = rig.chest->transform().rotation();
+    quat chest = nodes_[node(rig.chest)].rot;
     for (int s = 0; s < 2; ++s) {
-        Transform& c = rig.clavicle[s]->transform();
-        quat restLocal = c.localRotation();
-        vec3 p = c.position();
+        int c = node(rig.clavicle[s]);
+        quat restLocal = nodes_[c].localRot;
+        vec3 p = nodes_[c].pos;
         vec3 want = rig.shoulderController[s]->transform().position() + chest * rest_.clavicleAim[s];
-        c.setRotation(ik::aimRotation(c.rotation(), rig.upperArm[s]->transform().position() - p, want - p));
-        c.setLocalRotation(limitTurn(restLocal, c.localRotation(), 35));
+        setWorldRotation(c, ik::aimRotation(nodes_[c].rot, at(rig.upperArm[s]) - p, want - p));
+        nodes_[c].localRot = limitTurn(restLocal, nodes_[c].localRot, 35);
+        forward(c);
     }
 
     auto ls = limbs();
-    for (int i = 0; i < 4; ++i) {
-        const Limb& l = ls[i];
-        vec3 reach = l.end->transform().position() - l.upper->transform().position();
-        solveLimb(l, rest_.limbs[i], reach);
+    for (int i = 0; i < 4; ++i) solveLimb(ls[i], rest_.limbs[i]);
+
+    // One write per bone: the keyed local values come back unchanged unless a handle turned them.
+    for (Node& n : nodes_) {
+        Transform& t = n.object->transform();
+        if (t.localRotation() != n.localRot) t.setLocalRotation(n.localRot);
     }
+    if (rig.pelvis->transform().localPosition() != nodes_[pelvis].localPos)
+        rig.pelvis->transform().setLocalPosition(nodes_[pelvis].localPos);
 }
 
 IKSystem::IKSystem(Engine& engine) : engine_(engine) {

@@ -95,11 +95,34 @@ private:
         std::array<vec3, 2> clavicleAim{};  // upper-arm joint minus shoulder controller, frame axes
         std::array<LimbRest, 4> limbs{};
     };
+    // The solver works on a copy of the bones' poses (parents before children) and writes the
+    // local results back once, so a solve costs a few dozen quaternion products.
+    struct Node {
+        Object* object = nullptr;
+        int parent = -1;  // index into nodes_, or -1: the object's own parent is outside the rig
+        int subtreeEnd = 0;  // last index of this node's descendants
+        vec3 localPos{0};
+        quat localRot{1, 0, 0, 0};
+        vec3 localScale{1};
+        vec3 pos{0};
+        quat rot{1, 0, 0, 0};
+        vec3 scale{1};
+        vec3 outerPos{0};  // world pose of the parent outside the rig (parent -1)
+        quat outerRot{1, 0, 0, 0};
+        vec3 outerScale{1};
+    };
     std::array<Limb, 4> limbs() const;  // right arm, left arm, right leg, left leg
-    void solveLimb(const Limb& l, const LimbRest& r, vec3 fallbackReach);
+    int node(const Object* o) const;
+    void load();
+    void forward(int from);
+    void setWorldRotation(int n, quat q);
+    vec3 at(const Object* o) const { return nodes_[node(o)].pos; }
+    void solveLimb(const Limb& l, const LimbRest& r);
     void solveSpine();
     void syncHandle(Object* controller, Object* bone, quat offset, quat& last, bool& known);
 
+    std::vector<Node> nodes_;
+    std::vector<int> resetNodes_;  // nodes whose rotation starts from rest each solve
     Rest rest_;
     quat lastHips_{1, 0, 0, 0};
     quat lastHead_{1, 0, 0, 0};
