@@ -53,7 +53,7 @@ void setError(std::string* error, const char* msg) {
 
 }  // namespace
 
-bool decodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* error) {
+bool decodePng(std::span<const std::uint8_t> bytes, Bitmap& out, std::string* error) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         setError(error, "not a PNG file");
         return false;
@@ -64,11 +64,11 @@ bool decodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* err
     // Filled only on success, so `out` is untouched otherwise. On the heap: locals changed after
     // setjmp have indeterminate values after the jump; memory behind a fixed pointer does not.
     struct Work {
-        Image result;
+        Bitmap result;
         std::vector<png_bytep> rows;
     };
     const auto work = std::make_unique<Work>();
-    Image& result = work->result;
+    Bitmap& result = work->result;
     std::vector<png_bytep>& rows = work->rows;
 
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &st, onError, onWarning);
@@ -121,7 +121,7 @@ bool decodePng(std::span<const std::uint8_t> bytes, Image& out, std::string* err
     return true;
 }
 
-bool encodePng(const Image& img, std::vector<std::uint8_t>& out, std::string* error) {
+bool encodePng(const Bitmap& img, std::vector<std::uint8_t>& out, std::string* error) {
     if (!img.valid() || img.width > kMaxDimension || img.height > kMaxDimension) {
         setError(error, "invalid image");
         return false;
@@ -165,8 +165,8 @@ bool encodePng(const Image& img, std::vector<std::uint8_t>& out, std::string* er
     return true;
 }
 
-Image resizeBilinear(const Image& src, int width, int height) {
-    Image dst;
+Bitmap resizeBilinear(const Bitmap& src, int width, int height) {
+    Bitmap dst;
     dst.width = std::max(1, width);
     dst.height = std::max(1, height);
     dst.channels = std::clamp(src.channels, 1, 4);

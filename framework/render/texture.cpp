@@ -110,8 +110,8 @@ void Texture2D::fill(vec4 color) {
 void Texture2D::apply() { dirty_ = true; }
 
 // Converts between the texture's bottom-up rows and an image's top-down rows.
-static Image toImage(const Texture2D& t) {
-    Image img;
+static Bitmap toImage(const Texture2D& t) {
+    Bitmap img;
     img.width = t.width();
     img.height = t.height();
     img.channels = t.channels();
@@ -122,7 +122,7 @@ static Image toImage(const Texture2D& t) {
     return img;
 }
 
-static void fromImage(Texture2D& t, const Image& img) {
+static void fromImage(Texture2D& t, const Bitmap& img) {
     size_t row = static_cast<size_t>(img.width) * img.channels;
     t.reinitialize(img.width, img.height, img.channels == 4 ? TextureFormat::RGBA8 : TextureFormat::RGB8);
     for (int y = 0; y < img.height; ++y)
@@ -131,7 +131,7 @@ static void fromImage(Texture2D& t, const Image& img) {
 }
 
 void Texture2D::resizeBilinear(int width, int height) {
-    Image scaled = image::resizeBilinear(toImage(*this), std::max(1, width), std::max(1, height));
+    Bitmap scaled = image::resizeBilinear(toImage(*this), std::max(1, width), std::max(1, height));
     fromImage(*this, scaled);
 }
 
@@ -143,7 +143,7 @@ std::vector<std::uint8_t> Texture2D::encodeToPNG() const {
 }
 
 bool Texture2D::loadImage(std::span<const std::uint8_t> png, std::string* error) {
-    Image img;
+    Bitmap img;
     std::string why;
     if (!image::decodePng(png, img, &why)) {
         if (error) *error = why;

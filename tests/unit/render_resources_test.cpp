@@ -98,7 +98,7 @@ TEST(RenderTexture, PngRoundTripIsExactAndBottomRowStaysAtTheBottom) {
         EXPECT_EQ(back.format(), f);
         EXPECT_EQ(back.data(), t.data());
         // In the file the first row is the top one.
-        Image img;
+        Bitmap img;
         ASSERT_TRUE(image::decodePng(png, img));
         EXPECT_EQ(img.pixels[0], t.getPixel32(0, 18).r);
         EXPECT_EQ(img.pixels[1], t.getPixel32(0, 18).g);

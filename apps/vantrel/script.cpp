@@ -1,0 +1,337 @@
+#include "apps/vantrel/script.h"
+
+#include <charconv>
+#include <map>
+#include <sstream>
+
+#include "framework/core/engine.h"
+#include "framework/core/files.h"
+#include "framework/core/log.h"
+#include "framework/gui/gui.h"
+#include "framework/media/image.h"
+#include "framework/render/camera.h"
+#include "framework/render/renderer.h"
+#include "framework/scene/scene.h"
+
+namespace vantrel {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Verb {
+    int minArgs;
+    int maxArgs;
+};
+
+// verb -> argument counts. Coordinates are window pixels from the top-left corner, as in a
+// screenshot; offsets are pixels right and down.
+const std::map<std::string, Verb>& verbs() {
+    static const std::map<std::string, Verb> v = {
+        {"press", {1, 1}},          // press NAME: click a control (or an object) by name
+        {"drag", {5, 6}},           // drag X Y DX DY FRAMES [left|right|touch]
+        {"drag-object", {4, 5}},    // drag-object NAME DX DY FRAMES [left|right|touch]
+        {"mouse-down", {2, 3}},     // mouse-down X Y [left|right]
+        {"mouse-move", {2, 2}},     // mouse-move X Y
+        {"mouse-up", {0, 1}},       // mouse-up [left|right]
+        {"touch-down", {3, 3}},     // touch-down ID X Y
+        {"touch-move", {3, 3}},     // touch-move ID X Y
+        {"touch-up", {1, 1}},       // touch-up ID
+        {"scroll", {1, 1}},         // scroll STEPS (positive: forward)
+        {"type", {0, 1000}},        // type TEXT...
+        {"key", {1, 1}},            // key NAME (Left, Right, Up, Down, Escape, Return, Backspace, ...)
+        {"wait", {1, 1}},           // wait FRAMES
+        {"screenshot", {1, 1}},     // screenshot FILE.png
+        {"quit", {0, 0}},
+    };
+    return v;
+}
+
+bool parseNumber(const std::string& s, float& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parseInt(const std::string& s, int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+fw::Key keyByName(const std::string& n) {
+    static const std::map<std::string, fw::Key> keys = {
+        {"Left", fw::Key::LeftArrow},   {"Right", fw::Key::RightArrow}, {"Up", fw::Key::UpArrow},
+        {"Down", fw::Key::DownArrow},   {"Escape", fw::Key::Escape},    {"Return", fw::Key::Return},
+        {"Enter", fw::Key::Return},     {"Backspace", fw::Key::Backspace}, {"Delete", fw::Key::Delete},
+        {"Tab", fw::Key::Tab},          {"Space", fw::Key::Space},      {"Home", fw::Key::Home},
+        {"End", fw::Key::End}};
+    auto it = keys.find(n);
+    if (it != keys.end()) return it->second;
+    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return static_cast<fw::Key>(static_cast<int>(fw::Key::A) + (n[0] - 'a'));
+    if (n.size() == 1 && n[0] >= '0' && n[0] <= '9')
+        return static_cast<fw::Key>(static_cast<int>(fw::Key::Num0) + (n[0] - '0'));
+    return fw::Key::Unknown;
+}
+
+class Runner {
+public:
+    explicit Runner(fw::Engine& e) : engine_(e) {}
+
+    ScriptResult run(const std::vector<ScriptCommand>& commands) {
+        for (const ScriptCommand& c : commands) {
+            line_ = c.line;
+            error_.clear();
+            bool quit = false;
+            if (!execute(c, quit)) return {false, false, "script line " + std::to_string(c.line) + ": " + error_};
+            if (quit || engine_.quitRequested()) return {true, true, {}};
+        }
+        return {};
+    }
+
+private:
+    fw::vec2 toScreen(float x, float y) const {
+        return {x, static_cast<float>(engine_.platform().screenHeight()) - 1.0f - y};
+    }
+
+    void step(int frames = 1) {
+        for (int i = 0; i < frames && !engine_.quitRequested(); ++i) engine_.step(kFrame);
+    }
+
+    bool fail(std::string m) {
+        error_ = std::move(m);
+        return false;
+    }
+
+    // The screen point of a named object: its rectangle's centre for UI, else its position as
+    // the main camera sees it.
+    bool objectPoint(const std::string& name, fw::vec2& out) {
+        fw::Scene* scene = engine_.scene();
+        fw::Object* o = scene ? scene->find(name) : nullptr;
+        if (!o) return fail("no active object named \"" + name + "\"");
+        if (auto* rect = o->getComponent<fw::RectTransform>()) {
+            fw::gui::system().layoutAll();
+            out = fw::gui::screenPointOf(*rect);
+            return true;
+        }
+        fw::Camera* cam = fw::Camera::main();
+        if (!cam) return fail("no main camera to find \"" + name + "\" on screen");
+        fw::vec3 p = cam->worldToScreenPoint(o->transform().position());
+        if (p.z <= 0) return fail("\"" + name + "\" is behind the camera");
+        out = {p.x, p.y};
+        return true;
+    }
+
+    bool buttonOf(const std::string& s, int& button, bool& touch) {
+        touch = false;
+        if (s.empty() || s == "left") button = fw::kLeftButton;
+        else if (s == "right") button = fw::kRightButton;
+        else if (s == "touch") touch = true;
+        else return fail("unknown pointer \"" + s + "\" (left, right or touch)");
+        return true;
+    }
+
+    // Press at `from`, move by `delta` over `frames` frames, release.
+    void drag(fw::vec2 from, fw::vec2 delta, int frames, int button, bool touch) {
+        fw::Input& in = engine_.input();
+        frames = std::max(frames, 1);
+        if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Began, from);
+        else {
+            in.injectMouseMove(from);
+            in.injectMouseButton(button, true);
+        }
+        step();
+        for (int i = 1; i <= frames; ++i) {
+            fw::vec2 p = from + delta * (static_cast<float>(i) / static_cast<float>(frames));
+            if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Moved, p);
+            else in.injectMouseMove(p);
+            step();
+        }
+        if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Ended, from + delta);
+        else in.injectMouseButton(button, false);
+        step();
+    }
+
+    bool execute(const ScriptCommand& c, bool& quit) {
+        fw::Input& in = engine_.input();
+        const auto& a = c.args;
+        auto num = [&](size_t i, float& v) {
+            if (!parseNumber(a[i], v)) return fail("\"" + a[i] + "\" is not a number");
+            return true;
+        };
+        auto count = [&](size_t i, int& v) {
+            if (!parseInt(a[i], v) || v < 0) return fail("\"" + a[i] + "\" is not a frame count");
+            return true;
+        };
+        if (c.verb == "press") {
+            fw::vec2 p;
+            if (!objectPoint(a[0], p)) return false;
+            bool touch = in.touchMode();
+            if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Began, p);
+            else {
+                in.injectMouseMove(p);
+                in.injectMouseButton(fw::kLeftButton, true);
+            }
+            step();
+            if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Ended, p);
+            else in.injectMouseButton(fw::kLeftButton, false);
+            step();
+            return true;
+        }
+        if (c.verb == "drag" || c.verb == "drag-object") {
+            bool object = c.verb == "drag-object";
+            size_t base = object ? 1 : 2;
+            fw::vec2 from;
+            float x = 0, y = 0, dx, dy;
+            int frames, button;
+            bool touch;
+            if (object) {
+                if (!objectPoint(a[0], from)) return false;
+            } else {
+                if (!num(0, x) || !num(1, y)) return false;
+                from = toScreen(x, y);
+            }
+            if (!num(base, dx) || !num(base + 1, dy) || !count(base + 2, frames)) return false;
+            std::string pointer = a.size() > base + 3 ? a[base + 3] : (in.touchMode() ? "touch" : "left");
+            if (!buttonOf(pointer, button, touch)) return false;
+            drag(from, {dx, -dy}, frames, button, touch);
+            return true;
+        }
+        if (c.verb == "mouse-down" || c.verb == "mouse-move") {
+            float x, y;
+            if (!num(0, x) || !num(1, y)) return false;
+            in.injectMouseMove(toScreen(x, y));
+            if (c.verb == "mouse-down") {
+                int button;
+                bool touch;
+                if (!buttonOf(a.size() > 2 ? a[2] : "left", button, touch)) return false;
+                if (touch) return fail("mouse-down takes left or right");
+                in.injectMouseButton(button, true);
+            }
+            step();
+            return true;
+        }
+        if (c.verb == "mouse-up") {
+            int button;
+            bool touch;
+            if (!buttonOf(a.empty() ? "left" : a[0], button, touch)) return false;
+            if (touch) return fail("mouse-up takes left or right");
+            in.injectMouseButton(button, false);
+            step();
+            return true;
+        }
+        if (c.verb == "touch-down" || c.verb == "touch-move" || c.verb == "touch-up") {
+            int id;
+            if (!count(0, id)) return false;
+            fw::vec2 p = last_[id];
+            if (c.verb != "touch-up") {
+                float x, y;
+                if (!num(1, x) || !num(2, y)) return false;
+                p = toScreen(x, y);
+            }
+            fw::TouchPhase phase = c.verb == "touch-down" ? fw::TouchPhase::Began
+                                   : c.verb == "touch-move" ? fw::TouchPhase::Moved
+                                                            : fw::TouchPhase::Ended;
+            in.injectTouch(id, phase, p);
+            last_[id] = p;
+            step();
+            return true;
+        }
+        if (c.verb == "scroll") {
+            float steps;
+            if (!num(0, steps)) return false;
+            in.injectScroll({0, steps});
+            step();
+            return true;
+        }
+        if (c.verb == "type") {
+            std::string text;
+            for (size_t i = 0; i < a.size(); ++i) text += (i ? " " : "") + a[i];
+            in.injectText(text);
+            step();
+            return true;
+        }
+        if (c.verb == "key") {
+            fw::Key k = keyByName(a[0]);
+            if (k == fw::Key::Unknown) return fail("unknown key \"" + a[0] + "\"");
+            in.injectKeyPress(k);
+            step(2);
+            return true;
+        }
+        if (c.verb == "wait") {
+            int frames;
+            if (!count(0, frames)) return false;
+            step(frames);
+            return true;
+        }
+        if (c.verb == "screenshot") {
+            fw::Renderer* r = fw::renderer(engine_);
+            std::vector<std::uint8_t> rgba;
+            int w = 0, h = 0;
+            if (!r || !r->readScreenPixels(rgba, w, h)) return fail("no graphics device to take a screenshot");
+            std::string error;
+            if (!saveScreenshot(a[0], rgba, w, h, &error)) return fail("cannot write " + a[0] + ": " + error);
+            return true;
+        }
+        if (c.verb == "quit") {
+            quit = true;
+            return true;
+        }
+        return fail("unknown command \"" + c.verb + "\"");
+    }
+
+    static constexpr int kScriptFinger = 0;
+    fw::Engine& engine_;
+    int line_ = 0;
+    std::string error_;
+    std::map<int, fw::vec2> last_;
+};
+
+}  // namespace
+
+bool saveScreenshot(const std::string& path, const std::vector<std::uint8_t>& bottomUpRgba, int width, int height,
+                    std::string* error) {
+    fw::Bitmap img;
+    img.width = width;
+    img.height = height;
+    img.channels = 4;
+    img.pixels.resize(bottomUpRgba.size());
+    size_t row = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(bottomUpRgba.data() + static_cast<size_t>(height - 1 - y) * row, row,
+                    img.pixels.data() + static_cast<size_t>(y) * row);
+    std::vector<std::uint8_t> png;
+    if (!fw::image::encodePng(img, png, error)) return false;
+    if (!fw::files::writeAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
+        if (error) *error = "the file cannot be written";
+        return false;
+    }
+    return true;
+}
+
+ScriptResult parseScript(const std::string& text, std::vector<ScriptCommand>& out) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        ScriptCommand c;
+        c.line = number;
+        if (!(words >> c.verb) || c.verb[0] == '#') continue;
+        for (std::string w; words >> w;) c.args.push_back(w);
+        auto it = verbs().find(c.verb);
+        if (it == verbs().end())
+            return {false, false, "script line " + std::to_string(number) + ": unknown command \"" + c.verb + "\""};
+        int n = static_cast<int>(c.args.size());
+        if (n < it->second.minArgs || n > it->second.maxArgs)
+            return {false, false,
+                    "script line " + std::to_string(number) + ": wrong number of arguments for \"" + c.verb + "\""};
+        out.push_back(std::move(c));
+    }
+    return {};
+}
+
+ScriptResult runScript(fw::Engine& engine, const std::vector<ScriptCommand>& commands) {
+    return Runner(engine).run(commands);
+}
+
+}  // namespace vantrel
