@@ -5,7 +5,9 @@
 #include "framework/core/engine.h"
 #include "framework/core/log.h"
 #include "framework/core/prefs.h"
+#include "framework/gui/dialogs.h"
 #include "framework/physics/collider.h"
+#include "framework/render/camera.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel {
@@ -84,14 +86,18 @@ void SwapVariables::rebind() {
 }
 
 void setCameraGlow(fw::Object* camera, bool on) {
-    if (!camera) return;
-    // The renderer's per-camera glow takes this over once cameras carry it.
-    fw::logf(fw::LogLevel::Info, "glow %s on %s", on ? "on" : "off", camera->name().c_str());
+    if (!camera || camera->destroyed()) return;
+    fw::Camera* cam = camera->getComponent<fw::Camera>();
+    if (!cam) cam = camera->getComponentInChildren<fw::Camera>(true);
+    if (cam) cam->glow = on;
+    else fw::logf(fw::LogLevel::Warning, "%s has no camera for the glow", camera->name().c_str());
 }
 
 void showCharacterLoadError() {
-    // The confirmation dialog takes this over once the UI layer offers it.
-    fw::logf(fw::LogLevel::Info, "dialog: %s / %s [Ok]", kLoadErrorTitle, kLoadErrorMessage);
+    auto d = fw::dialogs().create(kLoadErrorTitle, kLoadErrorMessage);
+    d->addButton("Ok", [] {});
+    d->setDismissListener([] { fw::logInfo("dismiss listener"); });
+    d->show();
 }
 
 CharacterSelection selectCharacterOnEntry(fw::Preferences& prefs, const std::vector<fw::Object*>& characters,

@@ -7,7 +7,11 @@
 #include "content/characters/styles.h"
 #include "framework/anim/animation.h"
 #include "framework/ik/character_ik.h"
+#include "framework/gui/transition.h"
 #include "framework/physics/collider.h"
+#include "framework/render/material.h"
+#include "framework/render/mesh.h"
+#include "framework/render/mesh_renderer.h"
 
 namespace vantrel::chars {
 namespace {
@@ -64,6 +68,9 @@ private:
     void bodyColliders();
     void solver();
     fw::Object* controller(std::string name, fw::Object* parent, vec3 worldPos, float radius, vec4 color);
+    fw::Object* controllerMesh(fw::Object* controller, const std::string& name, vec3 worldPos, float radius,
+                               vec4 color);
+    void renderers();
 
     fw::Scene& scene_;
     const Style& st_;
@@ -82,6 +89,7 @@ private:
     std::vector<vec4> controllerColors_;
     SkinRule headSkin_;
     std::vector<fw::Collider*> colliders_;
+    std::shared_ptr<fw::Mesh> controllerSphere_;
     fw::Object* nostrils_ = nullptr;
 
     // Measurements (rest, character space).
@@ -162,11 +170,38 @@ fw::Object* Builder::controller(std::string name, fw::Object* parent, vec3 world
     c->addComponent<fw::Animation>();
     // A little larger than the sphere that shows it, so it is easy to grab.
     c->addComponent<fw::SphereCollider>(radius * 1.35f);
-    fw::Object* m = node(name + " Mesh", c, worldPos);
-    m->transform().setLocalScale(vec3(radius * 2));
-    meshObjects_.push_back(m);
-    controllerColors_.push_back(color);
+    meshObjects_.push_back(controllerMesh(c, name, worldPos, radius, color));
     return c;
+}
+
+// A controller's visible part: "<name> Mesh" carries the grab highlight (the first transition
+// in the controller's hierarchy) and its child "<name> Sphere" the sphere and the hide/show
+// transition (the second), so each can scale without fighting the other.
+fw::Object* Builder::controllerMesh(fw::Object* controller, const std::string& name, vec3 worldPos, float radius,
+                                    vec4 color) {
+    fw::Object* m = node(name + " Mesh", controller, worldPos);
+    m->layer = kControllerLayer;
+    auto& highlight = m->addComponent<fw::Transition>();
+    highlight.kind = fw::TransitionKind::Scale;
+    highlight.from = vec3(1);
+    highlight.to = vec3(1.45f);
+    highlight.durationSeconds = 0.12f;
+    highlight.easing = fw::Easing::EaseOut;
+    fw::Object* sphere = node(name + " Sphere", m, worldPos);
+    sphere->layer = kControllerLayer;
+    sphere->transform().setLocalScale(vec3(radius * 2));
+    auto& show = sphere->addComponent<fw::Transition>();
+    show.kind = fw::TransitionKind::Scale;
+    show.from = vec3(radius * 2);  // shown
+    show.to = vec3(0);             // hidden
+    show.durationSeconds = 0.25f;
+    controllerColors_.push_back(color);
+    if (opt_.withMeshes) {
+        auto& r = sphere->addComponent<fw::MeshRenderer>(controllerSphere_, fw::Material::unlit(color));
+        r.castShadows = false;
+        r.receiveShadows = false;
+    }
+    return m;
 }
 
 void Builder::controllers() {
@@ -236,12 +271,9 @@ void Builder::face() {
         parts_.eyeballs[i] = ball;
         parts_.eyeMeshObjects[i] = mesh;
         face1_[left ? 7 : 8] = parent;
-        // The eye controller's visible mesh: a ring-like marker in front of the eye.
-        fw::Object* marker = &scene_.createObject(base + "_Parent Mesh", parent);
-        marker->transform().setPosition(eyeC_[i] + vec3(0, 0, eyeR_ * 1.25f));
-        marker->transform().setLocalScale(vec3(fr * 2));
-        meshObjects_.push_back(marker);
-        controllerColors_.push_back({0.6f, 1.0f, 0.9f, 1});
+        // The eye controller's visible mesh: a marker in front of the eye.
+        meshObjects_.push_back(
+            controllerMesh(parent, base + "_Parent", eyeC_[i] + vec3(0, 0, eyeR_ * 1.25f), fr, {0.6f, 1.0f, 0.9f, 1}));
     }
     // Group 2: lips (lower ones ride on the jaw), lids.
     float lipUp = 0.05f * headR_.y, lipDown = 0.055f * headR_.y;
@@ -734,6 +766,36 @@ void Builder::solver() {
     ik.captureRest();
 }
 
+namespace {
+std::shared_ptr<fw::Mesh> toMesh(const CpuMesh& m, std::string name) {
+    auto out = std::make_shared<fw::Mesh>();
+    out->name = std::move(name);
+    out->positions = m.positions;
+    out->normals = m.normals;
+    out->colors = m.colors;
+    out->indices = m.indices;
+    out->boneIndices.reserve(m.boneIndices.size());
+    for (const auto& b : m.boneIndices) out->boneIndices.emplace_back(b[0], b[1], b[2], b[3]);
+    out->boneWeights = m.boneWeights;
+    return out;
+}
+}  // namespace
+
+void Builder::renderers() {
+    // Vertex colours carry the palette; the material adds the cartoon shading and outline.
+    auto& skin = parts_.body->addComponent<fw::SkinnedMeshRenderer>();
+    skin.mesh = toMesh(*parts_.bodyMesh, std::string(st_.name) + " Body");
+    skin.material = fw::Material::toon(vec4(1), 0.006f, 0.25f);
+    for (fw::Object* b : parts_.skinBones) skin.bones.push_back(&b->transform());
+    skin.bindPoses = parts_.bindPoses;
+    auto eyeMesh = toMesh(*parts_.eyeMesh, std::string(st_.name) + " Eye");
+    eyeMesh->boneIndices.clear();
+    eyeMesh->boneWeights.clear();
+    auto eyeMat = fw::Material::toon(vec4(1), 0.0f, 0.0f);
+    eyeMat->shadeColor = vec3(0.8f, 0.8f, 0.85f);
+    for (fw::Object* e : parts_.eyeMeshObjects) e->addComponent<fw::MeshRenderer>(eyeMesh, eyeMat);
+}
+
 CharacterParts Builder::build() {
     fw::Object& root = scene_.createObject(std::string(st_.name));
     parts_.root = &root;
@@ -744,6 +806,7 @@ CharacterParts Builder::build() {
     controllers();
     face();
     parts_.body = node("Body", &root, {0, 0, 0});
+    if (opt_.withMeshes) controllerSphere_ = fw::Mesh::sphere(0.5f, 16, 12);
     // Bones first in a fixed order, so every character's skin has the same skeleton indices.
     for (fw::Object* o : {pelvis_, spine_, chest_, neck_, head_}) bone(o);
     for (int i = 0; i < 2; ++i)
@@ -757,8 +820,12 @@ CharacterParts Builder::build() {
     solver();
     parts_.controllerMeshObjects = meshObjects_;
     parts_.controllerColors = controllerColors_;
-    // Face controllers start hidden and cannot be picked.
-    for (int k = kBodyControllerCount; k < int(meshObjects_.size()); ++k) meshObjects_[k]->transform().setLocalScale(vec3(0));
+    // Face controllers start hidden (their show transition at its hidden state) and cannot be picked.
+    for (int k = kBodyControllerCount; k < int(meshObjects_.size()); ++k) {
+        fw::Object* sphere = &meshObjects_[k]->transform().child(0)->object();
+        sphere->getComponent<fw::Transition>()->snapTo(true);
+        sphere->transform().setLocalScale(vec3(0));
+    }
     std::vector<fw::Object*> faceControllers(face1_.begin(), face1_.end());
     faceControllers.insert(faceControllers.end(), face2_.begin(), face2_.end());
     for (fw::Object* c : faceControllers)
@@ -767,6 +834,7 @@ CharacterParts Builder::build() {
     glm::mat4 bodyToWorld = parts_.body->transform().localToWorldMatrix();
     for (fw::Object* b : parts_.skinBones)
         parts_.bindPoses.push_back(b->transform().worldToLocalMatrix() * bodyToWorld);
+    if (opt_.withMeshes) renderers();
     if (!opt_.active) root.setActive(false);
     return parts_;
 }

@@ -35,6 +35,9 @@ inline constexpr std::array<std::string_view, 15> kCharacterNames{
     "Tilbo", "Kruvo", "Pendra", "Fizzet", "Grom", "Wopsa", "Zindle", "Blavo",
     "Trevik", "Sobbly", "Nurk", "Yasko", "Ombry", "Dweem", "Rimble"};
 
+// Controller meshes are on their own layer, so a view can draw them over the body.
+inline constexpr int kControllerLayer = 8;
+
 // What a built character consists of (non-owning pointers into the scene).
 struct CharacterParts {
     fw::Object* root = nullptr;

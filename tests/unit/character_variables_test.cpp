@@ -7,7 +7,9 @@
 #include "app/rig/character_variables.h"
 #include "framework/core/engine.h"
 #include "framework/core/log.h"
+#include "framework/gui/dialogs.h"
 #include "framework/physics/collider.h"
+#include "framework/render/camera.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -74,7 +76,10 @@ protected:
             ed.globe = &s.createObject("Globe_Rotation_Jaw_Z");
             ed.globe->addComponent<Consumer>();
             for (const char* n : {"Tilbo", "Grom", "Rimble"}) ed.characters.push_back(&makeCharacter(s, n, ed));
-            for (const char* n : {"CamFree", "CamOrbit", "CamRecord"}) ed.cameras.push_back(&s.createObject(n));
+            for (const char* n : {"CamFree", "CamOrbit", "CamRecord"}) {
+                ed.cameras.push_back(&s.createObject(n));
+                ed.cameras.back()->addComponent<fw::Camera>();
+            }
             if (select)
                 s.createObject("Selector").addComponent<Selector>().run = [this] {
                     result = selectCharacterOnEntry(engine->prefs(), ed.characters, ed.cameras);
@@ -114,6 +119,8 @@ TEST_F(RigTest, KeepsTheStoredCharacterAndHandsItsRigToEveryConsumer) {
         EXPECT_EQ(result.character->name(), c.kept);
         EXPECT_TRUE(result.character->activeSelf());
         EXPECT_EQ(result.glow, c.glow);
+        for (fw::Object* cam : ed.cameras) EXPECT_EQ(cam->getComponent<fw::Camera>()->glow, c.glow) << cam->name();
+        EXPECT_EQ(fw::dialogs().count(), 0);
         EXPECT_EQ(result.fellBack, c.fellBack);
         EXPECT_FALSE(engine->prefs().hasKey(kLoadCharKey));
 
@@ -131,6 +138,13 @@ TEST_F(RigTest, NoStoredNameKeepsEveryCharacterAsItIs) {
         load();
         engine->step(1.0f / 60);
         EXPECT_TRUE(result.noStoredName);
+        ASSERT_NE(fw::dialogs().top(), nullptr);
+        EXPECT_EQ(fw::dialogs().top()->title(), "Error loading character");
+        EXPECT_EQ(fw::dialogs().top()->message(), "Reinstalling the app might solve the problem.");
+        ASSERT_EQ(fw::dialogs().top()->buttonCount(), 1);
+        EXPECT_EQ(fw::dialogs().top()->buttonLabel(0), "Ok");
+        EXPECT_TRUE(fw::dialogs().pressTop("Ok"));
+        EXPECT_EQ(fw::dialogs().count(), 0);
         EXPECT_EQ(result.character, nullptr);
         EXPECT_EQ(remaining().size(), 3u);
         for (fw::Object* c : ed.characters) EXPECT_FALSE(c->activeSelf());

@@ -9,7 +9,9 @@
 #include "framework/core/engine.h"
 #include "framework/core/log.h"
 #include "framework/ik/character_ik.h"
+#include "framework/gui/transition.h"
 #include "framework/physics/collider.h"
+#include "framework/render/mesh_renderer.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -94,9 +96,19 @@ TEST_F(CharactersTest, EveryCharacterIsWiredAsTheEditorExpects) {
                 ASSERT_NE(col, nullptr) << ctrl[i]->name();
                 ASSERT_NE(mesh[i], nullptr) << ctrl[i]->name();
                 EXPECT_TRUE(mesh[i]->transform().isChildOf(&ctrl[i]->transform()));
+                // Grab highlight first, hide/show second, in the controller's and the mesh's hierarchy.
+                auto inController = ctrl[i]->getComponentsInChildren<fw::Transition>(true);
+                auto inMesh = mesh[i]->getComponentsInChildren<fw::Transition>(true);
+                ASSERT_EQ(inMesh.size(), 2u) << ctrl[i]->name();
+                ASSERT_GE(inController.size(), 2u);  // the jaw also holds the lower lips
+                EXPECT_EQ(inController[0], inMesh[0]);
+                EXPECT_EQ(inController[1], inMesh[1]);
+                fw::Object& sphere = inMesh[1]->object();
+                EXPECT_NE(sphere.getComponent<fw::MeshRenderer>(), nullptr);
                 // Initial state: body shown and pickable, face hidden and not pickable.
                 EXPECT_EQ(col->enabled(), g == 0) << ctrl[i]->name();
-                EXPECT_EQ(mesh[i]->transform().localScale().x > 0, g == 0) << ctrl[i]->name();
+                EXPECT_EQ(sphere.transform().lossyScale().x > 0, g == 0) << ctrl[i]->name();
+                EXPECT_EQ(inMesh[1]->headingToB(), g != 0);
             }
         }
         for (fw::Collider* c : v.CharacterColliders) EXPECT_FALSE(c->enabled());
