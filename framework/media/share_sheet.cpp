@@ -18,6 +18,7 @@
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
+#include "framework/gui/dialogs.h"
 
 extern char** environ;
 
@@ -107,7 +108,8 @@ std::string freeName(const fs::path& dir, const fs::path& name) {
 
 }  // namespace
 
-ShareSheet::ShareSheet(Engine& engine, Options options) : engine_(engine), options_(std::move(options)) {}
+ShareSheet::ShareSheet(Engine& engine, Options options)
+    : s_(std::make_shared<State>(State{&engine, std::move(options), {}, {}, false})) {}
 
 void ShareSheet::setPresenter(Engine& engine, Presenter presenter) {
     auto* s = engine.service<SharePresenterService>();
@@ -125,29 +127,40 @@ const std::vector<std::pair<ShareAction, std::string>>& ShareSheet::actions() {
 }
 
 std::string ShareSheet::videosDirectory() const {
-    return options_.videosDir.empty() ? xdgVideosDir() : options_.videosDir;
+    return s_->options.videosDir.empty() ? xdgVideosDir() : s_->options.videosDir;
 }
 
 void ShareSheet::report(ShareResult r) {
-    open_ = false;
+    s_->open = false;
     if (r.outcome == ShareOutcome::Failed) logf(LogLevel::Warning, "share: %s", r.detail.c_str());
-    if (callback_) callback_(r);
+    if (s_->callback) s_->callback(r);
 }
 
 void ShareSheet::share() {
-    if (files_.empty()) return report({ShareOutcome::Failed, ShareAction::None, "nothing to share"});
-    auto* s = engine_.service<SharePresenterService>();
-    if (!s || !s->present) return report({ShareOutcome::Failed, ShareAction::None, "no share menu available"});
-    open_ = true;
-    s->present(*this);
+    if (s_->files.empty()) return report({ShareOutcome::Failed, ShareAction::None, "nothing to share"});
+    s_->open = true;
+    if (auto* s = s_->engine->service<SharePresenterService>(); s && s->present) {
+        s->present(*this);
+        return;
+    }
+    std::string name = fs::path(s_->files.front()).filename().string();
+    auto d = dialogs().create("Share", s_->files.size() == 1 ? name : std::to_string(s_->files.size()) + " files");
+    ShareSheet self = *this;
+    for (const auto& [action, label] : actions()) {
+        ShareAction a = action;
+        d->addButton(label, [self, a]() mutable { self.choose(a); });
+    }
+    d->addButton("Cancel", [self]() mutable { self.cancel(); });
+    d->setDismissListener([self]() mutable { self.cancel(); });
+    d->show();
 }
 
 void ShareSheet::cancel() {
-    if (open_) report({ShareOutcome::Cancelled, ShareAction::None, ""});
+    if (s_->open) report({ShareOutcome::Cancelled, ShareAction::None, ""});
 }
 
 void ShareSheet::choose(ShareAction action) {
-    if (files_.empty()) return report({ShareOutcome::Failed, action, "nothing to share"});
+    if (s_->files.empty()) return report({ShareOutcome::Failed, action, "nothing to share"});
     switch (action) {
         case ShareAction::SaveToVideos: return report(saveToVideos());
         case ShareAction::OpenFolder: return report(openFolder());
@@ -161,7 +174,7 @@ ShareResult ShareSheet::saveToVideos() {
     if (dir.empty()) return {ShareOutcome::Failed, ShareAction::SaveToVideos, "no Videos folder"};
     if (!files::makeDirectories(dir)) return {ShareOutcome::Failed, ShareAction::SaveToVideos, "cannot create " + dir};
     std::string copies;
-    for (const std::string& f : files_) {
+    for (const std::string& f : s_->files) {
         std::string to = freeName(dir, fs::path(f).filename());
         std::string error;
         if (!copyFile(f, to, error)) return {ShareOutcome::Failed, ShareAction::SaveToVideos, error};
@@ -173,21 +186,21 @@ ShareResult ShareSheet::saveToVideos() {
 ShareResult ShareSheet::openFolder() {
     std::error_code ec;
     // Absolute, so the argument can never be read as an option of the opener.
-    std::string folder = fs::absolute(fs::path(files_.front()), ec).parent_path().string();
+    std::string folder = fs::absolute(fs::path(s_->files.front()), ec).parent_path().string();
     if (ec || folder.empty() || !fs::is_directory(folder))
-        return {ShareOutcome::Failed, ShareAction::OpenFolder, "no folder for " + files_.front()};
-    std::vector<char*> argv = {const_cast<char*>(options_.opener.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+        return {ShareOutcome::Failed, ShareAction::OpenFolder, "no folder for " + s_->files.front()};
+    std::vector<char*> argv = {const_cast<char*>(s_->options.opener.c_str()), const_cast<char*>(folder.c_str()), nullptr};
     pid_t pid = 0;
-    int err = posix_spawnp(&pid, options_.opener.c_str(), nullptr, nullptr, argv.data(), environ);
+    int err = posix_spawnp(&pid, s_->options.opener.c_str(), nullptr, nullptr, argv.data(), environ);
     if (err != 0)
         return {ShareOutcome::Failed, ShareAction::OpenFolder,
-                "cannot start " + options_.opener + ": " + std::strerror(err)};
-    if (options_.waitForOpener) {
+                "cannot start " + s_->options.opener + ": " + std::strerror(err)};
+    if (s_->options.waitForOpener) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return {ShareOutcome::Failed, ShareAction::OpenFolder, options_.opener + " failed"};
+            return {ShareOutcome::Failed, ShareAction::OpenFolder, s_->options.opener + " failed"};
     } else {
         // The opener may keep running (it can start a file manager); reap it whenever it ends.
         std::thread([pid] {
@@ -203,8 +216,8 @@ ShareResult ShareSheet::copyPath() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         return {ShareOutcome::Failed, ShareAction::CopyPath, "no clipboard (no window system)"};
     std::error_code ec;
-    std::string path = fs::absolute(fs::path(files_.front()), ec).string();
-    if (ec) path = files_.front();
+    std::string path = fs::absolute(fs::path(s_->files.front()), ec).string();
+    if (ec) path = s_->files.front();
     if (SDL_SetClipboardText(path.c_str()) != 0)
         return {ShareOutcome::Failed, ShareAction::CopyPath, std::string("clipboard: ") + SDL_GetError()};
     return {ShareOutcome::Shared, ShareAction::CopyPath, path};

@@ -4,8 +4,12 @@
 //   fw::ShareSheet sheet(engine);
 //   sheet.addFile(videoPath);
 //   sheet.setCallback([](const fw::ShareResult& r) { ... });
-//   sheet.share();          // hands the sheet to the presenter (an in-app menu of actions())
-//   ... the presenter calls sheet.choose(action) or sheet.cancel()
+//   sheet.share();          // shows the menu of actions(): a dialog with one button per
+//                           // action and "Cancel", unless the UI set its own presenter
+//   ... a button calls choose(action); "Cancel" or dismissing calls cancel()
+//
+// A ShareSheet is a handle: copies share one sheet, so a menu that outlives the caller's
+// variable still reports to the callback.
 //
 // Actions:
 //   SaveToVideos  copies each file into the Videos folder (XDG_VIDEOS_DIR from user-dirs.dirs,
@@ -16,6 +20,7 @@
 //   CopyPath      puts the first file's path on the SDL clipboard (needs SDL's video subsystem).
 // The callback runs once per share(), on the main thread, with the outcome and the action.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,24 +45,24 @@ public:
         std::string videosDir;            // empty: from the user's XDG settings
     };
     using Callback = std::function<void(const ShareResult&)>;
-    // Shows the sheet; the desktop UI sets one that opens its action menu.
-    using Presenter = std::function<void(ShareSheet&)>;
+    // Shows the sheet (a handle to it) and later calls choose() or cancel() on it.
+    using Presenter = std::function<void(ShareSheet)>;
 
     explicit ShareSheet(Engine& engine) : ShareSheet(engine, Options{}) {}
     ShareSheet(Engine& engine, Options options);
 
-    void addFile(std::string path) { files_.push_back(std::move(path)); }
-    const std::vector<std::string>& files() const { return files_; }
-    void setCallback(Callback cb) { callback_ = std::move(cb); }
-    // The engine's presenter (one per engine).
+    void addFile(std::string path) { s_->files.push_back(std::move(path)); }
+    const std::vector<std::string>& files() const { return s_->files; }
+    void setCallback(Callback cb) { s_->callback = std::move(cb); }
+    // Replaces the engine's presenter (the default shows a dialog).
     static void setPresenter(Engine& engine, Presenter presenter);
 
     // The menu entries, in order, with their labels.
     static const std::vector<std::pair<ShareAction, std::string>>& actions();
 
-    // Presents the sheet. Without a presenter or files it fails at once.
+    // Presents the sheet. Without files it fails at once.
     void share();
-    bool open() const { return open_; }
+    bool open() const { return s_->open; }
     void choose(ShareAction action);
     void cancel();
 
@@ -70,11 +75,14 @@ private:
     ShareResult openFolder();
     ShareResult copyPath();
 
-    Engine& engine_;
-    Options options_;
-    std::vector<std::string> files_;
-    Callback callback_;
-    bool open_ = false;
+    struct State {
+        Engine* engine;
+        Options options;
+        std::vector<std::string> files;
+        Callback callback;
+        bool open = false;
+    };
+    std::shared_ptr<State> s_;
 };
 
 }  // namespace fw

@@ -13,6 +13,7 @@
 
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
+#include "framework/gui/dialogs.h"
 #include "framework/media/ad_service.h"
 #include "framework/media/share_sheet.h"
 
@@ -139,12 +140,27 @@ TEST_F(ShareFixture, CopyPathNeedsTheWindowSystemsClipboard) {
 
 TEST_F(ShareFixture, ShareGoesThroughThePresenter) {
     std::string file = video("data", "clip.mp4", "x");
-    auto s = sheet({}, file);
-    s.share();  // no menu to show it in
-    EXPECT_EQ(last.outcome, fw::ShareOutcome::Failed);
+    fw::ShareSheet::Options o;
+    o.videosDir = (dir / "Videos").string();
+    {
+        auto s = sheet(o, file);
+        s.share();  // the default menu: a dialog; the sheet variable may go away meanwhile
+    }
+    auto* d = fw::dialogs().top();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->title(), "Share");
+    EXPECT_EQ(d->message(), "clip.mp4");
+    ASSERT_EQ(d->buttonCount(), 4);
+    EXPECT_EQ(d->buttonLabel(3), "Cancel");
+    ASSERT_TRUE(d->press("Save a copy to the Videos folder"));
+    engine.step(1.0f / 60);  // dialog actions run between frames
+    EXPECT_EQ(last.outcome, fw::ShareOutcome::Shared);
+    EXPECT_EQ(last.action, fw::ShareAction::SaveToVideos);
+    EXPECT_TRUE(fs::exists(dir / "Videos" / "clip.mp4"));
 
+    auto s = sheet({}, file);
     std::vector<std::string> labels;
-    fw::ShareSheet::setPresenter(engine, [&](fw::ShareSheet& sh) {
+    fw::ShareSheet::setPresenter(engine, [&](fw::ShareSheet sh) {
         for (auto& [action, label] : fw::ShareSheet::actions()) labels.push_back(label);
         sh.cancel();
     });
