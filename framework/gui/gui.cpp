@@ -407,9 +407,31 @@ void GuiSystem::dispatch() {
     Input& in = engine_.input();
 
     if (auto* d = engine_.service<Dialogs>(); d && d->anyShown()) {
+        // The modal takes every press: controls under it hear their presses end, and a press
+        // made on it counts as a press on UI for whoever asks (3D picking, camera turning).
         for (auto& [id, s] : pointers_) {
-            cancelPointer(s);
+            if (!s.modal) cancelPointer(s);
             s.releasedThisFrame = false;
+        }
+        auto track = [&](int id, bool down, bool up) {
+            PointerState& s = pointers_[id];
+            if (down) {
+                s = PointerState{};
+                s.held = true;
+                s.beganOnUI = true;
+                s.modal = true;
+            }
+            if (up && s.held) {
+                s.held = false;
+                s.releasedThisFrame = true;
+            }
+        };
+        if (in.touchMode()) {
+            for (const Touch& t : in.touches())
+                track(t.fingerId, t.phase == TouchPhase::Began,
+                      t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled);
+        } else {
+            track(-1, in.mouseButtonDown(kLeftButton), in.mouseButtonUp(kLeftButton));
         }
         d->handleInput();
         return;

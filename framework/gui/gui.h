@@ -77,6 +77,7 @@ class GuiSystem {
         bool eligibleForClick = false;
         bool beganOnUI = false;
         bool releasedThisFrame = false;
+        bool modal = false;  // pressed while a dialog was shown: the dialog's, no handlers
         vec2 pressPosition{0};
         vec2 lastPosition{0};
         Object* pressObject = nullptr;

@@ -53,7 +53,9 @@ TEST_F(GuiDialogs, StackedDialogsAreAnsweredFromTheTop) {
     EXPECT_LT(L.buttons[0].x, L.buttons[1].x);  // buttons in the order added
     press(L.buttons[1].center());
     EXPECT_TRUE(log.empty());
-    release();  // closes, and the action runs at the end of this frame
+    step();
+    EXPECT_TRUE(gui::pressBeganOnUI());  // 3D picking and camera turning leave it alone
+    release();                           // closes, and the action runs at the end of this frame
     EXPECT_EQ(log, (std::vector<std::string>{"Unsaved Animation:Yes"}));
     ASSERT_EQ(dialogs().count(), 1);
 
