@@ -2,6 +2,8 @@
 
 #include "framework/gui/gui.h"
 #include "framework/gui/rect_transform.h"
+#include "framework/render/camera.h"
+#include "framework/render/texture.h"
 #include "framework/scene/object.h"
 
 namespace fw {
@@ -19,7 +21,19 @@ void Canvas::awake() {
 
 std::optional<CanvasView> Canvas::view() const {
     if (isOverlay()) return std::nullopt;
+    if (worldCamera) {
+        PixelRect r = worldCamera->pixelRect();
+        return CanvasView{worldCamera->viewProjectionMatrix(), vec4(r.x, r.y, r.width, r.height)};
+    }
     return camera();
+}
+
+RenderTarget* Canvas::target() const {
+    return !isOverlay() && worldCamera ? worldCamera->targetTexture.get() : nullptr;
+}
+
+bool Canvas::cameraDraws() const {
+    return isOverlay() || !worldCamera || worldCamera->isActiveAndEnabled();
 }
 
 mat4 Canvas::worldToClip(vec2 screen) const {
@@ -52,6 +66,8 @@ void Canvas::fit(vec2 screen) {
     if (auto v = view()) {
         // Put the canvas on the plane `planeDistance` in front of the camera, its corners on the
         // viewport's corners, so one canvas unit is one pixel (over scaleFactor) on that plane.
+        // The plane shows the camera's viewport, in its own pixels.
+        size = vec2(v->viewport.z, v->viewport.w) / s;
         mat4 inv = glm::inverse(v->worldToClip);
         vec3 nearC = unproject(inv, vec2(0), -1), farC = unproject(inv, vec2(0), 1);
         vec3 fwd = glm::normalize(farC - nearC);
@@ -84,8 +100,6 @@ void Canvas::fit(vec2 screen) {
         t.setPosition(center);
         t.setRotation(rot);
         t.setLocalScale(vec3(sx, unit, unit));
-        // The plane at `center` shows viewport pixels relative to the viewport's own size.
-        size = vec2(v->viewport.z, v->viewport.w) / s;
     } else {
         t.setLocalPosition(vec3(screen * rt.pivot(), 0));
         t.setLocalRotation(identityQuat());

@@ -4,7 +4,9 @@
 // camera, `planeDistance` away, and are drawn with it (so depth and perspective apply).
 //
 // The canvas keeps its object's RectTransform the size of the screen (divided by
-// `scaleFactor`) and, in camera mode, places its Transform on the camera's plane.
+// `scaleFactor`) and, in camera mode, places its Transform on the camera's plane. A camera that
+// draws into a render target gets its canvases drawn into that target (a logo layer for a
+// video); such canvases are not on the screen and take no pointer input.
 #include <functional>
 
 #include "framework/gui/pointer.h"
@@ -13,14 +15,17 @@
 namespace fw {
 
 class RectTransform;
+class Camera;
+class RenderTarget;
 
 enum class CanvasRenderMode { ScreenOverlay, Camera };
 
 class Canvas : public Component {
   public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenOverlay;
-    // Camera mode: how the camera sees the world, asked each frame. Without it the canvas
-    // behaves as a screen overlay.
+    // Camera mode: the camera that draws the canvas (non-owning, a scene object's camera).
+    Camera* worldCamera = nullptr;
+    // Camera mode without a Camera component: how some view sees the world, asked each frame.
     std::function<CanvasView()> camera;
     float planeDistance = 100.0f;
     // UI units per screen pixel divisor: 2 draws everything twice as large.
@@ -29,7 +34,14 @@ class Canvas : public Component {
     // top and gets the pointer first.
     int sortingOrder = 0;
 
-    bool isOverlay() const { return renderMode == CanvasRenderMode::ScreenOverlay || !camera; }
+    // Without a camera a camera-mode canvas behaves as a screen overlay.
+    bool isOverlay() const {
+        return renderMode == CanvasRenderMode::ScreenOverlay || (!worldCamera && !camera);
+    }
+    // The render target its camera draws into, or null (the screen).
+    RenderTarget* target() const;
+    // Its camera draws this frame (overlays: always).
+    bool cameraDraws() const;
     // The camera view when in camera mode; empty for overlays.
     std::optional<CanvasView> view() const;
     // World to clip space used to draw this canvas on a screen of the given size.

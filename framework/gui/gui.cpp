@@ -1,5 +1,7 @@
 #include "framework/gui/gui.h"
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,8 @@
 #include "framework/gui/textures.h"
 #include "framework/render/batch2d.h"
 #include "framework/render/font.h"
+#include "framework/render/renderer.h"
+#include "framework/render/texture.h"
 #include "framework/scene/scene.h"
 
 namespace fw {
@@ -248,6 +252,7 @@ GuiSystem::Hit GuiSystem::raycast(vec2 sp) const {
     auto list = canvases();
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         Canvas* canvas = *it;
+        if (canvas->target() || !canvas->cameraDraws()) continue;  // not on the screen
         auto view = canvas->view();
         const CanvasView* cam = view ? &*view : nullptr;
         std::vector<DrawItem> items;
@@ -478,7 +483,7 @@ void GuiSystem::dispatch() {
 // --- drawing ---
 
 Batch2D* GuiSystem::batch() {
-    if (!batch_ && !batchFailed_ && engine_.mode() != RunMode::Headless) {
+    if (!batch_ && !batchFailed_ && graphicsAvailable()) {
         batch_ = Batch2D::create();
         batchFailed_ = !batch_;
     }
@@ -486,109 +491,133 @@ Batch2D* GuiSystem::batch() {
 }
 
 void GuiSystem::draw() {
-    if (engine_.mode() == RunMode::Headless || !engine_.scene()) return;
-    if (!batch()) return;
+    if (!engine_.scene() || !batch()) return;
     layoutAll();
     vec2 screen = screenSize();
+    std::vector<Canvas*> onScreen;
+    bool rebind = false;
+    for (Canvas* c : canvases()) {
+        if (!c->cameraDraws()) continue;
+        RenderTarget* target = c->target();
+        if (!target) {
+            onScreen.push_back(c);
+            continue;
+        }
+        // Drawn into its camera's target, over what the camera drew there.
+        unsigned fb = target->glFramebuffer();
+        if (!fb) continue;
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glViewport(0, 0, target->width(), target->height());
+        vec2 size(target->width(), target->height());
+        batch_->begin(size);
+        drawCanvas(*c, size);
+        batch_->end();
+        target->markDrawn();
+        rebind = true;
+    }
+    if (rebind)
+        if (Renderer* r = renderer(engine_)) r->bindScreen();
+    batch_->begin(screen);
+    for (Canvas* c : onScreen) drawCanvas(*c, screen);
+    batch_->end();
+}
+
+void GuiSystem::drawCanvas(Canvas& c, vec2 screen) {
     Batch2D& b = *batch_;
-    b.begin(screen);
     float now = engine_.clock().unscaledTime;
-    for (Canvas* canvas : canvases()) {
-        auto view = canvas->view();
-        const CanvasView* cam = view ? &*view : nullptr;
-        b.setTransform(canvas->worldToClip(screen));
-        std::vector<DrawItem> items;
-        collect(canvas->object(), cam, std::nullopt, false, items);
-        std::optional<vec4> clip;
-        for (const DrawItem& it : items) {
-            if (it.clip != clip) {
-                b.setScissor(it.clip);
-                clip = it.clip;
-            }
-            Graphic& g = *it.graphic;
-            auto* rt = g.object().getComponent<RectTransform>();
-            if (!rt) continue;
-            vec4 color = g.color;
-            color.w *= g.alpha();
-            if (it.dim) color.w *= 0.5f;
-            for (Transform* t = &g.transform(); t; t = t->parent()) {
-                auto* sel = t->object().getComponent<Selectable>();
-                if (sel && sel->targetGraphic == &g && sel->isPressed()) color *= sel->pressedColor;
-                if (sel) break;
-            }
-            if (color.w <= 0) continue;
-            vec3 corners[4];
-            rt->worldCorners(corners);
-            const Rect& r = rt->rect();
-            if (auto* img = dynamic_cast<Image*>(&g)) {
-                vec2 tsize(0);
-                unsigned tex = img->texture ? gui::glTextureOf(*img->texture, tsize) : 0;
-                if (img->preserveAspect && tex && tsize.x > 0 && tsize.y > 0 && r.width > 0 && r.height > 0) {
-                    float k = std::min(r.width / tsize.x, r.height / tsize.y);
-                    vec2 sz = tsize * k, mn = r.center() - sz * 0.5f;
-                    mat4 m = rt->transform().localToWorldMatrix();
-                    corners[0] = vec3(m * vec4(mn, 0, 1));
-                    corners[1] = vec3(m * vec4(mn.x, mn.y + sz.y, 0, 1));
-                    corners[2] = vec3(m * vec4(mn + sz, 0, 1));
-                    corners[3] = vec3(m * vec4(mn.x + sz.x, mn.y, 0, 1));
-                }
-                b.quad(corners, color, tex, vec4(0, 0, 1, 1), r.size(), img->cornerRadius);
-            } else if (auto* raw = dynamic_cast<RawImage*>(&g)) {
-                vec2 tsize(0);
-                unsigned tex = raw->renderTarget ? gui::glTextureOf(*raw->renderTarget, tsize)
-                               : raw->texture    ? gui::glTextureOf(*raw->texture, tsize)
-                                                 : 0;
-                const Rect& uv = raw->uvRect;
-                b.quad(corners, color, tex, vec4(uv.x, uv.y, uv.x + uv.width, uv.y + uv.height));
-            } else if (auto* text = dynamic_cast<Text*>(&g)) {
-                Font* font = this->font(text->bold);
-                if (!font) continue;
-                std::string shown = text->text;
-                InputField* field = nullptr;
-                for (Transform* t = text->transform().parent(); t && !field; t = t->parent()) {
-                    auto* f = t->object().getComponent<InputField>();
-                    if (f && f->textComponent == text) field = f;
-                    if (f) break;
-                }
-                float px = static_cast<float>(text->fontSize);
-                auto lines = font->wrap(shown, px, text->wrap ? r.width : 0.0f);
-                float lh = font->lineHeight(px) * text->lineSpacing;
-                float total = lh * static_cast<float>(lines.size());
-                int col = static_cast<int>(text->alignment) % 3, row = static_cast<int>(text->alignment) / 3;
-                float top = row == 0   ? r.y + r.height
-                            : row == 1 ? r.y + r.height * 0.5f + total * 0.5f
-                                       : r.y + total;
-                // Raster at the size the text has on screen, so it stays sharp when scaled.
-                vec2 s0 = gui::worldToScreenPoint(cam, corners[0]),
-                     s3 = gui::worldToScreenPoint(cam, corners[3]);
-                float pixelsPerUnit = r.width > 0 ? glm::distance(s0, s3) / r.width : 1.0f;
-                int raster = std::clamp(static_cast<int>(std::lround(px * pixelsPerUnit)), 1, 256);
+    Canvas* canvas = &c;
+    auto view = canvas->view();
+    const CanvasView* cam = view ? &*view : nullptr;
+    b.setTransform(canvas->worldToClip(screen));
+    std::vector<DrawItem> items;
+    collect(canvas->object(), cam, std::nullopt, false, items);
+    std::optional<vec4> clip;
+    for (const DrawItem& it : items) {
+        if (it.clip != clip) {
+            b.setScissor(it.clip);
+            clip = it.clip;
+        }
+        Graphic& g = *it.graphic;
+        auto* rt = g.object().getComponent<RectTransform>();
+        if (!rt) continue;
+        vec4 color = g.color;
+        color.w *= g.alpha();
+        if (it.dim) color.w *= 0.5f;
+        for (Transform* t = &g.transform(); t; t = t->parent()) {
+            auto* sel = t->object().getComponent<Selectable>();
+            if (sel && sel->targetGraphic == &g && sel->isPressed()) color *= sel->pressedColor;
+            if (sel) break;
+        }
+        if (color.w <= 0) continue;
+        vec3 corners[4];
+        rt->worldCorners(corners);
+        const Rect& r = rt->rect();
+        if (auto* img = dynamic_cast<Image*>(&g)) {
+            vec2 tsize(0);
+            unsigned tex = img->texture ? gui::glTextureOf(*img->texture, tsize) : 0;
+            if (img->preserveAspect && tex && tsize.x > 0 && tsize.y > 0 && r.width > 0 && r.height > 0) {
+                float k = std::min(r.width / tsize.x, r.height / tsize.y);
+                vec2 sz = tsize * k, mn = r.center() - sz * 0.5f;
                 mat4 m = rt->transform().localToWorldMatrix();
-                float y = top - font->ascent(px);
-                float lastX = r.x, lastY = y;
-                for (const auto& line : lines) {
-                    float w = font->measure(line, px);
-                    float x = col == 0 ? r.x : col == 1 ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
-                    b.textLocal(*font, line, vec2(x, y), px, raster, m, color);
-                    lastX = x + w;
-                    lastY = y;
-                    y -= lh;
-                }
-                if (lines.empty()) {
-                    lastX = col == 0 ? r.x : col == 1 ? r.center().x : r.x + r.width;
-                }
-                if (field && field->isFocused() && std::fmod(now, 1.0f) < 0.5f) {
-                    vec2 c0(lastX + 1, lastY + font->descent(px)),
-                        c1(lastX + 1 + std::max(1.0f, px * 0.08f), lastY + font->ascent(px));
-                    vec3 cc[4] = {vec3(m * vec4(c0, 0, 1)), vec3(m * vec4(c0.x, c1.y, 0, 1)),
-                                  vec3(m * vec4(c1, 0, 1)), vec3(m * vec4(c1.x, c0.y, 0, 1))};
-                    b.quad(cc, vec4(vec3(color), 1));
-                }
+                corners[0] = vec3(m * vec4(mn, 0, 1));
+                corners[1] = vec3(m * vec4(mn.x, mn.y + sz.y, 0, 1));
+                corners[2] = vec3(m * vec4(mn + sz, 0, 1));
+                corners[3] = vec3(m * vec4(mn.x + sz.x, mn.y, 0, 1));
+            }
+            b.quad(corners, color, tex, vec4(0, 0, 1, 1), r.size(), img->cornerRadius);
+        } else if (auto* raw = dynamic_cast<RawImage*>(&g)) {
+            vec2 tsize(0);
+            unsigned tex = raw->renderTarget ? gui::glTextureOf(*raw->renderTarget, tsize)
+                           : raw->texture    ? gui::glTextureOf(*raw->texture, tsize)
+                                             : 0;
+            const Rect& uv = raw->uvRect;
+            b.quad(corners, color, tex, vec4(uv.x, uv.y, uv.x + uv.width, uv.y + uv.height));
+        } else if (auto* text = dynamic_cast<Text*>(&g)) {
+            Font* font = this->font(text->bold);
+            if (!font) continue;
+            std::string shown = text->text;
+            InputField* field = nullptr;
+            for (Transform* t = text->transform().parent(); t && !field; t = t->parent()) {
+                auto* f = t->object().getComponent<InputField>();
+                if (f && f->textComponent == text) field = f;
+                if (f) break;
+            }
+            float px = static_cast<float>(text->fontSize);
+            auto lines = font->wrap(shown, px, text->wrap ? r.width : 0.0f);
+            float lh = font->lineHeight(px) * text->lineSpacing;
+            float total = lh * static_cast<float>(lines.size());
+            int col = static_cast<int>(text->alignment) % 3, row = static_cast<int>(text->alignment) / 3;
+            float top = row == 0   ? r.y + r.height
+                        : row == 1 ? r.y + r.height * 0.5f + total * 0.5f
+                                   : r.y + total;
+            // Raster at the size the text has on screen, so it stays sharp when scaled.
+            vec2 s0 = gui::worldToScreenPoint(cam, corners[0]), s3 = gui::worldToScreenPoint(cam, corners[3]);
+            float pixelsPerUnit = r.width > 0 ? glm::distance(s0, s3) / r.width : 1.0f;
+            int raster = std::clamp(static_cast<int>(std::lround(px * pixelsPerUnit)), 1, 256);
+            mat4 m = rt->transform().localToWorldMatrix();
+            float y = top - font->ascent(px);
+            float lastX = r.x, lastY = y;
+            for (const auto& line : lines) {
+                float w = font->measure(line, px);
+                float x = col == 0 ? r.x : col == 1 ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
+                b.textLocal(*font, line, vec2(x, y), px, raster, m, color);
+                lastX = x + w;
+                lastY = y;
+                y -= lh;
+            }
+            if (lines.empty()) {
+                lastX = col == 0 ? r.x : col == 1 ? r.center().x : r.x + r.width;
+            }
+            if (field && field->isFocused() && std::fmod(now, 1.0f) < 0.5f) {
+                vec2 c0(lastX + 1, lastY + font->descent(px)),
+                    c1(lastX + 1 + std::max(1.0f, px * 0.08f), lastY + font->ascent(px));
+                vec3 cc[4] = {vec3(m * vec4(c0, 0, 1)), vec3(m * vec4(c0.x, c1.y, 0, 1)),
+                              vec3(m * vec4(c1, 0, 1)), vec3(m * vec4(c1.x, c0.y, 0, 1))};
+                b.quad(cc, vec4(vec3(color), 1));
             }
         }
-        if (clip) b.setScissor(std::nullopt);
     }
-    b.end();
+    if (clip) b.setScissor(std::nullopt);
 }
 
 }  // namespace fw

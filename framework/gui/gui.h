@@ -85,6 +85,7 @@ class GuiSystem {
         Object* dragHandler = nullptr;  // would take the drag
         std::optional<CanvasView> pressCamera;
     };
+    void drawCanvas(Canvas& canvas, vec2 surface);
     void handlePointer(int id, bool down, bool held, bool up, vec2 pos);
     void cancelPointer(PointerState& s);
     bool alive(Object* o) const;

@@ -1,16 +1,17 @@
 #include "framework/gui/textures.h"
 
+#include "framework/render/texture.h"
+
 namespace fw::gui {
 
-// Pictures draw as their colour until the renderer's texture types are wired in here.
-unsigned glTextureOf(Texture2D&, vec2& size) {
-    size = vec2(0);
-    return 0;
+unsigned glTextureOf(Texture2D& texture, vec2& size) {
+    size = vec2(texture.width(), texture.height());
+    return texture.glTexture();
 }
 
-unsigned glTextureOf(RenderTarget&, vec2& size) {
-    size = vec2(0);
-    return 0;
+unsigned glTextureOf(RenderTarget& target, vec2& size) {
+    size = vec2(target.width(), target.height());
+    return target.glTexture();
 }
 
 }  // namespace fw::gui
