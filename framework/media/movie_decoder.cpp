@@ -12,6 +12,7 @@ extern "C" {
 #include <cmath>
 
 #include "framework/core/log.h"
+#include "framework/media/ffmpeg_log.h"
 
 namespace fw {
 
@@ -56,7 +57,7 @@ std::unique_ptr<MovieDecoder> MovieDecoder::open(const std::string& path, std::s
     d->path_ = path;
     d->ff_ = std::make_unique<Ff>();
     Ff& f = *d->ff_;
-    av_log_set_level(AV_LOG_ERROR);
+    media::routeFfmpegLog();
     int err = avformat_open_input(&f.format, path.c_str(), nullptr, nullptr);
     if (err < 0) {
         setError(error, "cannot open the video: " + avError(err));

@@ -25,6 +25,7 @@ extern "C" {
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
+#include "framework/media/ffmpeg_log.h"
 #include "framework/core/paths.h"
 
 namespace fw {
@@ -178,7 +179,7 @@ std::string Mp4Recorder::Job::open() {
     encWidth = s.width & ~1;
     encHeight = s.height & ~1;
 
-    av_log_set_level(AV_LOG_ERROR);
+    media::routeFfmpegLog();
     int err = avformat_alloc_output_context2(&format, nullptr, "mp4", tempPath.c_str());
     if (err < 0 || !format) return "cannot create the MP4 container: " + avError(err);
 
