@@ -1,0 +1,97 @@
+#pragma once
+// The editor's screen UI: every control of the editor by the name scripts and tests press, laid
+// out for a landscape window (anchored to the corners, so a portrait window works too).
+#include <vector>
+
+#include "framework/gui/gui.h"
+
+namespace vantrel::scenes {
+
+// The controls and panels of the editor screen (non-owning).
+struct EditorUI {
+    fw::Canvas* canvas = nullptr;
+
+    // Top bar.
+    fw::Button* menuButton = nullptr;
+    fw::Text* sceneText = nullptr;
+    fw::Button* resetButton = nullptr;
+    fw::Button* keyframesButton = nullptr;
+    fw::Button* moreButton = nullptr;
+
+    // The "More" row: each button and its icon image (the icons fade with the row).
+    fw::Button* micButton = nullptr;
+    fw::Button* saveLoadButton = nullptr;
+    fw::Button* effectsButton = nullptr;
+    fw::Button* cameraButton = nullptr;
+    fw::Button* faceButton = nullptr;
+    fw::Button* infoButton = nullptr;
+    fw::Button* delayButton = nullptr;
+    fw::Object* micImage = nullptr;
+    fw::Object* cameraImage = nullptr;
+    fw::Object* faceImage = nullptr;
+    fw::Object* infoImage = nullptr;
+    fw::Object* delayImage = nullptr;
+
+    // Bottom bar: the timeline.
+    fw::Button* playButton = nullptr;
+    fw::Image* playPauseImage = nullptr;
+    fw::Button* minusTen = nullptr;
+    fw::Button* minusOne = nullptr;
+    fw::Button* plusOne = nullptr;
+    fw::Button* plusTen = nullptr;
+    fw::Slider* timeSlider = nullptr;
+    fw::Toggle* recordButton = nullptr;
+    fw::Object* imageRecordInnerOn = nullptr;
+    fw::Toggle* recordCamButton = nullptr;
+    fw::Object* imageRecordCamInnerOn = nullptr;
+    fw::Button* videoButton = nullptr;
+
+    // The time panel above the slider (frame number and seconds).
+    fw::Object* timeInfoPanel = nullptr;
+    fw::Text* timeText = nullptr;
+    fw::Text* timeText2 = nullptr;
+
+    // Panels (closed at scale zero; each has its transition).
+    fw::Object* menuPanel = nullptr;
+    fw::Object* infoPanel = nullptr;
+    fw::Object* cameraPanel = nullptr;
+    fw::Toggle* orbitToggle = nullptr;
+    fw::Toggle* freeToggle = nullptr;
+    fw::Object* saveLoadPanel = nullptr;
+    fw::Button* saveNewButton = nullptr;
+    fw::Object* saveLoadNamePanel = nullptr;
+    fw::InputField* animationNameInput = nullptr;
+    fw::Button* saveNameConfirm = nullptr;
+    fw::Object* panelSceneName = nullptr;
+    fw::Object* savedAnimationSuccess = nullptr;
+    fw::Object* loadAnimationSuccess = nullptr;
+
+    // Rotation/scale mode.
+    fw::Canvas* canvasRotationScaling = nullptr;
+    fw::Button* okButton = nullptr;
+    fw::Object* rotationJoystick = nullptr;
+    fw::Object* scaleJoystick = nullptr;      // container with its show/hide transition
+    fw::Object* scaleJoystickArea = nullptr;  // the scale joystick's scroll area itself
+
+    // Free-move joysticks (scroll areas whose content is the knob) and their images.
+    fw::Object* leftJoystick = nullptr;
+    fw::Object* rightJoystick = nullptr;
+    fw::Object* upDownJoystick = nullptr;
+    fw::Object* leftJoystickImage = nullptr;
+    fw::Object* rightJoystickImage = nullptr;
+    fw::Object* upDownJoystickImage = nullptr;
+
+    // Every button, slider and toggle of the lock sets, for tests.
+    std::vector<fw::Selectable*> lockable;
+};
+
+// Builds the screen UI into the scene. Panels start closed, the More row and the joysticks
+// hidden, the rotation/scale canvas inactive.
+EditorUI buildEditorUI(fw::Scene& scene);
+
+// A panel transition on `object`: scale between (0,0,0) (closed) and (1,1,1), starting closed.
+fw::Transition& addPanelTransition(fw::Object& object, float seconds = 0.25f);
+// A fade transition on `object` between alpha 1 and 0 (`startVisible`) or 0 and 1.
+fw::Transition& addFadeTransition(fw::Object& object, bool startVisible, float seconds = 0.2f);
+
+}  // namespace vantrel::scenes

@@ -1,0 +1,205 @@
+#include "content/scenes/editor_scene.h"
+
+#include <cmath>
+
+#include "content/characters/characters.h"
+#include "content/scenes/sounds.h"
+#include "framework/audio/audio_source.h"
+#include "framework/core/engine.h"
+#include "framework/physics/collider.h"
+#include "framework/physics/kinematic_body.h"
+#include "framework/render/camera.h"
+#include "framework/render/light.h"
+#include "framework/render/material.h"
+#include "framework/render/mesh.h"
+#include "framework/render/mesh_renderer.h"
+#include "framework/scene/scene.h"
+
+namespace vantrel::scenes {
+
+using fw::vec3;
+using fw::vec4;
+
+namespace {
+
+const vec4 kSky{0.55f, 0.74f, 0.93f, 1};
+
+// Keeps a globe floating in front of whichever user camera is the main one, so the globe
+// cameras (children of the user cameras) always see it. Only the position is kept: the
+// rotation belongs to the user.
+class GlobeAnchor : public fw::Component {
+public:
+    fw::vec3 offset{0.0f, 0.0f, kGlobeDistance};  // in the camera's axes
+    void lateUpdate() override {
+        fw::Camera* cam = fw::Camera::main();
+        if (!cam) return;
+        fw::Transform& c = cam->transform();
+        // The globe camera frames at distance 1 what the user camera frames there, so keep the
+        // offset in units of that framing: x in screen widths, y in screen heights.
+        float halfH = std::tan(glm::radians(cam->fieldOfView) * 0.5f) * kGlobeDistance;
+        float halfW = halfH * cam->aspect();
+        vec3 local{offset.x * halfW, offset.y * halfH, offset.z};
+        transform().setPosition(c.position() + c.right() * local.x + c.up() * local.y + c.forward() * local.z);
+    }
+};
+
+fw::Camera& addCamera(fw::Object& o, float depth, std::uint32_t mask, fw::CameraClearFlags clear) {
+    fw::Camera& cam = o.addComponent<fw::Camera>();
+    cam.depth = depth;
+    cam.cullingMask = mask;
+    cam.clearFlags = clear;
+    cam.backgroundColor = kSky;
+    cam.nearClip = 0.05f;
+    cam.farClip = 200.0f;
+    cam.fieldOfView = 40.0f;
+    return cam;
+}
+
+// A user camera with its controller camera (first child) and globe camera (its first child).
+struct CameraStack {
+    fw::Object* camera;
+    fw::Object* controllerCam;
+    fw::Object* globeCam;
+};
+
+CameraStack cameraStack(fw::Scene& scene, fw::Object& parent, const char* name, const char* controllerName,
+                        const char* globeName, float depth) {
+    const std::uint32_t world = ~(fw::layerBit(kControllerLayer) | fw::layerBit(kGlobeLayer) | fw::layerBit(5));
+    fw::Object& camObj = scene.createObject(name, &parent);
+    addCamera(camObj, depth, world, fw::CameraClearFlags::SolidColor);
+    fw::Object& ctrl = scene.createObject(controllerName, &camObj);
+    addCamera(ctrl, depth + 1, fw::layerBit(kControllerLayer), fw::CameraClearFlags::DepthOnly);
+    fw::Object& globe = scene.createObject(globeName, &ctrl);
+    fw::Camera& g = addCamera(globe, depth + 2, fw::layerBit(kGlobeLayer), fw::CameraClearFlags::DepthOnly);
+    g.orthographic = true;
+    g.orthographicSize = std::tan(glm::radians(40.0f) * 0.5f);
+    g.nearClip = 0.05f;
+    g.farClip = 10.0f;
+    return {&camObj, &ctrl, &globe};
+}
+
+// A rotation globe: a sphere and three rings, each a pickable part with its own collider.
+fw::Object& globe(fw::Scene& scene, const char* name, vec3 screenOffset, float radius) {
+    fw::Object& root = scene.createObject(name);
+    root.layer = kGlobeLayer;
+    root.addComponent<GlobeAnchor>().offset = screenOffset;
+    auto& sphere = root.addComponent<fw::MeshRenderer>();
+    sphere.mesh = fw::Mesh::sphere(radius * 0.82f, 32, 20);
+    sphere.material = fw::Material::toon({0.92f, 0.92f, 0.95f, 0.55f}, 0.0f, 0.3f);
+    sphere.material->transparent = true;
+    sphere.castShadows = false;
+    root.addComponent<fw::SphereCollider>(radius * 0.82f);
+    struct Ring {
+        const char* suffix;
+        vec3 euler;
+        vec4 color;
+    } rings[] = {{"_X", {0, 0, 90}, {0.93f, 0.27f, 0.27f, 1}},
+                 {"_Y", {0, 0, 0}, {0.35f, 0.82f, 0.36f, 1}},
+                 {"_Z", {90, 0, 0}, {0.25f, 0.52f, 0.95f, 1}}};
+    for (const Ring& r : rings) {
+        fw::Object& ring = scene.createObject(std::string(name) + r.suffix, &root);
+        ring.layer = kGlobeLayer;
+        ring.transform().setLocalEulerAngles(r.euler);
+        auto& mr = ring.addComponent<fw::MeshRenderer>();
+        mr.mesh = fw::Mesh::torus(radius, radius * 0.07f, 48, 10);
+        mr.material = fw::Material::toon(r.color, 0.0f, 0.2f);
+        mr.castShadows = false;
+        // The ring's pickable band: small spheres along it, all on the ring object, so the
+        // ring's own component gets the pointer events and turns the globe about its centre.
+        for (int i = 0; i < 16; ++i) {
+            float a = static_cast<float>(i) * 3.14159265f / 8.0f;
+            ring.addComponent<fw::SphereCollider>(radius * 0.13f, vec3(std::cos(a) * radius, 0, std::sin(a) * radius));
+        }
+    }
+    root.setActive(false);
+    return root;
+}
+
+}  // namespace
+
+EditorScene buildEditorScene(fw::Scene& scene) {
+    EditorScene s;
+
+    // --- light, ground ---
+    fw::Object& light = scene.createObject("Directional Light");
+    light.transform().setLocalEulerAngles({50, -30, 0});
+    fw::Light& sun = light.addComponent<fw::Light>();
+    sun.shadows = fw::ShadowType::Soft;
+    sun.intensity = 1.05f;
+    s.light = &light;
+
+    fw::Object& ground = scene.createObject("Ground");
+    auto& gr = ground.addComponent<fw::MeshRenderer>();
+    gr.mesh = fw::Mesh::plane(40, 40, 1);
+    gr.material = fw::Material::toon({0.62f, 0.80f, 0.52f, 1}, 0.0f, 0.0f);
+    gr.castShadows = false;
+    s.ground = &ground;
+
+    // --- the fifteen characters, inactive: the editor's start-up keeps and activates one ---
+    chars::BuildOptions options;
+    options.active = false;
+    for (chars::CharacterParts& p : chars::buildAllCharacters(scene, options)) {
+        for (fw::Object* o : p.controllerMeshObjects) o->layer = kControllerLayer;
+        s.characters.push_back(p.root);
+    }
+
+    // --- orbit rig: root (follows the target) > pivot (tilt) > orbit camera > controller > globe ---
+    fw::Object& rig = scene.createObject("CameraRig");
+    rig.transform().setLocalPosition({0, 1.0f, 0});
+    fw::Object& pivot = scene.createObject("Pivot", &rig);
+    CameraStack orbit = cameraStack(scene, pivot, "OrbitCamera", "controllerCam_1", "globeCam_1", 0);
+    orbit.camera->transform().setLocalPosition({0, 0.3f, -4.2f});
+    orbit.camera->transform().setLocalEulerAngles({4, 0, 0});
+    orbit.camera->getComponent<fw::Camera>()->isMain = true;
+    s.cameraRig = &rig;
+    s.orbitPivot = &pivot;
+    s.orbitCamera = orbit.camera;
+    s.controllerCam1 = orbit.controllerCam;
+    s.globeCam1 = orbit.globeCam;
+
+    // --- free-move rig: root (a kinematic body) > free-move camera > controller > globe; look-at ---
+    fw::Object& freeRig = scene.createObject("FreeMoveRig");
+    freeRig.addComponent<fw::KinematicBody>();
+    CameraStack freeStack = cameraStack(scene, freeRig, "FreeMoveCamera", "controllerCam_2", "globeCam_2", 0);
+    freeStack.camera->getComponent<fw::Camera>()->isMain = true;
+    fw::Object& lookAt = scene.createObject("LookAt", &freeRig);
+    lookAt.transform().setLocalPosition({0, 0, 2});
+    freeRig.setActive(false);
+    s.freeMoveRig = &freeRig;
+    s.freeMoveCamera = freeStack.camera;
+    s.controllerCam2 = freeStack.controllerCam;
+    s.globeCam2 = freeStack.globeCam;
+    s.lookAt = &lookAt;
+
+    // --- recording camera (replays the camera channels) with its controller camera ---
+    fw::Object& rec = scene.createObject("RecordCamera");
+    fw::Camera& recCam = addCamera(rec, -10, ~(fw::layerBit(kControllerLayer) | fw::layerBit(kGlobeLayer)),
+                                   fw::CameraClearFlags::SolidColor);
+    recCam.setEnabled(false);
+    fw::Object& recCtrl = scene.createObject("controllerCamRecord", &rec);
+    addCamera(recCtrl, -9, fw::layerBit(kControllerLayer), fw::CameraClearFlags::DepthOnly).setEnabled(false);
+    s.recordCamera = &rec;
+    s.controllerCamRecord = &recCtrl;
+
+    // --- the two rotation globes (shown in rotation/scale mode and in face mode) ---
+    s.globe = &globe(scene, "Globe_Rotation", {0.55f, -0.1f, kGlobeDistance}, 0.16f);
+    s.jawGlobe = &globe(scene, "Globe_Rotation_Jaw", {0.62f, 0.35f, kGlobeDistance}, 0.12f);
+
+    // --- animation controller (with the voice track source) and the UI sounds ---
+    fw::Object& anim = scene.createObject("AnimationController");
+    anim.addComponent<fw::AudioSource>();
+    s.animationController = &anim;
+    s.sounds = &buildSounds(scene);
+
+    // --- the screen UI ---
+    s.ui = buildEditorUI(scene);
+    fw::Object& handler = scene.createObject("UIHandler");
+    s.uiHandler = &handler;
+    return s;
+}
+
+void registerScenes(fw::Engine& engine) {
+    engine.scenes().registerScene(kEditorSceneName, [](fw::Scene& scene) { buildEditorScene(scene); });
+}
+
+}  // namespace vantrel::scenes
