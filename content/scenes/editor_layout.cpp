@@ -159,7 +159,7 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.recordButton =
         &recordToggle(root, "Record", "Rec", {-258, 12}, kBottomRight, ui.imageRecordInnerOn, ui);
     ui.recordCamButton =
-        &recordToggle(root, "RecordCamera", "Cam Rec", {-100, 12}, kBottomRight, ui.imageRecordCamInnerOn, ui);
+        &recordToggle(root, "CameraRecord", "Cam Rec", {-100, 12}, kBottomRight, ui.imageRecordCamInnerOn, ui);
     ui.videoButton = &button(root, "Video", "Video", {-12, 12}, {80, kButtonH}, kBottomRight, ui);
 
     // The slider stretches between the frame-step buttons.

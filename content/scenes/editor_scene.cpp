@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "app/cameras/fov.h"
+#include "app/cameras/orbit_follow_cam.h"
+#include "app/cameras/pinch_zoom.h"
+#include "app/cameras/player_movers.h"
+#include "app/cameras/touch_joystick.h"
 #include "content/characters/characters.h"
 #include "content/scenes/sounds.h"
 #include "framework/audio/audio_source.h"
@@ -115,6 +120,53 @@ fw::Object& globe(fw::Scene& scene, const char* name, vec3 screenOffset, float r
     return root;
 }
 
+template <class T>
+SimpleTouchController& addJoystick(fw::Object& area, const EditorScene& s) {
+    SimpleTouchController& j = area.addComponent<T>();
+    j.cameraRig = s.cameraRig;
+    j.recordCamToggle = s.ui.recordCamButton;
+    j.animationController = s.animationController;
+    return j;
+}
+
+// The orbit rig, the joysticks and their movers, zoom and the field-of-view mirror.
+void wireCameras(EditorScene& s) {
+    EditorUI& ui = s.ui;
+    OrbitFollowCam& orbit = s.cameraRig->addComponent<OrbitFollowCam>();
+    orbit.pivot = &s.orbitPivot->transform();
+    orbit.recordCamToggle = ui.recordCamButton;
+
+    SimpleTouchController& left = addJoystick<SimpleTouchController_Left>(*ui.leftJoystick, s);
+    SimpleTouchController& right = addJoystick<SimpleTouchController_Right>(*ui.rightJoystick, s);
+    SimpleTouchController& upDown = addJoystick<SimpleTouchController_UpDown>(*ui.upDownJoystick, s);
+    addJoystick<SimpleTouchController_RotScale>(*ui.scaleJoystickArea, s);
+
+    auto& moveLeft = s.freeMoveRig->addComponent<PlayerMoveController_Left>();
+    moveLeft.leftController = &left;
+    auto& moveUpDown = s.freeMoveRig->addComponent<PlayerMoveController_UpDown>();
+    moveUpDown.upDownController = &upDown;
+    auto& turn = s.freeMoveRig->addComponent<PlayerMoveController_Right>();
+    turn.rightController = &right;
+    turn.lookat = s.lookAt;
+
+    for (fw::Object* cam : {s.orbitCamera, s.freeMoveCamera}) {
+        PInchZoom& zoom = cam->addComponent<PInchZoom>();
+        zoom.cameraRig = s.cameraRig;
+        zoom.recordCamToggle = ui.recordCamButton;
+        zoom.animationController = s.animationController;
+        zoom.globeCam_1 = s.globeCam1;
+        zoom.globeCam_2 = s.globeCam2;
+        zoom.leftJoystick = ui.leftJoystick;
+        zoom.rightJoystick = ui.rightJoystick;
+        zoom.upDownJoystick = ui.upDownJoystick;
+        zoom.globe = s.globe;
+    }
+
+    // The recording view's controller camera frames what the recording camera frames.
+    FOV& mirror = s.controllerCamRecord->addComponent<FOV>();
+    mirror.recordCam = s.recordCamera->getComponent<fw::Camera>();
+}
+
 }  // namespace
 
 EditorScene buildEditorScene(fw::Scene& scene) {
@@ -195,6 +247,8 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     s.ui = buildEditorUI(scene);
     fw::Object& handler = scene.createObject("UIHandler");
     s.uiHandler = &handler;
+
+    wireCameras(s);
     return s;
 }
 
