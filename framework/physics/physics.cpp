@@ -218,7 +218,10 @@ bool before(float d1, std::uint64_t s1, float d2, std::uint64_t s2) {
 
 }  // namespace
 
-Physics::Physics(Engine& engine) : engine_(engine), world_(std::make_unique<World>()) {}
+Physics::Physics(Engine& engine) : engine_(engine), world_(std::make_unique<World>()) {
+    // Pairs are never asked for: a moved collider need not look for overlaps.
+    world_->broadphase.m_deferedcollide = true;
+}
 
 Physics::~Physics() {
     if (hook_) engine_.removeHook(hook_);

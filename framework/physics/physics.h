@@ -89,6 +89,10 @@ class Physics {
 
     // The collider the pointer pressed and still holds, or null.
     Collider* pressedCollider() const { return pressed_; }
+    // The collider that a press at this screen point (pixels, origin bottom left) would go to:
+    // the first hit of the enabled on-screen cameras, highest depth first, each within its culling
+    // mask and its clip range.
+    Collider* colliderUnderPointer(vec2 screenPoint);
 
   private:
     friend class Collider;
