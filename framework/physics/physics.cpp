@@ -221,6 +221,9 @@ bool before(float d1, std::uint64_t s1, float d2, std::uint64_t s2) {
 Physics::Physics(Engine& engine) : engine_(engine), world_(std::make_unique<World>()) {
     // Pairs are never asked for: a moved collider need not look for overlaps.
     world_->broadphase.m_deferedcollide = true;
+    // After the UI toolkit's pointer handling, which runs at a lower order.
+    hook_ = engine.addHook(
+        Phase::PointerEvents, [this] { pointerEvents(); }, 50);
 }
 
 Physics::~Physics() {

@@ -2,19 +2,22 @@
 // The physics service: a Bullet collision world holding every awake collider, ray casts and sphere
 // casts against it, and collider pointer events.
 //
-// Casts: the world is brought up to date with the scene first (poses, sizes, on/off), Bullet's
-// bounding-volume tree finds the candidates, and each candidate is tested exactly against its
-// shape. A ray that starts inside a collider does not hit that collider. Casts allocate nothing.
+// Casts: the world is brought up to date with the scene first (poses, sizes, on/off; only when
+// something in the scene changed since the last cast), Bullet's bounding-volume tree finds the
+// candidates, and each candidate is tested exactly against its shape. A ray that starts inside a
+// collider does not hit that collider. Casts allocate nothing.
 //
 // Layers: a cast sees a collider when bit `object.layer` is set in its layer mask. By default
 // casts skip the Ignore Raycast layer.
 //
 // Pointer events (after the UI, in the PointerEvents phase): when the pointer goes down (left
-// mouse button; in touch mode the first touch), the cameras are tried from the highest depth
-// down, each casting its screen ray limited to its culling mask; the first collider hit is
-// pressed and its object's ColliderPointerHandler components get onColliderPress(). Every later
-// frame while the pointer stays down they get onColliderDrag(), and onColliderRelease() when it
-// comes up. A press over the UI is left to the UI.
+// mouse button; in touch mode the first touch), the enabled on-screen cameras are tried from the
+// highest depth down, each casting its screen ray within its clip range and culling mask; the
+// first collider hit is pressed and the enabled ColliderPointerHandler components of its object
+// get onColliderPress(). Every later frame while the pointer stays down they get
+// onColliderDrag(), wherever the pointer is, and onColliderRelease() when it comes up (in touch
+// mode: when the finger that pressed lifts). A press over interactable UI or a dialog is left to
+// the UI. A pressed object that is destroyed hears nothing more.
 #include <cstdint>
 #include <limits>
 #include <memory>

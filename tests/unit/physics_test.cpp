@@ -7,12 +7,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/headless.h"
+#include "framework/gui/factory.h"
 #include "framework/physics/kinematic_body.h"
+#include "framework/render/camera.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;
@@ -334,5 +339,139 @@ TEST_F(PhysicsTest, KinematicBodyStopsAtCollidersAndSlidesAlongThem) {
     body.moveTo({NAN, 0, 0});
     EXPECT_EQ(rig.transform().position(), before);
 }
+
+// --- collider pointer events ---
+
+struct PointerRecorder : Component, ColliderPointerHandler {
+    std::vector<std::string>* log;
+    explicit PointerRecorder(std::vector<std::string>* l) : log(l) {}
+    void onColliderPress() override { log->push_back(object().name() + " press"); }
+    void onColliderDrag() override { log->push_back(object().name() + " drag"); }
+    void onColliderRelease() override { log->push_back(object().name() + " release"); }
+};
+
+// A perspective camera over the scene with an orthographic globe camera stacked on top, each
+// seeing only its own layers, as the editor draws its globes. Run with the mouse and with touches.
+class ColliderPointerTest : public ::testing::TestWithParam<bool> {
+  protected:
+    static constexpr int kGlobeLayer = 8;
+    std::unique_ptr<HeadlessRunner> runner;
+    std::vector<std::string> events;
+    Camera* view = nullptr;
+    Camera* globeCam = nullptr;
+    bool touch = false;
+    bool touchHeld = false;
+
+    void SetUp() override {
+        touch = GetParam();
+        EngineOptions options;
+        options.touchInput = touch;
+        runner = std::make_unique<HeadlessRunner>(options);
+        runner->registerScene("pointer", [](Scene&) {});
+        runner->load("pointer");
+        Scene& scene = *runner->scene();
+
+        Object& viewObject = scene.createObject("View");
+        viewObject.transform().setPosition({0, 0, -10});
+        view = &viewObject.addComponent<Camera>();
+        view->cullingMask = kAllLayers & ~layerBit(kGlobeLayer);
+
+        Object& globeObject = scene.createObject("GlobeCam");
+        globeObject.transform().setPosition({100, 0, -10});
+        globeCam = &globeObject.addComponent<Camera>();
+        globeCam->orthographic = true;
+        globeCam->orthographicSize = 2;
+        globeCam->depth = 1;
+        globeCam->clearFlags = CameraClearFlags::DepthOnly;
+        globeCam->cullingMask = layerBit(kGlobeLayer);
+
+        // "Controller" is behind the globe on screen; "Side" is seen beside it.
+        addTarget("Controller", {0, 0, 0}, 0.5f, kDefaultLayer);
+        addTarget("Side", {4, 0, 0}, 0.5f, kDefaultLayer);
+        addTarget("Globe", {100, 0, 0}, 1.0f, kGlobeLayer);
+    }
+    void addTarget(const std::string& name, vec3 position, float radius, int layer) {
+        Object& o = runner->scene()->createObject(name);
+        o.transform().setPosition(position);
+        o.layer = layer;
+        o.addComponent<SphereCollider>(radius);
+        o.addComponent<PointerRecorder>(&events);
+    }
+    Physics& physics() { return installPhysics(runner->engine()); }
+    vec2 screenOf(const Camera& camera, vec3 world) { return vec2(camera.worldToScreenPoint(world)); }
+
+    // One frame with the pointer at `position`: pressed (true), released (false) or held as is.
+    std::vector<std::string> frame(vec2 position, std::optional<bool> press = std::nullopt) {
+        Input& in = runner->input();
+        if (touch) {
+            if (press) {
+                in.injectTouch(7, *press ? TouchPhase::Began : TouchPhase::Ended, position);
+                touchHeld = *press;
+            } else if (touchHeld) {
+                in.injectTouch(7, TouchPhase::Moved, position);
+            }
+        } else {
+            in.injectMouseMove(position);
+            if (press) in.injectMouseButton(kLeftButton, *press);
+        }
+        runner->step();
+        return std::exchange(events, {});
+    }
+};
+
+using Events = std::vector<std::string>;
+
+TEST_P(ColliderPointerTest, PressDragReleaseGoToTheColliderUnderThePointer) {
+    vec2 centre = screenOf(*globeCam, {100, 0, 0});
+    ASSERT_NEAR(glm::length(centre - screenOf(*view, {0, 0, 0})), 0.0f, 1e-3f);
+    vec2 side = screenOf(*view, {4, 0, 0});
+
+    // The globe camera is on top: its globe takes the press, and keeps the drag off the globe.
+    EXPECT_EQ(frame(centre, true), Events{"Globe press"});
+    EXPECT_EQ(frame(centre), Events{"Globe drag"});
+    EXPECT_EQ(frame(side), Events{"Globe drag"});
+    EXPECT_EQ(frame(side, false), Events{"Globe release"});
+    EXPECT_EQ(frame(side), Events{});
+
+    // Where the globe camera sees nothing, the view camera's collider is pressed.
+    EXPECT_EQ(frame(side, true), Events{"Side press"});
+    EXPECT_EQ(frame(side, false), Events{"Side release"});
+
+    // Without the globe camera the controller behind the globe is pressed.
+    globeCam->setEnabled(false);
+    EXPECT_EQ(frame(centre, true), Events{"Controller press"});
+    EXPECT_EQ(frame(centre, false), Events{"Controller release"});
+    globeCam->setEnabled(true);
+
+    // A press on empty space holds nothing, even when it then moves over a collider.
+    EXPECT_EQ(frame(centre + vec2(-400, 200), true), Events{});
+    EXPECT_EQ(frame(centre), Events{});
+    EXPECT_EQ(frame(centre, false), Events{});
+
+    // A disabled handler hears nothing, though its collider is still pressed.
+    runner->scene()->find("Side")->getComponent<PointerRecorder>()->setEnabled(false);
+    EXPECT_EQ(frame(side, true), Events{});
+    EXPECT_EQ(physics().pressedCollider(), runner->scene()->find("Side")->getComponent<SphereCollider>());
+    EXPECT_EQ(frame(side, false), Events{});
+    EXPECT_EQ(physics().pressedCollider(), nullptr);
+}
+
+TEST_P(ColliderPointerTest, PressesOverTheUIAndCollidersDestroyedWhileHeld) {
+    vec2 side = screenOf(*view, {4, 0, 0});
+    vec2 centre = screenOf(*view, {0, 0, 0});
+    Canvas& canvas = gui::makeCanvas(*runner->scene(), "Canvas");
+    gui::makeButton(canvas.object(), "Over", "x", side - centre, {60, 60});
+    EXPECT_EQ(frame(side, true), Events{});
+    EXPECT_EQ(frame(side, false), Events{});
+
+    // The held object goes away: no more drags, and no release to a destroyed object.
+    EXPECT_EQ(frame(centre, true), Events{"Globe press"});
+    runner->scene()->destroy(*runner->scene()->find("Globe"));
+    EXPECT_EQ(frame(centre), Events{});
+    EXPECT_EQ(frame(centre, false), Events{});
+}
+
+INSTANTIATE_TEST_SUITE_P(MouseAndTouch, ColliderPointerTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Touch" : "Mouse"; });
 
 }  // namespace
