@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/vantrel/inspect.h"
+#include "apps/vantrel/sample.h"
 #include "apps/vantrel/script.h"
 #include "content/characters/characters.h"
 #include "content/scenes/editor_scene.h"
@@ -23,6 +24,7 @@ void usage() {
     std::puts(
         "usage: vantrel [options]\n"
         "       vantrel inspect FILE.vtm   print a saved animation's summary as JSON\n"
+        "       vantrel sample --screenshot FILE [--frames N] [--offscreen]   render the renderer's sample scene\n"
         "options:\n"
         "  --character NAME   open the editor on this character (default Tilbo)\n"
         "  --script FILE      run a scripted session (see the README), then exit\n"
@@ -96,6 +98,7 @@ bool parse(int argc, char** argv, Options& o, int& status) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return vantrel::runInspect(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "sample") == 0) return vantrel::runSample(argc, argv);
     Options o;
     int status = 0;
     if (!parse(argc, argv, o, status)) return status;

@@ -17,6 +17,7 @@ public:
     ShadowType shadows = ShadowType::None;  // may change at run time
     float shadowStrength = 0.8f;            // 0: shadows invisible, 1: full shade
     float shadowBias = 0.0015f;
+    float shadowSoftness = 0.04f;           // soft shadows: width of the penumbra, world units
     vec3 ambientColor{0.35f, 0.37f, 0.42f}; // light that reaches every side
 
     vec3 direction() const { return transform().forward(); }

@@ -73,7 +73,7 @@ struct MeshProgram {
     GLint model, normalMatrix, viewProjection, shadowViewProjection, skinned, outline;
     GLint color, unlit, useTexture, texture, shadeColor, shadeThreshold, shadeSoftness, rimColor, rimStrength,
         rimPower, emissive, transparent, lightDirection, lightColor, ambient, cameraPosition, shadowMode,
-        receiveShadows, shadowMap, shadowTexel, shadowBias, shadowStrength, outlineColor;
+        receiveShadows, shadowMap, shadowSoftUv, shadowBias, shadowStrength, outlineColor;
 
     void build(const char* fragment) {
         id = link(shaders::kMeshVertex, fragment);
@@ -103,7 +103,7 @@ struct MeshProgram {
         shadowMode = u("uShadowMode");
         receiveShadows = u("uReceiveShadows");
         shadowMap = u("uShadowMap");
-        shadowTexel = u("uShadowTexel");
+        shadowSoftUv = u("uShadowSoftUv");
         shadowBias = u("uShadowBias");
         shadowStrength = u("uShadowStrength");
         outlineColor = u("uOutlineColor");
@@ -139,6 +139,7 @@ struct Renderer::Impl {
     FilterMode shadowFilter = FilterMode::Point;
     bool shadowActive = false;
     mat4 shadowViewProjection{1.0f};
+    float shadowExtent = 1.0f;  // world width of the shadow map
     std::unique_ptr<RenderTarget> glowA, glowB;
     std::unique_ptr<Texture2D> white;
     std::vector<DrawItem> items;
@@ -332,8 +333,25 @@ struct Renderer::Impl {
         vec3 c = box.center();
         float r = std::max(glm::length(box.extents()), 1e-3f);
         vec3 up = std::abs(dir.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-        mat4 view = glm::lookAtLH(c - dir * (2.0f * r), c, up);
-        mat4 proj = glm::orthoLH_NO(-r, r, -r, r, 0.5f * r, 3.5f * r);
+        vec3 eye = c - dir * (2.0f * r);
+        mat4 view = glm::lookAtLH(eye, c, up);
+        // Across the light the map fits the casters; along it, it reaches every receiver, however
+        // far behind the casters it lies.
+        float nearZ = r, farZ = 3.0f * r;
+        for (const DrawItem& it : items) {
+            if (!it.receiveShadows && !it.castShadows) continue;
+            for (int i = 0; i < 8; ++i) {
+                vec3 p((i & 1) ? it.bounds.max.x : it.bounds.min.x, (i & 2) ? it.bounds.max.y : it.bounds.min.y,
+                       (i & 4) ? it.bounds.max.z : it.bounds.min.z);
+                float d = glm::dot(p - eye, dir);
+                if (it.castShadows) nearZ = std::min(nearZ, d);
+                farZ = std::max(farZ, d);
+            }
+        }
+        nearZ = std::max(nearZ - 0.01f * r, 1e-3f);
+        farZ += 0.01f * r;
+        mat4 proj = glm::orthoLH_NO(-r, r, -r, r, nearZ, farZ);
+        shadowExtent = 2.0f * r;
         shadowViewProjection = proj * view;
 
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -384,7 +402,9 @@ struct Renderer::Impl {
         glUniform3fv(p.cameraPosition, 1, glm::value_ptr(eye));
         int mode = shadowActive ? (sun->shadows == ShadowType::Soft ? 2 : 1) : 0;
         glUniform1i(p.shadowMode, mode);
-        glUniform1f(p.shadowTexel, 1.0f / kShadowMapSize);
+        // At least a texel and a half, so soft shadows are never harder than hard ones.
+        float soft = sun ? std::max(sun->shadowSoftness * 0.5f / shadowExtent, 1.5f / kShadowMapSize) : 0.0f;
+        glUniform1f(p.shadowSoftUv, soft);
         glUniform1f(p.shadowBias, sun ? sun->shadowBias : 0.0f);
         glUniform1f(p.shadowStrength, sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 0.0f);
     }

@@ -79,7 +79,7 @@ uniform vec3 uCameraPosition;
 uniform int uShadowMode;  // 0 none, 1 hard, 2 soft
 uniform int uReceiveShadows;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
+uniform float uShadowSoftUv;  // half the penumbra, in shadow-map coordinates
 uniform float uShadowBias;
 uniform float uShadowStrength;
 
@@ -92,11 +92,11 @@ float shadowFactor(float ndl) {
     float bias = uShadowBias * (1.0 + 3.0 * (1.0 - clamp(ndl, 0.0, 1.0)));
     float z = p.z - bias;
     if (uShadowMode == 1) return texture(uShadowMap, vec3(p.xy, z));
-    // Soft: a 4x4 grid of bilinear comparisons (each itself a 2x2 filter).
+    // Soft: a 4x4 grid of bilinear comparisons (each itself a 2x2 filter) over the penumbra.
     float sum = 0.0;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) {
-            vec2 o = (vec2(float(x), float(y)) - 1.5) * uShadowTexel * 1.5;
+            vec2 o = (vec2(float(x), float(y)) - 1.5) / 1.5 * uShadowSoftUv;
             sum += texture(uShadowMap, vec3(p.xy + o, z));
         }
     return sum / 16.0;

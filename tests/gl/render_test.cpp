@@ -105,3 +105,224 @@ TEST_F(GlFixture, ObjectAppearsWhereItsCameraShowsIt) {
     EXPECT_TRUE(isColor(at(p), kBlue));
     EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({1.2f, 0.3f, 0})), kRed));
 }
+
+TEST_F(GlFixture, OrthographicCameraFramesExactlyItsHalfHeight) {
+    Camera& cam = camera({0, 0, -5}, {0, 0, 0});
+    cam.orthographic = true;
+    cam.orthographicSize = 2;
+    struct Case {
+        float halfHeight;
+        bool reachesEdges;
+    };
+    for (Case c : {Case{2.0f, true}, Case{1.9f, false}}) {
+        SCOPED_TRACE(c.halfHeight);
+        auto& r = object(Mesh::box(vec3(1, 2 * c.halfHeight, 1)), Material::unlit(vec4(1, 0, 0, 1)), {0, 0, 0});
+        frame();
+        int x = kW / 2;
+        EXPECT_EQ(near(at(x, 0), kRed), c.reachesEdges);
+        EXPECT_EQ(near(at(x, kH - 1), kRed), c.reachesEdges);
+        EXPECT_TRUE(isColor(at(x, kH / 2), kRed));
+        // The box is 1 wide: half a unit each side of the centre, in height units.
+        float halfWidthPx = 0.5f / 2.0f * (kH / 2.0f);
+        EXPECT_TRUE(isColor(at(x + static_cast<int>(halfWidthPx) - 2, kH / 2), kRed));
+        EXPECT_TRUE(isColor(at(x + static_cast<int>(halfWidthPx) + 2, kH / 2), kBlue));
+        scene->destroy(r.object());
+        runner->step();
+    }
+}
+
+TEST_F(GlFixture, StackedCameraDrawsOverTheOneBelowAndLayersSplitWhatEachSees) {
+    Camera& below = camera({0, 0, -6}, {0, 0, 0}, "Below");
+    Camera& above = camera({0, 0, -6}, {0, 0, 0}, "Above");
+    below.cullingMask = ~(1u << 5);
+    above.cullingMask = 1u << 5;
+    above.clearFlags = CameraClearFlags::DepthOnly;
+    above.depth = 1;
+    object(Mesh::sphere(1.5f), Material::unlit(vec4(1, 0, 0, 1)), {0, 0, 0});
+    // Behind the red sphere in the world, but on the upper camera's layer.
+    auto& green = object(Mesh::sphere(0.5f), Material::unlit(vec4(0, 1, 0, 1)), {0, 0, 3}, "Green");
+    green.object().layer = 5;
+    frame();
+    vec3 c = below.worldToScreenPoint({0, 0, 0});
+    EXPECT_TRUE(isColor(at(c), kGreen));
+    vec3 redOnly = below.worldToScreenPoint({1.0f, 0, 0});
+    EXPECT_TRUE(isColor(at(redOnly), kRed));
+    EXPECT_TRUE(isColor(at(2, 2), kBlue));
+    // Drawn first instead, the clearing camera wipes it out.
+    above.depth = -1;
+    frame();
+    EXPECT_TRUE(isColor(at(c), kRed));
+}
+
+TEST_F(GlFixture, ShadowsAppearOnlyWithShadowTypeOn) {
+    Camera& cam = camera({0, 8, -0.01f}, {0, 0, 0});
+    Light& light = sun({45, 0, 0}, ShadowType::None);  // down and forward, 45 degrees
+    auto ground = Material::toon(vec4(1, 1, 1, 1));
+    auto& g = object(Mesh::plane(12, 12), ground, {0, 0, 0}, "Ground");
+    g.castShadows = false;
+    object(Mesh::box(vec3(0.8f)), Material::toon(vec4(1, 0.5f, 0, 1)), {0, 1.5f, 0}, "Caster");
+    // The caster's centre casts onto the ground 1.5 units further along +Z.
+    vec3 shadowed = cam.worldToScreenPoint({0, 0, 1.5f});
+    vec3 open = cam.worldToScreenPoint({2.5f, 0, -2.0f});
+    auto brightness = [&](vec3 p) {
+        Color32 c = at(p);
+        return c.r + c.g + c.b;
+    };
+    light.shadowSoftness = 0.5f;
+    // Pixels across the shadow's +X edge that are neither lit nor shadowed: the penumbra.
+    auto penumbra = [&] {
+        int n = 0;
+        int y = static_cast<int>(shadowed.y);
+        int dark = brightness(shadowed), lit = brightness(open);
+        for (int x = static_cast<int>(shadowed.x); x < kW; ++x) {
+            int b = at(x, y).r + at(x, y).g + at(x, y).b;
+            if (b > dark + 30 && b < lit - 30) ++n;
+        }
+        return n;
+    };
+    for (ShadowType t : {ShadowType::None, ShadowType::Hard, ShadowType::Soft, ShadowType::None}) {
+        SCOPED_TRACE(static_cast<int>(t));
+        light.shadows = t;
+        frame();
+        int lit = brightness(open), under = brightness(shadowed);
+        EXPECT_GT(lit, 300);
+        if (t == ShadowType::None) {
+            EXPECT_NEAR(under, lit, 6);
+        } else {
+            EXPECT_LT(under, lit * 0.75);
+            if (t == ShadowType::Hard) {
+                EXPECT_LE(penumbra(), 1);
+            } else {
+                EXPECT_GE(penumbra(), 3);
+            }
+        }
+    }
+}
+
+TEST_F(GlFixture, SkinnedMeshFollowsItsBones) {
+    Camera& cam = camera({0, 1, -6}, {0, 1, 0});
+    Object& rig = scene->createObject("Rig");
+    Object& root = scene->createObject("Root", &rig);
+    Object& tip = scene->createObject("Tip", &root);
+    tip.transform().setLocalPosition({0, 1, 0});
+    // A 0.4 x 2 x 0.4 bar from y = 0 to 2; its upper half belongs to the tip bone.
+    auto bar = std::make_shared<Mesh>();
+    for (int i = 0; i < 8; ++i) {
+        auto seg = Mesh::box(vec3(0.4f, 0.25f, 0.4f));
+        bar->append(*seg, glm::translate(mat4(1), vec3(0, 0.125f + 0.25f * i, 0)), vec4(1, 0, 0, 1));
+    }
+    for (const vec3& p : bar->positions) {
+        bar->boneIndices.push_back(glm::u16vec4(p.y >= 1.0f ? 1 : 0, 0, 0, 0));
+        bar->boneWeights.push_back(vec4(1, 0, 0, 0));
+    }
+    auto& skin = rig.addComponent<SkinnedMeshRenderer>();
+    skin.mesh = bar;
+    skin.material = Material::unlit(vec4(1, 0, 0, 1));
+    skin.bones = {&root.transform(), &tip.transform()};
+    skin.captureBindPoses();
+    frame();
+    EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({0, 1.7f, 0})), kRed));
+    EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({-0.7f, 1.0f, 0})), kBlue));
+    // Bend the tip bone 90 degrees: the upper half now points along -X.
+    tip.transform().setLocalRotation(angleAxis(90, kForward));
+    frame();
+    EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({0, 1.7f, 0})), kBlue));
+    EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({-0.7f, 1.0f, 0})), kRed));
+    EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({0, 0.5f, 0})), kRed));  // root half stays
+    // Moving the whole rig moves the mesh with it.
+    root.transform().setLocalPosition({1, 0, 0});
+    frame();
+    EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({0.3f, 1.0f, 0})), kRed));
+    EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({1.0f, 0.5f, 0})), kRed));
+}
+
+TEST_F(GlFixture, ToonShadingLitSideRimAndOutline) {
+    Camera& cam = camera({0, 0, -6}, {0, 0, 0});
+    cam.backgroundColor = vec4(1, 1, 1, 1);
+    sun({0, 90, 0}, ShadowType::None);  // light travels along +X: the left side (-X) is lit
+    auto mat = Material::toon(vec4(0.8f, 0.8f, 0.8f, 1), 0.08f);
+    mat->outlineColor = vec4(0, 0, 0, 1);
+    object(Mesh::sphere(1.0f, 48, 32), mat, {0, 0, 0});
+    frame();
+    Color32 litSide = at(cam.worldToScreenPoint({-0.6f, 0, -0.5f}));
+    Color32 shadeSide = at(cam.worldToScreenPoint({0.6f, 0, -0.5f}));
+    EXPECT_GT(litSide.r, shadeSide.r + 60);
+    // Just outside the silhouette: the outline, dark against the white background.
+    vec3 rim = cam.worldToScreenPoint({0, 1.0f, 0});
+    Color32 outline = at(static_cast<int>(rim.x), static_cast<int>(rim.y) + 2);
+    EXPECT_LT(outline.r, 60);
+    EXPECT_TRUE(isColor(at(static_cast<int>(rim.x), static_cast<int>(rim.y) + 12), {255, 255, 255, 255}));
+    // Without an outline width the same place shows the background.
+    mat->outlineWidth = 0;
+    frame();
+    EXPECT_TRUE(isColor(at(static_cast<int>(rim.x), static_cast<int>(rim.y) + 2), {255, 255, 255, 255}));
+}
+
+TEST_F(GlFixture, GlowAddsAHaloAroundEmissivePartsOnlyWhenOn) {
+    Camera& cam = camera({0, 0, -6}, {0, 0, 0});
+    cam.backgroundColor = vec4(0, 0, 0, 1);
+    auto mat = Material::unlit(vec4(0, 0, 0, 1));
+    mat->emissive = vec3(1, 1, 0.6f);
+    object(Mesh::sphere(0.5f), mat, {0, 0, 0});
+    object(Mesh::sphere(0.5f), Material::unlit(vec4(0.3f, 0.3f, 0.3f, 1)), {-2.2f, 0, 0}, "Dull");
+    vec3 edge = cam.worldToScreenPoint({0.5f, 0, 0});
+    vec3 dullEdge = cam.worldToScreenPoint({-2.2f - 0.5f, 0, 0});
+    int nearGlow = static_cast<int>(edge.x) + 4, y = static_cast<int>(edge.y);
+    frame();
+    EXPECT_TRUE(isColor(at(nearGlow, y), {0, 0, 0, 255}, 1));
+    cam.glow = true;
+    frame();
+    EXPECT_GT(at(nearGlow, y).r, 12);
+    EXPECT_TRUE(isColor(at(static_cast<int>(dullEdge.x) - 4, y), {0, 0, 0, 255}, 3));  // dim parts do not glow
+    cam.glow = false;
+    frame();
+    EXPECT_TRUE(isColor(at(nearGlow, y), {0, 0, 0, 255}, 1));
+}
+
+TEST_F(GlFixture, RenderTargetsWithMsaaReadBackAndCompositeThroughAMaterial) {
+    Camera& cam = camera({0, 0, -6}, {0, 0, 0});
+    auto frameTex = std::make_shared<RenderTarget>(96, 64, 24, 4);
+    cam.targetTexture = frameTex;
+    object(Mesh::sphere(1.0f), Material::unlit(vec4(1, 0, 0, 1)), {0, 0, 0});
+    // A transparent green quad in front of the right half.
+    auto glass = Material::unlit(vec4(0, 1, 0, 0.5f));
+    glass->transparent = true;
+    object(Mesh::quad(3, 3), glass, {1.5f, 0, -1});
+    frame();
+    std::vector<std::uint8_t> px = frameTex->readPixels();
+    ASSERT_EQ(px.size(), 96u * 64 * 4);
+    auto pix = [&](int x, int y) {
+        const std::uint8_t* p = &px[(static_cast<size_t>(y) * 96 + x) * 4];
+        return Color32{p[0], p[1], p[2], p[3]};
+    };
+    cam.targetTexture = frameTex;
+    vec3 left = cam.worldToScreenPoint({-0.7f, 0, 0});
+    EXPECT_TRUE(isColor(pix(int(left.x), int(left.y)), kRed));
+    EXPECT_TRUE(isColor(pix(2, 2), kBlue));
+    vec3 mixed = cam.worldToScreenPoint({0.5f, 0, -1});
+    EXPECT_TRUE(isColor(pix(int(mixed.x), int(mixed.y)), {128, 128, 0, 255}, 10));
+    // The camera drew into its target, not the screen (which no camera covers: cleared black).
+    EXPECT_TRUE(isColor(at(kW / 2, kH / 2), {0, 0, 0, 255}, 0));
+
+    // A logo layer (white, alpha 0.5 through the material) drawn over the frame.
+    RenderTarget logo(96, 64);
+    Texture2D white(2, 2);
+    white.fill(vec4(1, 1, 1, 1));
+    blit(white, logo);
+    Material through;
+    through.color = vec4(1, 1, 1, 0.5f);
+    blit(logo, *frameTex, through);
+    px = frameTex->readPixels();
+    EXPECT_TRUE(isColor(pix(int(left.x), int(left.y)), {255, 128, 128, 255}, 3));
+    EXPECT_TRUE(isColor(pix(2, 2), {128, 128, 255, 255}, 3));
+    // Into a texture, then a PNG: what lands on disk is what was drawn.
+    Texture2D thumb(96, 64, TextureFormat::RGB8);
+    ASSERT_TRUE(thumb.readPixels(*frameTex, {0, 0, 96, 64}, 0, 0));
+    thumb.resizeBilinear(48, 32);
+    Texture2D decoded(1, 1);
+    ASSERT_TRUE(decoded.loadImage(thumb.encodeToPNG()));
+    EXPECT_TRUE(isColor(decoded.getPixel32(1, 1), {128, 128, 255, 255}, 4));
+    // Released storage comes back cleared on next use.
+    logo.release();
+    EXPECT_EQ(logo.readPixels()[3], 0);
+}

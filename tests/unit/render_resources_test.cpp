@@ -64,6 +64,19 @@ TEST(RenderMesh, RecalculatedNormalsMatchBuiltOnesAndAppendKeepsIndicesValid) {
     EXPECT_EQ(combined.colors.front(), vec4(1, 0, 0, 1));
     EXPECT_EQ(combined.colors.back(), vec4(0, 1, 0, 1));
     EXPECT_NEAR(combined.bounds().max.x, 2.5f, 1e-5);
+
+    // Skinned parts keep one bone entry per vertex, whichever part came first.
+    Mesh skinned;
+    auto part = Mesh::box();
+    skinned.append(*part);
+    part->boneIndices.assign(part->positions.size(), glm::u16vec4(3, 0, 0, 0));
+    part->boneWeights.assign(part->positions.size(), vec4(1, 0, 0, 0));
+    skinned.append(*part);
+    skinned.append(*part);
+    EXPECT_TRUE(skinned.skinned());
+    EXPECT_EQ(skinned.boneIndices.size(), skinned.positions.size());
+    EXPECT_EQ(skinned.boneIndices.front().x, 0);
+    EXPECT_EQ(skinned.boneIndices.back().x, 3);
 }
 
 TEST(RenderTexture, PixelsRoundTripAndBadInputIsRefused) {
