@@ -2,6 +2,7 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "framework/core/log.h"
@@ -13,19 +14,39 @@
 namespace fw {
 namespace {
 
+// The window's frames are drawn into a framebuffer of the drawable's size and copied to the
+// window at present: the screen's last image can then be read back at any time (after the swap
+// the window's own back buffer is undefined).
 class WindowDevice : public GraphicsDevice {
 public:
     explicit WindowDevice(std::unique_ptr<Window> w) : window_(std::move(w)) {}
+    ~WindowDevice() override { screen_.reset(); }
     DeviceKind kind() const override { return DeviceKind::Window; }
     void makeCurrent() override { window_->makeCurrent(); }
-    unsigned screenFramebuffer() override { return 0; }
-    int screenWidth() const override { return window_->drawableWidth(); }
-    int screenHeight() const override { return window_->drawableHeight(); }
-    void present() override { window_->swap(); }
+    unsigned screenFramebuffer() override {
+        int w = screenWidth(), h = screenHeight();
+        if (!screen_ || screen_->width() != w || screen_->height() != h)
+            screen_ = std::make_unique<RenderTarget>(w, h, 24, 1);
+        return screen_->glFramebuffer();
+    }
+    int screenWidth() const override { return std::max(1, window_->drawableWidth()); }
+    int screenHeight() const override { return std::max(1, window_->drawableHeight()); }
+    void present() override {
+        if (screen_) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_->glFramebuffer());
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glDisable(GL_SCISSOR_TEST);
+            int w = screen_->width(), h = screen_->height();
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        window_->swap();
+    }
     Window* window() override { return window_.get(); }
 
 private:
     std::unique_ptr<Window> window_;
+    std::unique_ptr<RenderTarget> screen_;
 };
 
 // One EGL display for the process: Mesa keeps per-display caches, and initializing it for every

@@ -683,7 +683,6 @@ bool Renderer::readScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int
     height = device_->screenHeight();
     rgba.resize(static_cast<size_t>(width) * height * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, device_->screenFramebuffer());
-    if (device_->kind() == DeviceKind::Window) glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);

@@ -72,7 +72,8 @@ public:
     void drawTexture(Texture& source, RenderTarget& dest, const Material* material = nullptr);
     // Binds the screen framebuffer with the full-screen viewport.
     void bindScreen();
-    // The screen's current image, RGBA8 rows bottom to top. False headless.
+    // The screen's current image (during a frame: what is drawn so far; between frames: the last
+    // frame), RGBA8 rows bottom to top. False headless.
     bool readScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
     const RenderStats& stats() const { return stats_; }
