@@ -143,6 +143,18 @@ TEST_F(PhysicsTest, DisabledInactiveDestroyedAndMaskedCollidersAreNotHit) {
              frontCollider->setEnabled(true);
          },
          "back"},
+        // Poses from outside (an animation file) may be nonsense: such a collider is never hit
+        // and the others still are.
+        {"child at a non-finite position",
+         [&] {
+             scene->find("child")->transform().setLocalPosition({NAN, 0, 2});
+         },
+         [&] {
+             scene->find("child")->transform().setLocalPosition({0, 0, 2});
+         },
+         "front"},
+        {"parent scaled beyond any world", [&] { parent.transform().setLocalScale(vec3(1e30f)); },
+         [&] { parent.transform().setLocalScale(vec3(1)); }, "front"},
     };
     for (const Case& c : cases) {
         c.apply();
@@ -239,10 +251,11 @@ TEST_F(PhysicsTest, CollidersFollowScaleRotationAndCenterOfTheirObjects) {
         runner.step();
     }
 
-    // Moving an object and casting in the same frame sees the new pose.
-    Object& mover = sphere("mover", {0, 0, 5}, 0.5f);
+    // Moving an object (here its parent) and casting in the same frame sees the new pose.
+    Object& holder = object("holder", {0, 0, 0});
+    Object& mover = sphere("mover", {0, 0, 5}, 0.5f, &holder);
     EXPECT_EQ(hitName(kAlongZ), "mover");
-    mover.transform().setPosition({3, 0, 5});
+    holder.transform().setPosition({3, 0, 0});
     EXPECT_EQ(hitName(kAlongZ), "");
     EXPECT_EQ(hitName({{3, 0, 0}, {0, 0, 1}}), "mover");
     // So does a size set in code.
