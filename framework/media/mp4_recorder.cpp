@@ -173,6 +173,7 @@ std::string Mp4Recorder::Job::open() {
     if (s.width < 2 || s.height < 2 || s.width > 16384 || s.height > 16384) return "bad video size";
     if (s.frameRate < 1 || s.frameRate > 1000) return "bad frame rate";
     if (s.videoBitRate <= 0) return "bad video bit rate";
+    if (s.keyFrameInterval < 0) return "bad key-frame interval";
     bool withAudio = s.audioRate != 0 || s.audioChannels != 0;
     if (withAudio && (s.audioRate < 1 || s.audioRate > 384000 || s.audioChannels < 1 || s.audioChannels > 8))
         return "bad audio rate or channel count";

@@ -24,7 +24,8 @@
 //     its stamp, with silence in between. Rates the AAC encoder does not take (anything but
 //     7350..96000 in its list) are resampled to the nearest supported rate above (or 96000).
 //     audioRate = audioChannels = 0 makes a file without an audio stream.
-//   - keyFrameInterval counts seconds (a key frame every keyFrameInterval * frameRate frames).
+//   - keyFrameInterval counts seconds (a key frame every keyFrameInterval * frameRate frames;
+//     0 makes every frame a key frame).
 //   - H.264 4:2:0 needs even sizes: an odd width or height drops the last column or row.
 //   - Frames are RGBA, 8 bits per channel, rows top-down unless VideoFrame::bottomUp is set
 //     (OpenGL read-back order); conversion to YUV and encoding run on a worker thread.

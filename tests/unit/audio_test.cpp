@@ -191,6 +191,20 @@ TEST(AudioMixer, OpensSdlDummyDeviceAndKeepsFrameClockTiming) {
     EXPECT_NEAR(src.time(), 0.75f, 1e-4f);
     for (int i = 0; i < 15; ++i) engine.step(1.0f / 60);
     EXPECT_FALSE(src.isPlaying());
+
+    // Commands racing the device's callback thread: nothing is lost or torn (run under TSan too).
+    auto& other = obj->addComponent<fw::AudioSource>();
+    other.setClip(ramp(4410, 1, 44100));
+    for (int i = 0; i < 300; ++i) {
+        src.play();
+        src.setTime(float(i % 7) * 0.05f);
+        src.setVolume(float(i % 10) / 10.0f);
+        other.playOneShot(other.clip());
+        if (i % 3 == 0) src.stop();
+        engine.step(1.0f / 60);
+    }
+    src.stop();
+    EXPECT_FALSE(src.isPlaying());
     unsetenv("SDL_AUDIODRIVER");
 }
 
