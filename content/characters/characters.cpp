@@ -229,12 +229,12 @@ void Builder::face() {
     for (int i = 0; i < 2; ++i) {
         float x = (i == 0 ? 1.0f : -1.0f) * s.eyeSpread * headR_.x;
         vec3 surf = headSurface(x, eyeY);
-        eyeC_[i] = {x, eyeY, surf.z - eyeR_ * 0.42f};
+        eyeC_[i] = {x, eyeY, surf.z - eyeR_ * 0.3f};
     }
     float mouthY = headC_.y - 0.5f * headR_.y;
     if (s.headShape == HeadShape::Pear) mouthY = headC_.y - 0.42f * headR_.y;
-    mouthW_ = 0.36f * headR_.x;
-    mouth_ = headSurface(0, mouthY) + vec3(0, 0, -0.012f);
+    mouthW_ = 0.42f * headR_.x;
+    mouth_ = headSurface(0, mouthY) + vec3(0, 0, -0.006f);
 
     const float fr = 0.014f;
     const vec4 brow = {1.0f, 0.85f, 0.3f, 1}, cheek = {1.0f, 0.5f, 0.6f, 1}, lip = {1.0f, 0.35f, 0.35f, 1},
@@ -355,7 +355,7 @@ void Builder::meshes() {
         const int bClav = bone(clav_[i]), bUp = bone(upper_[i]), bFo = bone(fore_[i]), bHa = bone(hand_[i]);
         vec3 sh = at(upper_[i]), el = at(fore_[i]), wr = at(hand_[i]);
         (void)bClav;
-        mb.ellipsoid(sh, vec3(s.limb * 1.55f), fw::identityQuat(), s.top,
+        mb.ellipsoid(sh + vec3(0, -s.limb * 0.3f, 0), vec3(s.limb * 1.3f), fw::identityQuat(), s.top,
                      [=](vec3 p) {
                          InfluenceSet w;
                          float t = glm::dot(p - sh, glm::normalize(el - sh)) / (s.limb * 1.5f);
@@ -372,8 +372,9 @@ void Builder::meshes() {
         vec3 palm = wr + dir * (s.limb * 1.6f);
         quat q = fw::fromToRotation({0, -1, 0}, dir);
         mb.ellipsoid(palm, vec3(s.limb * 1.5f, s.limb * 1.9f, s.limb * 1.15f), q, s.skin, rigid(bHa), 14, 10);
-        mb.ellipsoid(palm + vec3(-x * s.limb * 0.6f, s.limb * 0.2f, s.limb * 1.2f), vec3(s.limb * 0.55f), q,
-                     s.skin, rigid(bHa), 10, 6);
+        mb.ellipsoid(palm + vec3(-x * s.limb * 0.5f, s.limb * 0.5f, s.limb * 1.0f),
+                     vec3(s.limb * 0.45f, s.limb * 0.8f, s.limb * 0.45f), q * fw::angleAxis(-35, {1, 0, 0}), s.skin,
+                     rigid(bHa), 10, 6);
         // Cuff where the sleeve ends.
         mb.torus(el + (wr - el) * 0.02f, el - sh, s.limb * 1.12f, s.limb * 0.25f, shade(s.top, 0.8f),
                  rigid(bFo), 16, 6);
@@ -397,7 +398,7 @@ void Builder::meshes() {
     switch (s.tail) {
         case Tail::None: break;
         case Tail::Thin: {
-            vec3 a = back, b = back + vec3(0, 0.05f, -0.12f), c = b + vec3(0.04f, 0.1f, -0.05f);
+            vec3 a = back, b = back + vec3(0.06f, 0.04f, -0.1f), c = b + vec3(0.12f, 0.1f, -0.02f);
             mb.limb(a, b, 0.018f, 0.014f, s.skin, rigid(bPelvis), 10, 4);
             mb.limb(b, c, 0.014f, 0.01f, s.skin, rigid(bPelvis), 10, 4);
             mb.ellipsoid(c, vec3(0.025f), fw::identityQuat(), s.skin, rigid(bPelvis), 10, 6);
@@ -408,8 +409,9 @@ void Builder::meshes() {
                          mixc(s.skin, vec4(1), 0.35f), rigid(bPelvis), 14, 10);
             break;
         case Tail::Lizard:
-            mb.cone(back + vec3(0, 0.0f, 0.02f), back + vec3(0, -0.2f, -0.34f), s.belly * 0.55f, s.skin,
-                    rigid(bPelvis), 18, -0.3f);
+            // Sweeps out to the side so it shows from the front.
+            mb.cone(back + vec3(0, 0.0f, 0.02f), back + vec3(-0.3f, -0.16f, -0.22f), s.belly * 0.55f, s.skin,
+                    rigid(bPelvis), 18, 0.4f);
             break;
     }
 
@@ -433,25 +435,34 @@ void Builder::meshes() {
                      mixc(s.skin, vec4(1.0f, 0.45f, 0.5f, 1), 0.45f), rigid(bCh), 12, 8);
     }
     const vec4 lipColor = mixc(shade(s.skin, 0.8f), vec4(0.85f, 0.3f, 0.35f, 1), 0.45f);
-    mb.ellipsoid(mouth_, vec3(mouthW_ * 1.12f, headR_.y * 0.085f, headR_.z * 0.05f), fw::identityQuat(), lipColor,
+    // A smile: the mouth's ends curve up and back around the face.
+    size_t mouthStart = mb.mesh.positions.size();
+    mb.ellipsoid(mouth_, vec3(mouthW_ * 1.1f, headR_.y * 0.07f, headR_.z * 0.05f), fw::identityQuat(), lipColor,
                  lipSkin(), 22, 12);
-    mb.ellipsoid(mouth_ + vec3(0, 0, headR_.z * 0.012f), vec3(mouthW_ * 0.95f, headR_.y * 0.05f, headR_.z * 0.05f),
-                 fw::identityQuat(), vec4(0.25f, 0.06f, 0.08f, 1), lipSkin(), 22, 10);
+    mb.ellipsoid(mouth_ + vec3(0, -headR_.y * 0.01f, headR_.z * 0.014f),
+                 vec3(mouthW_ * 0.96f, headR_.y * 0.045f, headR_.z * 0.05f), fw::identityQuat(),
+                 vec4(0.32f, 0.07f, 0.1f, 1), lipSkin(), 22, 10);
+    for (size_t v = mouthStart; v < mb.mesh.positions.size(); ++v) {
+        vec3& p = mb.mesh.positions[v];
+        float u = (p.x - mouth_.x) / mouthW_;
+        p.y += headR_.y * 0.09f * u * u;
+        p.z = headSurface(p.x, p.y).z + (p.z - mouth_.z) - 0.006f;
+    }
     for (int k = 0; k < 2; ++k) {
         vec3 e = eyeC_[k == 0 ? 1 : 0];
         const int bLow = bone(face2_[6 + k]), bUpL = bone(face2_[8 + k]);
         float R = eyeR_ * 1.1f;
         vec4 lidColor = shade(s.skin, 0.93f);
-        mb.lathe(e + vec3(0, eyeR_ * 0.42f, 0), e + vec3(0, R, 0),
+        mb.lathe(e + vec3(0, eyeR_ * 0.72f, 0), e + vec3(0, R, 0),
                  [R, this](float t) {
-                     float y = eyeR_ * 0.42f + (R - eyeR_ * 0.42f) * t;
+                     float y = eyeR_ * 0.72f + (R - eyeR_ * 0.72f) * t;
                      float r = std::sqrt(std::max(0.0f, R * R - y * y));
                      return vec2(r, r);
                  },
                  lidColor, rigid(bUpL), 20, 6);
-        mb.lathe(e + vec3(0, -R, 0), e + vec3(0, -eyeR_ * 0.62f, 0),
+        mb.lathe(e + vec3(0, -R, 0), e + vec3(0, -eyeR_ * 0.86f, 0),
                  [R, this](float t) {
-                     float y = -R + (R - eyeR_ * 0.62f) * t;
+                     float y = -R + (R - eyeR_ * 0.86f) * t;
                      float r = std::sqrt(std::max(0.0f, R * R - y * y));
                      return vec2(r, r);
                  },
@@ -534,7 +545,7 @@ void Builder::headFeatures(MeshBuilder& mb) {
     vec3 nose = headSurface(0, noseY);
     const vec4 noseColor = mixc(s.skin, vec4(0.95f, 0.45f, 0.4f, 1), 0.18f);
     switch (s.nose) {
-        case Nose::Button: mb.ellipsoid(nose, vec3(R.x * 0.13f, R.x * 0.11f, R.x * 0.12f), none, noseColor, head, 14, 10); break;
+        case Nose::Button: mb.ellipsoid(nose, vec3(R.x * 0.16f, R.x * 0.14f, R.x * 0.15f), none, noseColor, head, 14, 10); break;
         case Nose::Bulb: mb.ellipsoid(nose + vec3(0, -0.01f, 0.01f), vec3(R.x * 0.22f, R.x * 0.19f, R.x * 0.2f), none, noseColor, head, 16, 12); break;
         case Nose::Long:
             mb.limb(nose - vec3(0, 0, 0.02f), nose + vec3(0, -0.03f, R.z * 0.55f), R.x * 0.09f, R.x * 0.07f, noseColor, head, 12, 6);
@@ -799,6 +810,7 @@ void Builder::renderers() {
 CharacterParts Builder::build() {
     fw::Object& root = scene_.createObject(std::string(st_.name));
     parts_.root = &root;
+    if (opt_.withMeshes) controllerSphere_ = fw::Mesh::sphere(0.5f, 16, 12);
     parts_.variables = &root.addComponent<CharacterVariables>();
     root.addComponent<EnableCharacter>();
     root.addComponent<SwapVariables>();
@@ -806,7 +818,6 @@ CharacterParts Builder::build() {
     controllers();
     face();
     parts_.body = node("Body", &root, {0, 0, 0});
-    if (opt_.withMeshes) controllerSphere_ = fw::Mesh::sphere(0.5f, 16, 12);
     // Bones first in a fixed order, so every character's skin has the same skeleton indices.
     for (fw::Object* o : {pelvis_, spine_, chest_, neck_, head_}) bone(o);
     for (int i = 0; i < 2; ++i)

@@ -38,6 +38,12 @@ inline constexpr std::array<std::string_view, 15> kCharacterNames{
 // Controller meshes are on their own layer, so a view can draw them over the body.
 inline constexpr int kControllerLayer = 8;
 
+inline bool isCharacterName(std::string_view name) {
+    for (std::string_view n : kCharacterNames)
+        if (n == name) return true;
+    return false;
+}
+
 // What a built character consists of (non-owning pointers into the scene).
 struct CharacterParts {
     fw::Object* root = nullptr;

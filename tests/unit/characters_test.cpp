@@ -11,6 +11,7 @@
 #include "framework/ik/character_ik.h"
 #include "framework/gui/transition.h"
 #include "framework/physics/collider.h"
+#include "framework/render/mesh.h"
 #include "framework/render/mesh_renderer.h"
 #include "framework/scene/scene.h"
 
@@ -104,7 +105,9 @@ TEST_F(CharactersTest, EveryCharacterIsWiredAsTheEditorExpects) {
                 EXPECT_EQ(inController[0], inMesh[0]);
                 EXPECT_EQ(inController[1], inMesh[1]);
                 fw::Object& sphere = inMesh[1]->object();
-                EXPECT_NE(sphere.getComponent<fw::MeshRenderer>(), nullptr);
+                auto* shown = sphere.getComponent<fw::MeshRenderer>();
+                ASSERT_NE(shown, nullptr);
+                EXPECT_TRUE(shown->mesh && shown->mesh->vertexCount() > 0 && shown->material);
                 // Initial state: body shown and pickable, face hidden and not pickable.
                 EXPECT_EQ(col->enabled(), g == 0) << ctrl[i]->name();
                 EXPECT_EQ(sphere.transform().lossyScale().x > 0, g == 0) << ctrl[i]->name();
