@@ -90,9 +90,6 @@ namespace {
 btVector3 bt(vec3 v) {
     return {v.x, v.y, v.z};
 }
-vec3 fromBt(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
 
 bool finite(vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -124,6 +121,26 @@ std::unique_ptr<btConvexInternalShape> makeShape(ColliderShape kind) {
 }
 
 // Gives Bullet the shape's pose and size.
+// Exact world bounds of a shape.
+void bounds(const WorldShape& w, vec3& mn, vec3& mx) {
+    vec3 extent(w.radius);
+    switch (w.kind) {
+        case ColliderShape::Sphere:
+            break;
+        case ColliderShape::Capsule:
+            extent += glm::abs(w.axis) * w.halfSegment;
+            break;
+        case ColliderShape::Box: {
+            glm::mat3 r = glm::mat3_cast(w.rotation);
+            extent = glm::abs(r[0]) * w.halfExtents.x + glm::abs(r[1]) * w.halfExtents.y +
+                     glm::abs(r[2]) * w.halfExtents.z;
+            break;
+        }
+    }
+    mn = w.center - extent;
+    mx = w.center + extent;
+}
+
 void place(ColliderSlot& s, btCollisionWorld& world) {
     const WorldShape& w = s.world;
     quat basis = w.rotation;
@@ -143,11 +160,9 @@ void place(ColliderSlot& s, btCollisionWorld& world) {
     t.setOrigin(bt(w.center));
     t.setRotation(btQuaternion(basis.x, basis.y, basis.z, basis.w));
     s.object.setWorldTransform(t);
-    world.updateSingleAabb(&s.object);
-    btVector3 mn, mx;
-    s.shape->getAabb(t, mn, mx);
-    s.aabbMin = fromBt(mn);
-    s.aabbMax = fromBt(mx);
+    bounds(w, s.aabbMin, s.aabbMax);
+    world.getBroadphase()->setAabb(s.object.getBroadphaseHandle(), bt(s.aabbMin), bt(s.aabbMax),
+                                   world.getDispatcher());
     s.placed = true;
 }
 
