@@ -20,7 +20,7 @@ CharacterStage stageCharacter(fw::Scene& scene, std::string_view name) {
     if (!stage.parts.root) return stage;
 
     fw::Object& sun = scene.createObject("Sun");
-    sun.transform().setEulerAngles({40, 200, 0});
+    sun.transform().setEulerAngles({40, 25, 0});  // from over the camera's left shoulder
     auto& light = sun.addComponent<fw::Light>();
     light.shadows = fw::ShadowType::Soft;
     light.shadowStrength = 0.45f;
@@ -38,7 +38,7 @@ CharacterStage stageCharacter(fw::Scene& scene, std::string_view name) {
     const float fov = 30;
     fw::vec3 look{0, h * 0.5f, 0};
     float dist = (h * 0.62f) / std::tan(fov * 0.5f * 3.14159265f / 180);
-    fw::vec3 eye = look + fw::vec3(0, h * 0.12f, dist);
+    fw::vec3 eye = look + stage.parts.root->transform().forward() * dist + fw::vec3(0, h * 0.12f, 0);
 
     fw::Object& camObj = scene.createObject("Camera");
     camObj.transform().setPosition(eye);

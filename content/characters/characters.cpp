@@ -846,6 +846,8 @@ CharacterParts Builder::build() {
     for (fw::Object* b : parts_.skinBones)
         parts_.bindPoses.push_back(b->transform().worldToLocalMatrix() * bodyToWorld);
     if (opt_.withMeshes) renderers();
+    // Built looking along +Z; turned to face -Z, toward a camera that looks along +Z.
+    root.transform().setLocalRotation(fw::angleAxis(180, {0, 1, 0}));
     if (!opt_.active) root.setActive(false);
     return parts_;
 }

@@ -3,8 +3,9 @@
 // its face controllers deform, turning eyeballs, body colliders, the ten body and nineteen face
 // controllers, the rig description and the IK solver.
 //
-// Each character is one root object named after the character, facing +Z with its right side at
-// +X and its feet on y = 0. Its layout:
+// Each character is one root object named after the character, with its feet on y = 0. In the
+// root's own axes it looks along +Z with its right side at +X; the root is turned half a turn so
+// that, placed as built, the character faces -Z, toward a camera that looks along +Z. Layout:
 //   <Name>                CharacterVariables, EnableCharacter (unwired), SwapVariables, CharacterIK
 //     Skeleton / pelvis / spine / chest / neck / head ...   bones (see CharacterParts)
 //     Body                the skinned mesh (bones: the skeleton and the face controllers)

@@ -83,7 +83,8 @@ TEST_F(CharactersGl, EachCharacterFillsItsViewWithControllersOnTop) {
 
         // The head is drawn where the camera sees it; the hands' controllers show their colour.
         auto at = [&](fw::vec3 world) { return cam->worldToScreenPoint(world); };
-        fw::vec3 head = at(v->RotationBones[0]->transform().position() + fw::vec3(0, 0.1f, 0.25f));
+        fw::vec3 head = at(v->RotationBones[0]->transform().position() + fw::vec3(0, 0.1f, 0) +
+                           root->transform().forward() * 0.25f);
         EXPECT_FALSE(close(pixel(img, int(head.x), int(head.y)), sky, 6));
         for (int i : {kRightHand, kLeftHand, kRightFoot, kLeftFoot, kHips}) {
             fw::Object* c = v->IKControllersBody[i];

@@ -129,9 +129,11 @@ TEST_F(CharactersTest, RestPoseHasEveryControllerOnItsBoneAndStaysPut) {
             {r.shoulderController[0], r.upperArm[0]}, {r.shoulderController[1], r.upperArm[1]},
             {r.thighController[0], r.thigh[0]},     {r.thighController[1], r.thigh[1]}};
         for (auto [c, b] : pairs) EXPECT_LT(glm::length(pos(c) - pos(b)), 1e-5f) << c->name();
-        // Right side at +X: the character faces +Z.
-        EXPECT_GT(pos(r.handController[0]).x, 0);
-        EXPECT_LT(pos(r.handController[1]).x, 0);
+        // Right side at the root's +X, facing the root's +Z, which is the world's -Z.
+        const fw::Transform& root = p.root->transform();
+        EXPECT_GT(root.inverseTransformPoint(pos(r.handController[0])).x, 0);
+        EXPECT_LT(root.inverseTransformPoint(pos(r.handController[1])).x, 0);
+        EXPECT_LT(root.forward().z, -0.999f);
     }
     std::vector<std::vector<vec3>> before;
     for (const CharacterParts& p : all) before.push_back(posedBodyPositions(p));
@@ -190,7 +192,7 @@ TEST_F(CharactersTest, FaceControllersDeformOnlyTheFaceNearThem) {
                    Case{v.IKControllersFace2[0], {0, -0.03f, 0}}}) {
         SCOPED_TRACE(c.controller->name());
         auto rest = posedBodyPositions(p);
-        vec3 at = pos(c.controller);
+        vec3 at = p.body->transform().inverseTransformPoint(pos(c.controller));  // mesh space
         vec3 start = c.controller->transform().localPosition();
         c.controller->transform().setLocalPosition(start + c.move);
         engine->step(1.0f / 60);
@@ -215,11 +217,12 @@ TEST_F(CharactersTest, EyesLookForwardTurnWithTheirControllerAndCanFaceACamera) 
         // The eye mesh's pupil is along its -Y.
         return glm::normalize(p.eyeMeshObjects[i]->transform().transformDirection({0, -1, 0}));
     };
-    for (int i = 0; i < 2; ++i) EXPECT_GT(glm::dot(pupil(i), vec3(0, 0, 1)), 0.999f);
+    const fw::Transform& root = p.root->transform();
+    for (int i = 0; i < 2; ++i) EXPECT_GT(glm::dot(pupil(i), root.forward()), 0.999f);
     fw::Object* left = p.variables->IKControllersFace1[7];
     // Joystick to the right: negative Y angle; up: negative Z angle.
     left->transform().setLocalEulerAngles({0, -30, 0});
-    EXPECT_LT(pupil(1).x, -0.4f);  // toward the viewer's right, the character's left
+    EXPECT_LT(root.inverseTransformDirection(pupil(1)).x, -0.4f);  // the viewer's right, the character's left
     left->transform().setLocalEulerAngles({0, 0, -30});
     EXPECT_GT(pupil(1).y, 0.4f);
     left->transform().setLocalEulerAngles({0, 0, 0});
