@@ -1,0 +1,208 @@
+// Writing keyframes: sample one channel's object and store it at the slider's timeline time.
+#include <cmath>
+
+#include "app/animation/animation_controller.h"
+#include "app/ui/ui_handler.h"
+#include "framework/core/log.h"
+#include "framework/gui/controls.h"
+#include "framework/gui/graphic.h"
+#include "framework/render/camera.h"
+
+namespace vantrel {
+
+float AnimationController::roundTime(float t) {
+    float ms = t * 1000.0f;
+    // Nearest integer, ties to even (the default rounding mode).
+    float r = std::nearbyint(ms);
+    return r / 1000.0f;
+}
+
+float AnimationController::timelineTime() const {
+    float frame = slider ? slider->value() : 1.0f;
+    return roundTime(frame / 60.0f);
+}
+
+void AnimationController::changeSceneToEdited() {
+    fw::logInfo("scene edited");
+    ::vantrel::UIHandler* u = ui();
+    if (sceneText) {
+        if (u && u->savedScene) sceneText->text += "*";
+        sceneText->color = fw::vec4(255.0f / 255, 235.0f / 255, 4.0f / 255, 1.0f);
+    }
+    if (u) u->savedScene = false;
+}
+
+void AnimationController::recordChange() {
+    playSound(3);
+    if (imageRecordInnerOn) imageRecordInnerOn->setActive(!imageRecordInnerOn->activeSelf());
+}
+
+void AnimationController::recordChangeCam() {
+    playSound(3);
+    if (imageRecordCamInnerOn) imageRecordCamInnerOn->setActive(!imageRecordCamInnerOn->activeSelf());
+}
+
+namespace {
+// The curve whose keys decide matching: x (w for the camera rotation; the focal curve).
+int referenceIndex(ChannelGroup g, int channel) {
+    if (g == ChannelGroup::Rotation) return 1;  // x
+    if (g == ChannelGroup::Face1 && channel >= kFace1FirstRotation) return 1;
+    return 0;  // x, or w of the camera rotation, or the focal curve
+}
+int findTime(const fw::AnimationCurve* c, float t) {
+    if (!c) return -1;
+    for (int k = 0; k < c->length(); ++k)
+        if ((*c)[k].time == t) return k;
+    return -1;
+}
+}  // namespace
+
+void AnimationController::removeKeyAt(ChannelGroup group, int channel, float t) {
+    auto curves = channelCurves(group, channel);
+    if (curves.empty()) return;
+    bool face1Rot = group == ChannelGroup::Face1 && channel >= kFace1FirstRotation;
+    int ref = referenceIndex(group, channel);
+    int k = findTime(curves[static_cast<size_t>(ref)], t);
+    if (k >= 0) {
+        fw::logf(fw::LogLevel::Info, "replacing the key at %g s", static_cast<double>(t));
+        for (size_t c = face1Rot ? 1 : 0; c < curves.size(); ++c)
+            if (curves[c]) curves[c]->removeKey(k);
+    }
+    // Face 1 rotations: the w curve is walked on its own.
+    if (face1Rot) {
+        int kw = findTime(curves[0], t);
+        if (kw >= 0) curves[0]->removeKey(kw);
+    }
+}
+
+void AnimationController::addChannelKeys(ChannelGroup group, int channel, float t, const float* values) {
+    auto curves = channelCurves(group, channel);
+    for (size_t c = 0; c < curves.size(); ++c)
+        if (curves[c]) curves[c]->addKey(t, values[c]);
+}
+
+void AnimationController::smoothChannel(ChannelGroup group, int channel) {
+    auto curves = channelCurves(group, channel);
+    // The key count comes from the x curve (index 1 for rotations).
+    const fw::AnimationCurve* ref = curves[group == ChannelGroup::CamRotation ? 1 : 0];
+    int n = ref ? ref->length() : 0;
+    for (int k = 0; k < n; ++k)
+        for (fw::AnimationCurve* c : curves)
+            if (c) c->smoothTangents(k, 0.0f);
+}
+
+void AnimationController::writeChannel(ChannelGroup group, int channel) {
+    fw::Object* source = nullptr;
+    bool rotation = false, scale = false;
+    switch (group) {
+        case ChannelGroup::Location:
+            if (channel < 0 || channel >= kLocChannels) return;
+            source = channelObject(group, channel);
+            break;
+        case ChannelGroup::Rotation:
+            if (channel < 0 || channel >= kRotChannels) return;
+            // The head and hip turn their bones; hands and feet are turned on their controllers.
+            source = channel == 0 || channel == 5
+                         ? channelObject(group, channel)
+                         : (variables && channel < static_cast<int>(variables->IKControllersBody.size())
+                                ? variables->IKControllersBody[static_cast<size_t>(channel)]
+                                : nullptr);
+            rotation = true;
+            break;
+        case ChannelGroup::Scale:
+            if (channel < 0 || channel >= kScaleChannels) return;
+            source = channelObject(group, channel);
+            scale = true;
+            break;
+        case ChannelGroup::Face1:
+            if (channel < 0 || channel >= kFace1Channels) return;
+            source = channelObject(group, channel);
+            rotation = channel >= kFace1FirstRotation;
+            break;
+        case ChannelGroup::Face2:
+            if (channel < 0 || channel >= kFace2Channels) return;
+            source = channelObject(group, channel);
+            break;
+        default:
+            return;
+    }
+    changeSceneToEdited();
+    float t = timelineTime();
+    removeKeyAt(group, channel, t);
+    if (source) {
+        float v[4];
+        const fw::Transform& tr = source->transform();
+        if (rotation) {
+            fw::quat q = tr.localRotation();
+            v[0] = q.w, v[1] = q.x, v[2] = q.y, v[3] = q.z;
+        } else {
+            fw::vec3 p = scale ? tr.localScale() : tr.localPosition();
+            v[0] = p.x, v[1] = p.y, v[2] = p.z;
+        }
+        addChannelKeys(group, channel, t, v);
+    } else {
+        fw::logWarning("keyframe writer: the channel's object is missing; no key added");
+    }
+    bindChannel(group, channel);
+}
+
+void AnimationController::writeKeyframeLoc(int i) {
+    writeChannel(ChannelGroup::Location, i);
+}
+void AnimationController::writeKeyframeRot(int i) {
+    writeChannel(ChannelGroup::Rotation, i);
+}
+void AnimationController::writeKeyframeScale(int i) {
+    writeChannel(ChannelGroup::Scale, i);
+}
+void AnimationController::writeKeyframeFace1(int i) {
+    writeChannel(ChannelGroup::Face1, i);
+}
+void AnimationController::writeKeyframeFace2(int i) {
+    writeChannel(ChannelGroup::Face2, i);
+}
+
+void AnimationController::writeCamera(ChannelGroup group) {
+    changeSceneToEdited();
+    playSound(4);
+    // The views that are active, orbit first: when both are, the orbit pose is the one kept.
+    std::vector<fw::Object*> views;
+    if (cameraRig && cameraRig->activeInHierarchy() && camOrbit) views.push_back(camOrbit);
+    if (freeMoveRig && freeMoveRig->activeInHierarchy() && camFree) views.push_back(camFree);
+    if (views.empty()) {
+        // No view to sample: keep the keys rather than dropping the one at this time.
+        fw::logWarning("camera keyframe: no camera view is active; keys left as they were");
+        return;
+    }
+    float t = timelineTime();
+    removeKeyAt(group, 0, t);
+    for (fw::Object* cam : views) {
+        float v[4];
+        if (group == ChannelGroup::CamLocation) {
+            fw::vec3 p = cam->transform().position();
+            v[0] = p.x, v[1] = p.y, v[2] = p.z;
+        } else if (group == ChannelGroup::CamRotation) {
+            fw::quat q = cam->transform().rotation();
+            v[0] = q.w, v[1] = q.x, v[2] = q.y, v[3] = q.z;
+        } else {
+            auto* c = cam->getComponent<fw::Camera>();
+            if (!c) continue;
+            v[0] = c->fieldOfView;
+        }
+        addChannelKeys(group, 0, t, v);
+    }
+    if (group != ChannelGroup::CamFocal) smoothChannel(group, 0);
+    bindChannel(group, 0);
+}
+
+void AnimationController::writeKeyframeCamLoc() {
+    writeCamera(ChannelGroup::CamLocation);
+}
+void AnimationController::writeKeyframeCamRot() {
+    writeCamera(ChannelGroup::CamRotation);
+}
+void AnimationController::writeKeyframeCamFocal() {
+    writeCamera(ChannelGroup::CamFocal);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,329 @@
+// The track model: the channels, their curves and clips, the start set-up and the binding.
+#include <cmath>
+
+#include "app/animation/animation_controller.h"
+#include "framework/core/log.h"
+#include "framework/render/camera.h"
+#include "framework/scene/object.h"
+
+namespace vantrel {
+
+namespace {
+
+fw::Object* at(const std::vector<fw::Object*>& v, int i) {
+    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : nullptr;
+}
+
+template <class T>
+T* clipAt(const std::vector<std::shared_ptr<T>>& v, int i) {
+    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)].get() : nullptr;
+}
+
+float verticalFov(fw::Object* cam) {
+    if (!cam) return 60.0f;
+    auto* c = cam->getComponent<fw::Camera>();
+    return c ? c->fieldOfView : 60.0f;
+}
+
+}  // namespace
+
+AnimationController::AnimationController() {
+    fillNames();
+    allocateArrays();
+    isPlayed = true;
+    allowLoop = true;
+}
+
+AnimationController::~AnimationController() {
+    *alive_ = false;
+}
+
+void AnimationController::onDestroy() {
+    *alive_ = false;
+}
+
+void AnimationController::fillNames() {
+    names_loc = {"Hips",           "Right Hand",    "Left Hand", "Right Foot",  "Left Foot",
+                 "Right Shoulder", "Left Shoulder", "Head",      "Right Thigh", "Left Thigh"};
+    names_rot = {"Head", "Right Hand", "Left Hand", "Right Foot", "Left Foot", "Hip"};
+    names_scale = {"Head", "Right Hand", "Left Hand", "Right Foot", "Left Foot"};
+    names_loc_1 = {"Brow Inner Left",
+                   "Brow Inner Right",
+                   "Brow Outer Left",
+                   "Brow Outer Right",
+                   "Cheek Left",
+                   "Cheek Right",
+                   "Jaw",
+                   "Left Eye",
+                   "Right Eye"};
+    names_loc_2 = {"Lip Lower Left", "Lip Lower Right", "Lip Corner Left", "Lip Corner Right",
+                   "Lip Upper Left", "Lip Upper Right", "Lower Lid Left",  "Lower Lid Right",
+                   "Upper Lid Left", "Upper Lid Right"};
+    for (int i = 0; i < kComponentArrayCount; ++i) {
+        const ComponentArray& a = kComponentArrays[i];
+        saveNames[i].assign(static_cast<size_t>(a.length), std::string());
+        for (int j = a.firstCurve; j < a.length; ++j) saveNames[i][j] = curveName(i, j);
+    }
+}
+
+void AnimationController::allocateArrays() {
+    for (int i = 0; i < kComponentArrayCount; ++i)
+        componentArray(i).assign(static_cast<size_t>(kComponentArrays[i].length), nullptr);
+    animationStates_loc.assign(kLocChannels, nullptr);
+    animationStates_rot.assign(kRotChannels, nullptr);
+    animationStates_scale.assign(kScaleChannels, nullptr);
+    camStates_loc.assign(1, nullptr);
+    camStates_rot.assign(1, nullptr);
+    camStates_focal.assign(1, nullptr);
+    faceStates_1.assign(kFace1Channels, nullptr);
+    faceStates_2.assign(kFace2Channels, nullptr);
+    colliderSlots.assign(kChannelCount, nullptr);
+}
+
+std::vector<fw::AnimationCurve*>& AnimationController::componentArray(int array) {
+    std::vector<fw::AnimationCurve*>* arrays[kComponentArrayCount] = {
+        &animationCurves_loc_x,   &animationCurves_loc_y,   &animationCurves_loc_z, &animationCurves_rot_w,
+        &animationCurves_rot_x,   &animationCurves_rot_y,   &animationCurves_rot_z, &animationCurves_scale_x,
+        &animationCurves_scale_y, &animationCurves_scale_z, &camCurves_focal,       &camCurves_loc_x,
+        &camCurves_loc_y,         &camCurves_loc_z,         &camCurves_rot_w,       &camCurves_rot_x,
+        &camCurves_rot_y,         &camCurves_rot_z,         &faceCurves_1_w,        &faceCurves_1_x,
+        &faceCurves_1_y,          &faceCurves_1_z,          &faceCurves_2_x,        &faceCurves_2_y,
+        &faceCurves_2_z};
+    return *arrays[array];
+}
+
+const std::vector<fw::AnimationCurve*>& AnimationController::componentArray(int array) const {
+    return const_cast<AnimationController*>(this)->componentArray(array);
+}
+
+// Component arrays of each group, in component order (w first for rotations).
+namespace {
+struct GroupArrays {
+    int first;
+    int count;
+};
+GroupArrays groupArrays(ChannelGroup g, int channel) {
+    switch (g) {
+        case ChannelGroup::Location:
+            return {0, 3};
+        case ChannelGroup::Rotation:
+            return {3, 4};
+        case ChannelGroup::Scale:
+            return {7, 3};
+        case ChannelGroup::CamFocal:
+            return {10, 1};
+        case ChannelGroup::CamLocation:
+            return {11, 3};
+        case ChannelGroup::CamRotation:
+            return {14, 4};
+        case ChannelGroup::Face1:
+            return channel >= kFace1FirstRotation ? GroupArrays{18, 4} : GroupArrays{19, 3};
+        case ChannelGroup::Face2:
+            return {22, 3};
+    }
+    return {0, 0};
+}
+int groupIndexOf(ChannelGroup g) {
+    switch (g) {
+        case ChannelGroup::CamLocation:
+        case ChannelGroup::CamRotation:
+        case ChannelGroup::CamFocal:
+            return 0;
+        default:
+            return -1;
+    }
+}
+}  // namespace
+
+std::vector<fw::AnimationCurve*> AnimationController::channelCurves(ChannelGroup group, int channel) const {
+    std::vector<fw::AnimationCurve*> out;
+    GroupArrays ga = groupArrays(group, channel);
+    int ch = groupIndexOf(group) == 0 ? 0 : channel;
+    for (int a = ga.first; a < ga.first + ga.count; ++a) {
+        const auto& arr = componentArray(a);
+        out.push_back(ch >= 0 && ch < static_cast<int>(arr.size()) ? arr[static_cast<size_t>(ch)] : nullptr);
+    }
+    return out;
+}
+
+std::vector<const std::string*> AnimationController::channelPaths(ChannelGroup group, int channel) const {
+    static const std::string focal = "field of view";
+    switch (group) {
+        case ChannelGroup::Location:
+        case ChannelGroup::CamLocation:
+        case ChannelGroup::Face2:
+            return {&xPos, &yPos, &zPos};
+        case ChannelGroup::Rotation:
+        case ChannelGroup::CamRotation:
+            return {&wRot, &xRot, &yRot, &zRot};
+        case ChannelGroup::Scale:
+            return {&xScl, &yScl, &zScl};
+        case ChannelGroup::CamFocal:
+            return {&focal};
+        case ChannelGroup::Face1:
+            if (channel >= kFace1FirstRotation) return {&wRot, &xRot, &yRot, &zRot};
+            return {&xPos, &yPos, &zPos};
+    }
+    return {};
+}
+
+fw::Object* AnimationController::channelObject(ChannelGroup group, int channel) const {
+    if (group == ChannelGroup::CamLocation || group == ChannelGroup::CamRotation ||
+        group == ChannelGroup::CamFocal)
+        return recordCamera;
+    if (!variables) return nullptr;
+    switch (group) {
+        case ChannelGroup::Location:
+            return at(variables->IKControllersBody, channel);
+        case ChannelGroup::Rotation:
+            return at(variables->RotationBones, channel);
+        case ChannelGroup::Scale:
+            return at(variables->ScaleBones, channel);
+        case ChannelGroup::Face1:
+            return at(variables->IKControllersFace1, channel);
+        case ChannelGroup::Face2:
+            return at(variables->IKControllersFace2, channel);
+        default:
+            return nullptr;
+    }
+}
+
+fw::AnimationClip* AnimationController::channelClip(ChannelGroup group, int channel) const {
+    switch (group) {
+        case ChannelGroup::Location:
+            return clipAt(clips_loc, channel);
+        case ChannelGroup::Rotation:
+            return clipAt(clips_rot, channel);
+        case ChannelGroup::Scale:
+            return clipAt(clips_scale, channel);
+        case ChannelGroup::CamLocation:
+            return clip_cam_loc.get();
+        case ChannelGroup::CamRotation:
+            return clip_cam_rot.get();
+        case ChannelGroup::CamFocal:
+            return clip_cam_focal.get();
+        case ChannelGroup::Face1:
+            return clipAt(clips_face_1, channel);
+        case ChannelGroup::Face2:
+            return clipAt(clips_face_2, channel);
+    }
+    return nullptr;
+}
+
+void AnimationController::bindChannel(ChannelGroup group, int channel) {
+    fw::AnimationClip* clip = channelClip(group, channel);
+    if (!clip) return;
+    auto curves = channelCurves(group, channel);
+    auto paths = channelPaths(group, channel);
+    const char* type = group == ChannelGroup::CamFocal ? "Camera" : "Transform";
+    for (size_t k = 0; k < curves.size() && k < paths.size(); ++k)
+        if (curves[k]) clip->setCurve("", type, *paths[k], *curves[k]);
+}
+
+void AnimationController::bindCollider(fw::AnimationClip* clip) {
+    if (clip) clip->setCurve("", "SphereCollider", "enabled", colliderCurve_);
+}
+
+namespace {
+constexpr ChannelGroup kGroupOrder[] = {
+    ChannelGroup::Location,    ChannelGroup::Rotation, ChannelGroup::Scale, ChannelGroup::CamLocation,
+    ChannelGroup::CamRotation, ChannelGroup::CamFocal, ChannelGroup::Face1, ChannelGroup::Face2};
+int channelsOf(ChannelGroup g) {
+    switch (g) {
+        case ChannelGroup::Location:
+            return kLocChannels;
+        case ChannelGroup::Rotation:
+            return kRotChannels;
+        case ChannelGroup::Scale:
+            return kScaleChannels;
+        case ChannelGroup::Face1:
+            return kFace1Channels;
+        case ChannelGroup::Face2:
+            return kFace2Channels;
+        default:
+            return 1;
+    }
+}
+}  // namespace
+
+void AnimationController::setCurve() {
+    for (ChannelGroup g : kGroupOrder)
+        for (int i = 0; i < channelsOf(g); ++i) bindChannel(g, i);
+    for (ChannelGroup g : kGroupOrder)
+        for (int i = 0; i < channelsOf(g); ++i) bindCollider(channelClip(g, i));
+}
+
+void AnimationController::start() {
+    // 1. Empty every clip.
+    for (ChannelGroup g : kGroupOrder)
+        for (int i = 0; i < channelsOf(g); ++i)
+            if (fw::AnimationClip* c = channelClip(g, i)) c->clearCurves();
+
+    // 2-3. One key per curve at the start time, valued from the rest pose.
+    const float t0 = startTime();
+    curves_.clear();
+    curves_.reserve(kCurveCount);
+    allocateArrays();
+    auto make = [&](int array, int channel, float value) {
+        curves_.push_back(std::make_unique<fw::AnimationCurve>(std::vector<fw::Keyframe>{{t0, value}}));
+        componentArray(array)[static_cast<size_t>(channel)] = curves_.back().get();
+    };
+    auto pos = [](fw::Object* o) { return o ? o->transform().localPosition() : fw::vec3(0); };
+    auto rot = [](fw::Object* o) { return o ? o->transform().localRotation() : fw::quat(1, 0, 0, 0); };
+    auto scl = [](fw::Object* o) { return o ? o->transform().localScale() : fw::vec3(1); };
+    if (!variables) fw::logWarning("AnimationController: no character; channels start at the origin");
+
+    for (int i = 0; i < kLocChannels; ++i) {
+        fw::vec3 p = pos(channelObject(ChannelGroup::Location, i));
+        make(0, i, p.x), make(1, i, p.y), make(2, i, p.z);
+    }
+    for (int i = 0; i < kRotChannels; ++i) {
+        fw::quat q = rot(channelObject(ChannelGroup::Rotation, i));
+        make(3, i, q.w), make(4, i, q.x), make(5, i, q.y), make(6, i, q.z);
+    }
+    for (int i = 0; i < kScaleChannels; ++i) {
+        fw::vec3 s = scl(channelObject(ChannelGroup::Scale, i));
+        make(7, i, s.x), make(8, i, s.y), make(9, i, s.z);
+    }
+    // The camera starts from the orbit camera whichever view is active.
+    fw::vec3 cp = camOrbit ? camOrbit->transform().position() : fw::vec3(0);
+    fw::quat cq = camOrbit ? camOrbit->transform().rotation() : fw::quat(1, 0, 0, 0);
+    make(11, 0, cp.x), make(12, 0, cp.y), make(13, 0, cp.z);
+    make(14, 0, cq.w), make(15, 0, cq.x), make(16, 0, cq.y), make(17, 0, cq.z);
+    make(10, 0, verticalFov(camOrbit));
+    for (int i = 0; i < kFace1Channels; ++i) {
+        fw::Object* o = channelObject(ChannelGroup::Face1, i);
+        if (i < kFace1FirstRotation) {
+            fw::vec3 p = pos(o);
+            make(19, i, p.x), make(20, i, p.y), make(21, i, p.z);
+        } else {
+            fw::quat q = rot(o);
+            make(18, i, q.w), make(19, i, q.x), make(20, i, q.y), make(21, i, q.z);
+        }
+    }
+    for (int i = 0; i < kFace2Channels; ++i) {
+        fw::vec3 p = pos(channelObject(ChannelGroup::Face2, i));
+        make(22, i, p.x), make(23, i, p.y), make(24, i, p.z);
+    }
+
+    // 4. The collider curve keeps every clip spanning the whole timeline.
+    colliderCurve_.setKeys({{t0, 1.0f}, {10.0f, 1.0f}});
+    colliderSlots.assign(kChannelCount, &colliderCurve_);
+
+    // 5. Bind.
+    setCurve();
+}
+
+void AnimationController::changedFollowToggle(const std::string& side) {
+    int index = side == "Left" ? 7 : side == "Right" ? 8 : -1;
+    if (index < 0 || !variables) return;
+    if (fw::Object* eye = at(variables->IKControllersFace1, index)) eye->sendMessage("toggleFollow");
+}
+
+void AnimationController::eyeWriteKeySend(const std::string& side) {
+    int index = side == "Left" ? 7 : side == "Right" ? 8 : -1;
+    if (index < 0 || !variables) return;
+    if (fw::Object* eye = at(variables->IKControllersFace1, index)) eye->sendMessage("writeKeyframe");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,124 @@
+// The editor shell's shared operations: locking and unlocking controls, playing transitions and
+// UI sounds, and the playback lock.
+#include "app/ui/ui_handler.h"
+
+#include "app/cameras/orbit_follow_cam.h"
+#include "framework/audio/audio_source.h"
+#include "framework/core/log.h"
+#include "framework/core/paths.h"
+#include "framework/gui/controls.h"
+#include "framework/gui/transition.h"
+
+namespace vantrel {
+
+void playTransition(fw::Object* object, int which) {
+    if (!object) return;
+    for (fw::Transition* t : object->getComponents<fw::Transition>()) {
+        if (t->kind == fw::TransitionKind::Fade) continue;
+        if (which-- == 0) {
+            t->play();
+            return;
+        }
+    }
+}
+
+void playFade(fw::Object* object) {
+    if (!object) return;
+    for (fw::Transition* t : object->getComponents<fw::Transition>()) {
+        if (t->kind == fw::TransitionKind::Fade) {
+            t->play();
+            return;
+        }
+    }
+}
+
+void playUISound(fw::Object* sounds, int index) {
+    if (!sounds || index < 0) return;
+    auto sources = sounds->getComponents<fw::AudioSource>();
+    if (index < static_cast<int>(sources.size())) sources[static_cast<size_t>(index)]->play();
+}
+
+UIHandler::UIHandler() = default;
+UIHandler::~UIHandler() = default;
+
+void UIHandler::awake() {
+    if (persPath.empty()) persPath = fw::paths::persistentDataPath();
+    fw::logf(fw::LogLevel::Info, "data directory: %s", persPath.c_str());
+}
+
+void UIHandler::playSound(int index) const {
+    playUISound(Sounds, index);
+}
+
+void UIHandler::hideShit(const std::vector<fw::Button*>& buttons, const std::vector<fw::Slider*>& sliders,
+                         const std::vector<fw::Toggle*>& toggles) {
+    for (fw::Button* b : buttons)
+        if (b) b->setInteractable(false);
+    for (fw::Slider* s : sliders)
+        if (s) s->setInteractable(false);
+    for (fw::Toggle* t : toggles)
+        if (t) t->setInteractable(false);
+}
+
+void UIHandler::showShit(const std::vector<fw::Button*>& buttons, const std::vector<fw::Slider*>& sliders,
+                         const std::vector<fw::Toggle*>& toggles) {
+    for (fw::Button* b : buttons)
+        if (b) b->setInteractable(true);
+    for (fw::Slider* s : sliders)
+        if (s) s->setInteractable(true);
+    for (fw::Toggle* t : toggles)
+        if (t) t->setInteractable(true);
+}
+
+void UIHandler::TransitionBegin(const std::vector<fw::Object*>& objects) {
+    for (fw::Object* o : objects) playTransition(o);
+}
+
+void UIHandler::FadeBegin(const std::vector<fw::Object*>& objects) {
+    for (fw::Object* o : objects) playFade(o);
+}
+
+fw::Button* UIHandler::resetButton() const {
+    return ResetButton ? ResetButton->getComponent<fw::Button>() : nullptr;
+}
+
+fw::Button* UIHandler::keyframesButtonControl() const {
+    return keyframesButton ? keyframesButton->getComponent<fw::Button>() : nullptr;
+}
+
+bool UIHandler::orbitActive() const {
+    return cameraRig && cameraRig->activeInHierarchy();
+}
+
+bool UIHandler::freeMoveActive() const {
+    fw::Transform* parent = freeMoveCam ? freeMoveCam->transform().parent() : nullptr;
+    return parent && parent->object().activeInHierarchy();
+}
+
+bool UIHandler::faceModeOff() const {
+    auto* orbit = cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr;
+    if (!orbit || !variables || variables->IKControllersBody.empty() || !variables->IKControllersBody[0])
+        return false;
+    return orbit->target == &variables->IKControllersBody[0]->transform();
+}
+
+void UIHandler::hideforPlay() {
+    hideShit({keyframesButtonControl(), menuButton, plusTen, effectsButton, minusTen, plusOne, minusOne,
+              moreButton, MicButton, CameraButton, InfoButton, FaceButton, delayButton, videoButton,
+              saveLoadButton},
+             {timeSlider}, {});
+}
+
+void UIHandler::showforPlay() {
+    if (orbitActive())
+        showShit({keyframesButtonControl(), menuButton, plusTen, effectsButton, minusTen, plusOne, minusOne,
+                  moreButton, MicButton, InfoButton, FaceButton, delayButton, saveLoadButton},
+                 {timeSlider}, {});
+    if (freeMoveActive())
+        showShit({keyframesButtonControl(), menuButton, plusTen, effectsButton, minusTen, plusOne, minusOne,
+                  moreButton, MicButton, InfoButton, delayButton, saveLoadButton},
+                 {timeSlider}, {});
+    if (faceModeOff()) showShit({CameraButton, videoButton}, {}, {});
+}
+
+}  // namespace vantrel

@@ -1,0 +1,132 @@
+#pragma once
+// UIHandler: the editor shell. It owns the panels, the editor's buttons, the time slider and the
+// record toggles, locks them while a panel is open or playback runs and unlocks them afterwards
+// by camera mode, keeps the scene's saved state, and lists the saved animations.
+//
+// The shell's parts live beside their subsystems (a file per concern); this header is its one
+// public face. Scene-wired references are public fields set by the scene builder.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/rig/character_variables.h"
+#include "framework/anim/curve.h"
+#include "framework/scene/component.h"
+
+namespace fw {
+class Button;
+class Dialog;
+class RawImage;
+class Slider;
+class Text;
+class Toggle;
+}  // namespace fw
+
+namespace vantrel {
+
+class UIHandler : public fw::Component, public RigConsumer {
+  public:
+    UIHandler();
+    ~UIHandler() override;
+
+    // ---- state shared with the animation model ----
+    // The animation equals its last saved or loaded file (the title has no "*").
+    bool savedScene = false;
+    // The naming view was opened by the save button; an empty name is an error only then.
+    bool animationNameEntered = false;
+    // The camera, microphone or video panel is open: the time slider ignores presses.
+    bool videoPanelOpened = false;
+    bool menuPanelOpened = false, infoPanelOpened = false, saveLoadPanelOpened = false,
+         keyframePanelOpened = false, cameraPanelOpened = false, micPanelOpened = false,
+         delayPanelOpened = false, effectsPanelOpened = false;
+    bool moreOpened = false;
+    std::string persPath;
+    std::shared_ptr<fw::Dialog> popup;
+
+    // ---- panels and views ----
+    fw::Object* saveLoadPanel = nullptr;
+    fw::Object* saveLoadNamePanel = nullptr;
+    fw::Object* Sounds = nullptr;
+    fw::Object* cameraRig = nullptr;       // the orbit rig (OrbitFollowCam)
+    fw::Object* freeMoveScript = nullptr;  // the free-move rig
+    fw::Object* freeMoveCam = nullptr;     // its camera; the rig is active when its parent is
+
+    // ---- the controls the lock sets name ----
+    fw::Object* ResetButton = nullptr;  // its button is used
+    fw::Button* menuButton = nullptr;
+    fw::Object* keyframesButton = nullptr;  // its button is used
+    fw::Button* moreButton = nullptr;
+    fw::Button* MicButton = nullptr;
+    fw::Button* saveLoadButton = nullptr;
+    fw::Button* effectsButton = nullptr;
+    fw::Button* CameraButton = nullptr;
+    fw::Button* FaceButton = nullptr;
+    fw::Button* InfoButton = nullptr;
+    fw::Button* delayButton = nullptr;
+    fw::Button* plusTen = nullptr;
+    fw::Button* minusTen = nullptr;
+    fw::Button* plusOne = nullptr;
+    fw::Button* minusOne = nullptr;
+    fw::Button* playButton = nullptr;
+    fw::Button* videoButton = nullptr;
+    fw::Slider* timeSlider = nullptr;
+    fw::Toggle* recordButton = nullptr;
+    fw::Toggle* recordCamButton = nullptr;
+
+    // ---- animation library rows ----
+    struct FileEntry {
+        std::string name;  // with extension
+        std::string path;
+    };
+    std::vector<FileEntry> info_animation;
+    std::vector<fw::Text*> animationListText, animationListStatsText, animationListTimeText;  // up to 20 rows
+    std::vector<fw::Object*> animationListRows;  // the row objects (shown for listed files)
+    fw::Object* animationListContent = nullptr;  // the scroll content the rows sit in
+
+    // ---- keyframe strips ----
+    fw::Object* animationController = nullptr;  // the object carrying AnimationController
+    // Snapshots of the strip curves as last drawn, per sub-panel row.
+    std::vector<fw::AnimationCurve> oldCurves_loc, oldCurves_rot, oldCurves_scale, oldCurves_cam,
+        oldCurves_face_1, oldCurves_face_2;
+    // Rows whose strip was redrawn by the last updateKeyframes (sub-panel, row).
+    std::vector<std::pair<int, int>> lastRedrawnRows;
+
+    // ---- shared operations ----
+    // Lock: every given control not interactable, buttons, then sliders, then toggles.
+    void hideShit(const std::vector<fw::Button*>& buttons, const std::vector<fw::Slider*>& sliders,
+                  const std::vector<fw::Toggle*>& toggles);
+    // Unlock: the same with interactable set.
+    void showShit(const std::vector<fw::Button*>& buttons, const std::vector<fw::Slider*>& sliders,
+                  const std::vector<fw::Toggle*>& toggles);
+    void TransitionBegin(const std::vector<fw::Object*>& objects);
+    void FadeBegin(const std::vector<fw::Object*>& objects);
+
+    // Playback lock and unlock (by camera mode).
+    void hideforPlay();
+    void showforPlay();
+
+    // Redraws the keyframe strips whose key count changed.
+    void updateKeyframes();
+    // Lists the saved animations ("*.vtm" in the data directory) into the library rows.
+    void createAnimationList();
+
+    void playSound(int index) const;
+
+    void awake() override;
+
+  private:
+    fw::Button* resetButton() const;
+    fw::Button* keyframesButtonControl() const;
+    bool orbitActive() const;
+    bool freeMoveActive() const;
+    bool faceModeOff() const;
+};
+
+// Plays the `which`-th move/scale transition of an object (none: nothing).
+void playTransition(fw::Object* object, int which = 0);
+// Plays the fade transition of an object.
+void playFade(fw::Object* object);
+// The sound sources of a Sounds object, in order; plays entry `index` when there is one.
+void playUISound(fw::Object* sounds, int index);
+
+}  // namespace vantrel
