@@ -53,21 +53,31 @@ std::vector<double> videoPacketTimes(const std::string& file) {
     return t;
 }
 
-struct Recording {
+// Points the persistent data directory at a fresh folder for one test, then puts it back.
+struct DataDir {
     fs::path dir = fs::temp_directory_path() / ("vantrel_mp4_" + std::to_string(getpid()));
+    std::string old;
+    bool had = false;
+    DataDir() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (const char* d = std::getenv("VANTREL_DATA_DIR")) had = true, old = d;
+        setenv("VANTREL_DATA_DIR", dir.c_str(), 1);
+    }
+    ~DataDir() {
+        if (had) setenv("VANTREL_DATA_DIR", old.c_str(), 1);
+        else unsetenv("VANTREL_DATA_DIR");
+        fs::remove_all(dir);
+    }
+};
+
+struct Recording {
+    DataDir data;
+    const fs::path& dir = data.dir;
     fw::Engine engine;
     int calls = 0;
     std::string path, error;
 
-    Recording() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        setenv("VANTREL_DATA_DIR", dir.c_str(), 1);
-    }
-    ~Recording() {
-        unsetenv("VANTREL_DATA_DIR");
-        fs::remove_all(dir);
-    }
     fw::Mp4Recorder::Completion done() {
         return [this](const std::string& p, const std::string& e) {
             ++calls;
