@@ -195,7 +195,8 @@ void Microphone::beginFrame() {
             if (!r->active.load()) continue;
             const int rate = r->clip->frequency();
             r->clockFrames += dt * rate;
-            auto due = std::int64_t(std::floor(r->clockFrames + 1e-9)) - r->written;
+            // A hair of slack so float frame times that sum to a whole second fill the clip on time.
+            auto due = std::int64_t(std::floor(r->clockFrames + 1e-4)) - r->written;
             if (due <= 0) continue;
             if (!r->loop) due = std::min<std::int64_t>(due, r->clip->samples() - r->position.load());
             block.assign(std::size_t(std::max<std::int64_t>(due, 0)), 0.0f);

@@ -21,7 +21,9 @@
 //   FrameClock for headless runs: the devices named in the options, whose samples come from
 //              `signal` (silence by default) and whose write position advances with the
 //              engine's frame clock (unscaled), so headless tests are deterministic.
-// The default is Sdl, except FrameClock when the engine runs headless.
+// The default is Sdl, except FrameClock when the engine runs headless. A test that wants other
+// devices or a known signal provides its own before first use:
+//   engine.provide(std::make_unique<fw::Microphone>(engine, options));
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -28,7 +28,9 @@
 //     0 makes every frame a key frame).
 //   - H.264 4:2:0 needs even sizes: an odd width or height drops the last column or row.
 //   - Frames are RGBA, 8 bits per channel, rows top-down unless VideoFrame::bottomUp is set
-//     (OpenGL read-back order); conversion to YUV and encoding run on a worker thread.
+//     (OpenGL read-back order; acquireFrame() resets it). Images are recycled: an acquired
+//     image holds whatever an earlier frame left, so fill all of it. Conversion to YUV and
+//     encoding run on a worker thread.
 //   - Memory is bounded: there are Settings::queueFrames frame images; acquireFrame() waits for
 //     the worker to free one, and commitSamples() waits when a second of audio is queued.
 //   - Failures (bad settings, encoder errors, a full disk) are reported: create() returns null

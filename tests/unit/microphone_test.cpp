@@ -55,6 +55,20 @@ TEST(Microphone, FrameClockRecordingFillsTheClipAndStops) {
     EXPECT_FLOAT_EQ(clip->sample(5), testSignal(5, 0));  // nothing written after the end
 }
 
+// The editor's take: ten seconds at 44100 Hz, stepped at 60 frames per second.
+TEST(Microphone, TenSecondTakeEndsOnTheSixHundredthFrame) {
+    fw::Engine engine;
+    auto& mic = engine.provide(std::make_unique<fw::Microphone>(engine, frameClock()));
+    auto clip = mic.start("Mic A", false, 10, 44100);
+    ASSERT_NE(clip, nullptr);
+    for (int i = 0; i < 599; ++i) engine.step(1.0f / 60);
+    EXPECT_TRUE(mic.isRecording("Mic A"));
+    EXPECT_EQ(mic.position("Mic A"), 599 * 735);
+    engine.step(1.0f / 60);
+    EXPECT_FALSE(mic.isRecording("Mic A"));
+    EXPECT_FLOAT_EQ(clip->sample(440999), testSignal(440999, 0));
+}
+
 TEST(Microphone, LoopingWrapsAndEndStops) {
     fw::Engine engine;
     auto& mic = engine.provide(std::make_unique<fw::Microphone>(engine, frameClock()));
