@@ -1,0 +1,44 @@
+#include "app/rig/rot_scale_followers.h"
+
+#include "app/rig/click_controller.h"
+#include "framework/core/engine.h"
+
+namespace vantrel {
+
+int Rotate::controllerFor(int scriptNumber) {
+    static constexpr int kControllers[] = {kHips, kHead, kRightHand, kLeftHand, kRightFoot, kLeftFoot};
+    return scriptNumber >= 0 && scriptNumber < 6 ? kControllers[scriptNumber] : -1;
+}
+
+void Rotate::update() {
+    const int served = controllerFor(scriptNumber);
+    if (served < 0 || !globe) return;
+    bool inMode = false;
+    for (fw::Object* holder : {mainCamera_1, mainCamera_2})
+        if (auto* click = holder ? holder->getComponent<ClickController>() : nullptr)
+            inMode = inMode || click->allowForRotScale == served;
+    const bool cameraActive =
+        (orbitCam && orbitCam->activeInHierarchy()) || (freeCam && freeCam->activeInHierarchy());
+    if (inMode && cameraActive) transform().setRotation(globe->transform().rotation());
+}
+
+SimpleTouchController* PlayerMoveController_Scale::joystick() const {
+    return scaleController ? scaleController->getComponent<SimpleTouchController>() : nullptr;
+}
+
+void PlayerMoveController_Scale::awake() {
+    // The bone reads the joystick's vector each frame; the events are subscribed only to follow
+    // the joystick's listener contract, so the handlers do nothing.
+    if (SimpleTouchController* j = joystick())
+        subscription_.subscribe(
+            j, [](fw::vec2) {}, [](bool) {});
+}
+
+void PlayerMoveController_Scale::update() {
+    SimpleTouchController* j = joystick();
+    if (!j) return;
+    const float step = j->GetTouchPosition().y * engine().clock().deltaTime * speedScale;
+    transform().setLocalScale(transform().localScale() + fw::vec3(step));
+}
+
+}  // namespace vantrel
