@@ -112,6 +112,12 @@ class UIHandler : public fw::Component, public RigConsumer {
 
     void playSound(int index) const;
 
+    // ---- rotation/scale mode (bodies in app/rig/rot_scale_ok.cpp) ----
+    fw::Object* mainCamera = nullptr;  // the orbit camera (carries a ClickController)
+    // The mode's OK button: ends the mode on the ClickController of the active user camera.
+    void RotScaleOK();
+    // ---- end rotation/scale mode ----
+
     void awake() override;
 
   private:
