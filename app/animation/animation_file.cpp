@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,13 +28,69 @@ std::string formatExact(float value) {
 
 // Powers of ten as doubles for the fast path; beyond 1e22 they are rounded, which the tie
 // check below allows for.
-double pow10(int n) {
-    static const auto table = [] {
-        std::array<double, 128> t{};
-        for (int i = 0; i < 128; ++i) t[i] = std::strtod(("1e" + std::to_string(i - 64)).c_str(), nullptr);
-        return t;
-    }();
-    return table[static_cast<size_t>(n + 64)];
+const std::array<double, 128> kPow10Table = [] {
+    std::array<double, 128> t{};
+    for (int i = 0; i < 128; ++i)
+        t[static_cast<size_t>(i)] = std::strtod(("1e" + std::to_string(i - 64)).c_str(), nullptr);
+    return t;
+}();
+inline double pow10(int n) {
+    return kPow10Table[static_cast<size_t>(n + 64)];
+}
+
+// Writes "%.7G" of a finite, non-zero value into `buf` (at least 16 bytes); returns the length,
+// or 0 when the value lies too near a rounding tie for the double arithmetic to decide.
+int formatFast(float value, char* buf) {
+    double x = std::fabs(static_cast<double>(value));
+    // Decimal exponent from the binary one, corrected by one comparison.
+    int e2 = std::ilogb(x);
+    int e = (e2 * 78913) >> 18;  // floor(e2 * log10(2))
+    if (x >= pow10(e + 1)) ++e;
+    if (x < pow10(e)) --e;
+    double m = x * pow10(6 - e);  // in [1e6, 1e7) up to rounding of the power
+    double fl = std::floor(m);
+    double frac = m - fl;
+    // Outside [1e6, 1e7) the power of ten was off by one: leave it to the exact conversion.
+    if (std::fabs(frac - 0.5) < 1e-6 || fl < 1000000.0 || fl >= 10000000.0) return 0;
+    long n = static_cast<long>(fl) + (frac > 0.5 ? 1 : 0);
+    if (n >= 10000000) {
+        n /= 10;
+        ++e;
+    }
+    char digits[7];
+    for (int i = 6; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    int len = 7;
+    while (len > 1 && digits[len - 1] == '0') --len;
+    char* p = buf;
+    if (value < 0) *p++ = '-';
+    if (e < -4 || e >= 7) {
+        *p++ = digits[0];
+        if (len > 1) {
+            *p++ = '.';
+            for (int i = 1; i < len; ++i) *p++ = digits[i];
+        }
+        *p++ = 'E';
+        *p++ = e < 0 ? '-' : '+';
+        int ae = e < 0 ? -e : e;
+        *p++ = static_cast<char>('0' + ae / 10);
+        *p++ = static_cast<char>('0' + ae % 10);
+    } else if (e < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = 0; i < -e - 1; ++i) *p++ = '0';
+        for (int i = 0; i < len; ++i) *p++ = digits[i];
+    } else {
+        int before = e + 1;  // e in 0..6
+        for (int i = 0; i < before; ++i) *p++ = i < len ? digits[i] : '0';
+        if (len > before) {
+            *p++ = '.';
+            for (int i = before; i < len; ++i) *p++ = digits[i];
+        }
+    }
+    return static_cast<int>(p - buf);
 }
 
 void appendNumber(std::string& out, float value) {
@@ -45,63 +102,13 @@ void appendNumber(std::string& out, float value) {
         out += std::signbit(value) ? "-0" : "0";
         return;
     }
-    // Seven significant digits n * 10^(e-6), rounded half to even on the exact binary value.
-    double x = std::fabs(static_cast<double>(value));
-    int e = static_cast<int>(std::floor(std::log10(x)));
-    double m = x * pow10(6 - e);
-    if (m >= 9999999.5) {
-        ++e;
-        m = x * pow10(6 - e);
-    } else if (m < 999999.5) {
-        --e;
-        m = x * pow10(6 - e);
-    }
-    double fl = std::floor(m);
-    double frac = m - fl;
-    if (std::fabs(frac - 0.5) < 1e-6 || m < 999999.0 || m >= 10000000.0) {
-        out += formatExact(value);  // a near tie or an odd boundary: let the exact code decide
+    char buf[32];
+    int len = formatFast(value, buf);
+    if (len == 0) {
+        out += formatExact(value);  // a near tie: the exact conversion decides
         return;
     }
-    long long n = static_cast<long long>(fl) + (frac > 0.5 ? 1 : 0);
-    if (n >= 10000000) {
-        n /= 10;
-        ++e;
-    }
-    char digits[8];
-    for (int i = 6; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    int len = 7;
-    while (len > 1 && digits[len - 1] == '0') --len;
-    if (value < 0) out += '-';
-    if (e < -4 || e >= 7) {
-        out += digits[0];
-        if (len > 1) {
-            out += '.';
-            out.append(digits + 1, static_cast<size_t>(len - 1));
-        }
-        out += 'E';
-        out += e < 0 ? '-' : '+';
-        int ae = e < 0 ? -e : e;
-        if (ae < 10) out += '0';
-        out += std::to_string(ae);
-    } else if (e < 0) {
-        out += "0.";
-        out.append(static_cast<size_t>(-e - 1), '0');
-        out.append(digits, static_cast<size_t>(len));
-    } else {
-        // e in 0..6: e + 1 digits before the point.
-        int before = e + 1;
-        if (len <= before) {
-            out.append(digits, static_cast<size_t>(len));
-            out.append(static_cast<size_t>(before - len), '0');
-        } else {
-            out.append(digits, static_cast<size_t>(before));
-            out += '.';
-            out.append(digits + before, static_cast<size_t>(len - before));
-        }
-    }
+    out.append(buf, static_cast<size_t>(len));
 }
 
 }  // namespace
@@ -112,8 +119,65 @@ std::string formatFileNumber(float value) {
     return s;
 }
 
+namespace {
+
+// Plain decimals with at most seven significant digits ("0.017", "-1.234568E+07"), which is
+// every number the app writes: the digits as an integer and a power of ten both fit a float
+// exactly, so one float division or multiplication rounds correctly. Anything else: nullopt.
+std::optional<float> parseSimple(std::string_view t) {
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    size_t i = 0, n = t.size();
+    bool neg = false;
+    if (i < n && t[i] == '-') neg = true, ++i;
+    uint32_t mant = 0;
+    int digits = 0, fracDigits = 0;
+    bool any = false, point = false;
+    for (; i < n; ++i) {
+        char c = t[i];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (mant == 0 && c == '0') {
+                if (point) ++fracDigits;
+                continue;  // leading zeros carry no digits
+            }
+            if (++digits > 7) return std::nullopt;
+            mant = mant * 10 + static_cast<uint32_t>(c - '0');
+            if (point) ++fracDigits;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any) return std::nullopt;
+    int exp10 = 0;
+    if (i < n) {
+        if (t[i] != 'E' && t[i] != 'e') return std::nullopt;
+        ++i;
+        bool eneg = false;
+        if (i < n && (t[i] == '+' || t[i] == '-')) eneg = t[i] == '-', ++i;
+        if (i == n || n - i > 3) return std::nullopt;
+        for (; i < n; ++i) {
+            if (t[i] < '0' || t[i] > '9') return std::nullopt;
+            exp10 = exp10 * 10 + (t[i] - '0');
+        }
+        if (eneg) exp10 = -exp10;
+    }
+    int scale = exp10 - fracDigits;
+    float v = static_cast<float>(mant);
+    if (mant != 0) {
+        if (scale < -10 || scale > 10) return std::nullopt;
+        v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+        if (!std::isfinite(v)) return std::nullopt;
+    }
+    return neg ? -v : v;
+}
+
+}  // namespace
+
 std::optional<float> parseFileNumber(std::string_view text) {
     if (text.empty()) return std::nullopt;
+    if (auto v = parseSimple(text)) return v;
     const char* b = text.data();
     const char* e = b + text.size();
     float v = 0;
@@ -284,7 +348,8 @@ std::optional<AnimationFileData> parseAnimationText(std::string_view text, std::
         fail(error, "the file is too large");
         return std::nullopt;
     }
-    simdjson::dom::parser parser;
+    // One parser per thread keeps its buffers between loads.
+    thread_local simdjson::dom::parser parser;
     simdjson::dom::element doc;
     if (auto err = parser.parse(text.data(), text.size()).get(doc)) {
         fail(error, std::string("not valid JSON: ") + simdjson::error_message(err));

@@ -48,17 +48,45 @@ TEST(AnimFileNumbers, MatchPrintfSevenSignificantDigits) {
         if (!std::isfinite(v)) continue;
         ASSERT_EQ(formatFileNumber(v), printfG(v)) << bits;
     }
+    // Around every power of ten, where the exponent changes.
+    for (int k = -45; k <= 38; ++k) {
+        float p = std::strtof(("1e" + std::to_string(k)).c_str(), nullptr);
+        float v = p;
+        for (int i = 0; i < 40; ++i) v = std::nextafter(v, 0.0f);
+        for (int i = 0; i < 80 && std::isfinite(v); ++i, v = std::nextafter(v, INFINITY))
+            ASSERT_EQ(formatFileNumber(v), printfG(v)) << v;
+        ASSERT_EQ(formatFileNumber(-p), printfG(-p));
+    }
     for (int ms = 0; ms <= 10000; ++ms) {
         float t = static_cast<float>(ms) / 1000.0f;
         ASSERT_EQ(formatFileNumber(t), printfG(t));
     }
 }
 
+TEST(AnimFileNumbers, ReadBackExactly) {
+    // Every float written reads back as the float nearest to its text (as strtof gives it).
+    std::mt19937 rng(11);
+    for (int i = 0; i < 200000; ++i) {
+        uint32_t bits = rng();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        std::string text = formatFileNumber(v);
+        auto back = parseFileNumber(text);
+        ASSERT_TRUE(back) << text;
+        ASSERT_EQ(*back, std::strtof(text.c_str(), nullptr)) << text;
+    }
+    for (const char* t :
+         {"0.017", ".5", "5.", "007", "0.000000000", "1.000000000", "9999999", "1E-045", "-0"})
+        EXPECT_EQ(parseFileNumber(t), std::strtof(t, nullptr)) << t;
+}
+
 TEST(AnimFileNumbers, ParseOnlyWholeFiniteNumbers) {
     EXPECT_EQ(parseFileNumber("0.017"), 0.017f);
     EXPECT_EQ(parseFileNumber("1E-05"), 1e-05f);
     EXPECT_EQ(parseFileNumber("-1.234568E+07"), -12345680.0f);
-    for (const char* bad : {"", "abc", "1.5x", " 1", "NAN", "INF", "1e99", "--1", "0x10", "1,5"})
+    for (const char* bad : {"", "abc", "1.5x", " 1", "NAN", "INF", "1e99", "--1", "0x10", "1,5", "-", "1E",
+                            "1E+", ".", "+1", "1e5.5"})
         EXPECT_FALSE(parseFileNumber(bad).has_value()) << bad;
 }
 
