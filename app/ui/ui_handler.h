@@ -118,6 +118,56 @@ class UIHandler : public fw::Component, public RigConsumer {
     void RotScaleOK();
     // ---- end rotation/scale mode ----
 
+    // ---- cameras: modes, camera panel, unavailable-control dialogs, joystick lock ----
+    // (bodies in camera_panel.cpp)
+    // mainCamera (above) is the orbit camera.
+    fw::Object* recordCam = nullptr;        // the recording camera
+    fw::Object* controllerCam_1 = nullptr;  // the orbit camera's controller camera
+    fw::Object* controllerCam_2 = nullptr;  // the free-move camera's controller camera
+    fw::Toggle* orbitToggle = nullptr;
+    fw::Toggle* freeToggle = nullptr;
+    fw::Object* cameraPanel = nullptr;
+    // The free-move joysticks (each with a scroll area and a scale and a fade transition) and their images.
+    fw::Object* leftJoystick = nullptr;
+    fw::Object* rightJoystick = nullptr;
+    fw::Object* upDownJoystick = nullptr;
+    fw::Object* leftJoystickImage = nullptr;
+    fw::Object* rightJoystickImage = nullptr;
+    fw::Object* upDownJoystickImage = nullptr;
+    bool freeCamBool = false;  // free-move mode is on
+
+    // Mode switches, bound to the mode toggles' changes; each does nothing unless its toggle is on
+    // and the mode changes.
+    void orbitCam();
+    void freeCam();
+    // The images beside the mode toggles: turn the toggle on, click sound, switch.
+    void orbitCamImage();
+    void freeCamImage();
+    // The camera button: opens or closes the camera panel (nothing while it is between the two).
+    void cameraPanelFunction();
+    // Touches on the face button and on the camera record toggle: explain why they are locked.
+    void faceButtonDisabled();
+    void recordCamDisabled();
+    // Orbit camera guard for controls that take the pointer: stop the camera and picking, and let
+    // them go again when no panel is open.
+    void buttonNONONO();
+    void buttonJAJAJA();
+
+    // Joystick lock and unlock (only while the free-move rig is active): drag switches off or on,
+    // then the fades of the six joystick objects. Unlocking leaves the up/down joystick's
+    // horizontal dragging off unless asked.
+    void joystickLock();
+    void joystickUnlock(bool upDownHorizontal = false);
+    struct ControlSet {
+        std::vector<fw::Button*> buttons;
+        std::vector<fw::Slider*> sliders;
+        std::vector<fw::Toggle*> toggles;
+    };
+    // Unlock by camera mode: the orbit set when the orbit rig is active, the free-move set when
+    // the free-move rig is, then Camera and Video when asked and face mode is off.
+    void unlockByCameraMode(const ControlSet& orbitSet, const ControlSet& freeMoveSet, bool cameraAndVideo);
+    // ---- end of cameras ----
+
     void awake() override;
 
   private:
