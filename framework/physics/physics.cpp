@@ -46,7 +46,7 @@ class PoseCache {
   private:
     struct Entry {
         const Transform* key = nullptr;
-        std::uint32_t stamp = 0;
+        std::uint64_t stamp = 0;
         Pose pose;
     };
     static constexpr size_t kSize = 256;
@@ -74,7 +74,7 @@ class PoseCache {
         return out;
     }
     Entry entries_[kSize];
-    std::uint32_t stamp_ = 1;
+    std::uint64_t stamp_ = 1;
 };
 
 struct Physics::World {
