@@ -42,9 +42,13 @@ UIHandler::UIHandler() = default;
 UIHandler::~UIHandler() = default;
 
 void UIHandler::awake() {
-    if (persPath.empty()) persPath = fw::paths::persistentDataPath();
-    fw::logf(fw::LogLevel::Info, "data directory: %s", persPath.c_str());
+    bindShellMethods();
+    creationStep();
 }
+
+void UIHandler::start() { firstFrame(); }
+
+void UIHandler::onDestroy() { dropShellListeners(); }
 
 void UIHandler::playSound(int index) const {
     playUISound(Sounds, index);

@@ -14,6 +14,7 @@
 #include "framework/scene/component.h"
 
 namespace fw {
+class AdService;
 class Button;
 class Dialog;
 class RawImage;
@@ -168,9 +169,54 @@ class UIHandler : public fw::Component, public RigConsumer {
     void unlockByCameraMode(const ControlSet& orbitSet, const ControlSet& freeMoveSet, bool cameraAndVideo);
     // ---- end of cameras ----
 
+    // ---- editor shell: menu, More row, save/load and info panels, shadows, start-up ----
+    // (bodies in editor_shell.cpp)
+    static constexpr int kInfoPageCount = 14;
+    std::vector<fw::Object*> characters;  // the fifteen; the creation step keeps one
+    fw::Object* menuPanel = nullptr;
+    fw::Object* infoPanel = nullptr;
+    fw::Object* panelSceneName = nullptr;
+    fw::Object* facePanel = nullptr;  // the face panel (its second transition is the face-panel check)
+    std::vector<fw::Object*> infoPages;  // each with two transitions (in, out)
+    int infoNumber = 1;
+    fw::Text* infoPageText = nullptr;
+    fw::Button* infoLeft = nullptr;
+    fw::Button* infoRight = nullptr;
+    fw::Object* sceneLight = nullptr;
+    fw::Text* resolutionButtonText = nullptr;  // the shadows switch's label
+    fw::Object *micImage = nullptr, *cameraImage = nullptr, *faceImage = nullptr, *infoImage = nullptr,
+               *delayImage = nullptr;
+    // The rewarded-ad service and its per-platform game identifiers (settings).
+    fw::AdService* ads = nullptr;
+    std::string iosGameId, androidGameId;
+
+    void openMenu();
+    void More();
+    void saveLoadFunction();
+    void infoFunction();
+    void infoPage(const std::string& where);  // "Left" or "Right"
+    void shadows();
+    void playSound() const;  // UI sound 3
+    void lateOpenMenu();
+    void lateMore();
+    // The editor's creation step: stop the indicator, keep the chosen character, the data path,
+    // the ad service, the low-memory and quit listeners. Run from awake().
+    void creationStep();
+    // The editor's first frame: the first-launch info panel and the animation list.
+    void firstFrame();
+    void lowMemory();
+    void applicationQuit();
+    // ---- end of editor shell ----
+
     void awake() override;
+    void start() override;
+    void onDestroy() override;
 
   private:
+    void bindShellMethods();
+    void facePanelCheck();
+    void dropShellListeners();
+    int lowMemoryListener_ = 0, quitListener_ = 0;
     fw::Button* resetButton() const;
     fw::Button* keyframesButtonControl() const;
     bool orbitActive() const;

@@ -1,0 +1,261 @@
+// The editor shell: the menu, the "More" row, the save/load and info panels with their lock
+// sets, the shadows switch, the chained opening after a prompt, and what the editor does when it
+// is created, on its first frame, on low memory and on quit.
+#include <string>
+
+#include "app/cameras/orbit_follow_cam.h"
+#include "app/ui/ui_handler.h"
+#include "framework/core/engine.h"
+#include "framework/core/log.h"
+#include "framework/core/paths.h"
+#include "framework/gui/gui.h"
+#include "framework/media/ad_service.h"
+#include "framework/render/light.h"
+#include "framework/scene/scene.h"
+
+namespace vantrel {
+namespace {
+
+bool closedPanel(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(0); }
+bool openPanel(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(1); }
+
+void setFlags(fw::Object* rig, bool on) {
+    if (auto* orbit = rig ? rig->getComponent<OrbitFollowCam>() : nullptr) {
+        orbit->allowCameraMove = on;
+        orbit->allowClick = on;
+    }
+}
+
+}  // namespace
+
+void UIHandler::bindShellMethods() {
+    bindMethod("lateOpenMenu", [this] { lateOpenMenu(); });
+    bindMethod("lateMore", [this] { lateMore(); });
+    bindMethod("saveLoadFunction", [this] { saveLoadFunction(); });
+}
+
+void UIHandler::playSound() const { playSound(3); }
+
+void UIHandler::facePanelCheck() {
+    if (!facePanel) return;
+    auto transitions = facePanel->getComponents<fw::Transition>();
+    std::vector<fw::Transition*> moves;
+    for (fw::Transition* t : transitions)
+        if (t->kind != fw::TransitionKind::Fade) moves.push_back(t);
+    if (moves.size() < 2) return;
+    auto* rt = facePanel->getComponent<fw::RectTransform>();
+    float y = rt ? rt->anchoredPosition().y : facePanel->transform().localPosition().y;
+    if (y == moves[1]->from.y) moves[1]->play();
+}
+
+// ---- menu ----
+
+void UIHandler::openMenu() {
+    if (closedPanel(menuPanel)) {
+        playSound(1);
+        playTransition(menuPanel);
+        facePanelCheck();
+        setFlags(cameraRig, false);
+        joystickLock();
+        hideShit({keyframesButtonControl(), plusTen, effectsButton, minusTen, plusOne, minusOne, playButton,
+                  moreButton, MicButton, CameraButton, InfoButton, FaceButton, delayButton, videoButton,
+                  saveLoadButton},
+                 {timeSlider}, {recordButton, recordCamButton});
+        menuPanelOpened = true;
+    } else if (openPanel(menuPanel)) {
+        playSound(2);
+        playTransition(menuPanel);
+        facePanelCheck();
+        setFlags(cameraRig, true);
+        joystickUnlock();
+        unlockByCameraMode({{keyframesButtonControl(), plusTen, effectsButton, minusTen, plusOne, minusOne,
+                             playButton, moreButton, MicButton, InfoButton, FaceButton, delayButton, saveLoadButton},
+                            {timeSlider},
+                            {recordButton}},
+                           {{keyframesButtonControl(), plusTen, effectsButton, minusTen, plusOne, minusOne,
+                             playButton, moreButton, MicButton, InfoButton, delayButton, saveLoadButton},
+                            {timeSlider},
+                            {recordButton, recordCamButton}},
+                           true);
+        menuPanelOpened = false;
+    }
+}
+
+void UIHandler::More() {
+    playSound(3);
+    moreOpened = !moreOpened;
+    std::vector<fw::Object*> row;
+    for (fw::Button* b : {MicButton, saveLoadButton, effectsButton, CameraButton, FaceButton, InfoButton, delayButton})
+        row.push_back(b ? &b->object() : nullptr);
+    TransitionBegin(row);
+    FadeBegin(row);
+    FadeBegin({micImage, cameraImage, faceImage, infoImage, delayImage});
+}
+
+void UIHandler::lateOpenMenu() {
+    openMenu();
+    invoke("lateMore", 0.2f);
+}
+
+void UIHandler::lateMore() {
+    if (!moreOpened) More();
+    invoke("saveLoadFunction", 0.2f);
+}
+
+// ---- save/load panel ----
+
+void UIHandler::saveLoadFunction() {
+    auto handles = [this] {
+        if (!variables) return;
+        for (fw::Object* h : variables->IKControllerMeshesBody) playTransition(h, 1);
+    };
+    if (closedPanel(saveLoadPanel)) {
+        playSound(1);
+        saveLoadPanelOpened = true;
+        handles();
+        joystickLock();
+        TransitionBegin({panelSceneName, saveLoadPanel});
+        setFlags(cameraRig, false);
+        hideShit({resetButton(), plusTen, minusTen, effectsButton, plusOne, minusOne, playButton, moreButton, MicButton,
+                  videoButton, InfoButton, FaceButton, delayButton, keyframesButtonControl(), CameraButton},
+                 {timeSlider}, {recordButton, recordCamButton});
+        saveLoadPanelOpened = true;
+    } else if (openPanel(saveLoadPanel)) {
+        playSound(2);
+        saveLoadPanelOpened = false;
+        handles();
+        joystickUnlock(true);
+        TransitionBegin({panelSceneName, saveLoadPanel});
+        setFlags(cameraRig, true);
+        unlockByCameraMode({{resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne, moreButton,
+                             MicButton, videoButton, InfoButton, FaceButton, delayButton, keyframesButtonControl(),
+                             CameraButton},
+                            {timeSlider},
+                            {recordButton}},
+                           {{resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne, moreButton,
+                             MicButton, videoButton, InfoButton, delayButton, keyframesButtonControl(), CameraButton},
+                            {timeSlider},
+                            {recordButton, recordCamButton}},
+                           false);
+        saveLoadPanelOpened = false;
+    }
+}
+
+// ---- info panel ----
+
+void UIHandler::infoFunction() {
+    if (closedPanel(infoPanel)) {
+        playSound(1);
+        infoPanelOpened = true;
+        facePanelCheck();
+        playTransition(infoPanel);
+        setFlags(cameraRig, false);
+        joystickLock();
+        hideShit({resetButton(), effectsButton, playButton, plusTen, minusTen, plusOne, minusOne, delayButton,
+                  moreButton, MicButton, videoButton, CameraButton, FaceButton, keyframesButtonControl(),
+                  saveLoadButton},
+                 {timeSlider}, {recordButton, recordCamButton});
+    } else if (openPanel(infoPanel)) {
+        playSound(2);
+        infoPanelOpened = false;
+        facePanelCheck();
+        playTransition(infoPanel);
+        setFlags(cameraRig, true);
+        joystickUnlock();
+        unlockByCameraMode({{resetButton(), effectsButton, playButton, plusTen, minusTen, plusOne, minusOne,
+                             moreButton, MicButton, delayButton, FaceButton, keyframesButtonControl(), saveLoadButton},
+                            {timeSlider},
+                            {recordButton}},
+                           {{resetButton(), effectsButton, playButton, plusTen, minusTen, plusOne, minusOne,
+                             moreButton, MicButton, videoButton, delayButton, keyframesButtonControl(), saveLoadButton},
+                            {timeSlider},
+                            {recordButton, recordCamButton}},
+                           true);
+    }
+}
+
+void UIHandler::infoPage(const std::string& where) {
+    playSound(3);
+    int n = infoNumber;
+    int pages = static_cast<int>(infoPages.size());
+    auto page = [&](int number) { return number >= 1 && number <= pages ? infoPages[number - 1] : nullptr; };
+    if (where == "Left" && n >= 2) {
+        infoNumber = n - 1;
+        playTransition(page(n), 0);
+        playTransition(page(n - 1), 1);
+    } else if (where == "Right" && n <= kInfoPageCount - 1) {
+        playTransition(page(n), 1);
+        playTransition(page(n + 1), 0);
+        infoNumber = n + 1;
+    }
+    int m = infoNumber;
+    if (infoLeft) infoLeft->setInteractable(m >= 2);
+    if (infoRight) infoRight->setInteractable(m <= kInfoPageCount - 1);
+    if (infoPageText) infoPageText->text = std::to_string(m) + "/" + std::to_string(kInfoPageCount);
+}
+
+// ---- shadows ----
+
+void UIHandler::shadows() {
+    playSound(3);
+    fw::Light* light = sceneLight ? sceneLight->getComponent<fw::Light>() : nullptr;
+    if (!light) return;
+    if (light->shadows == fw::ShadowType::Hard) {
+        light->shadows = fw::ShadowType::None;
+        if (resolutionButtonText) resolutionButtonText->text = "Shadows: OFF";
+    } else {
+        light->shadows = fw::ShadowType::Hard;
+        if (resolutionButtonText) resolutionButtonText->text = "Shadows: ON";
+    }
+}
+
+// ---- creation, first frame, low memory, quit ----
+
+void UIHandler::creationStep() {
+    fw::activityIndicator().stop();
+    std::vector<fw::Object*> glowCameras;
+    for (fw::Object* cam : {mainCamera, freeMoveCam, recordCam})
+        if (cam) glowCameras.push_back(cam);
+    // A scene without characters (a test fixture) has nothing to choose from.
+    if (!characters.empty()) selectCharacterOnEntry(engine().prefs(), characters, glowCameras);
+    if (persPath.empty()) persPath = fw::paths::persistentDataPath();
+    fw::logf(fw::LogLevel::Info, "persistent data path: %s", persPath.c_str());
+    // The rewarded-ad service is initialised only on the phones (with their game identifiers).
+    fw::Platform& p = engine().platform();
+    if (p.kind() != fw::PlatformKind::Desktop && ads)
+        ads->initialize(p.kind() == fw::PlatformKind::IOS ? iosGameId : androidGameId);
+
+    fw::Engine& e = engine();
+    lowMemoryListener_ = e.platform().onLowMemory([this] { lowMemory(); });
+    quitListener_ = e.platform().onQuit([this] { applicationQuit(); });
+}
+
+void UIHandler::firstFrame() {
+    // Textures and meshes are shared: what nothing references any more is already released.
+    fw::logInfo("unused assets released");
+    if (!engine().prefs().hasKey("firstTime")) {
+        engine().prefs().setString("firstTime", "yes");
+        infoFunction();
+    }
+    createAnimationList();
+}
+
+void UIHandler::lowMemory() {
+    fw::logInfo("low memory!");
+    popup = fw::dialogs().create("Low Memory", "The app is low on memory and might crash soon.");
+    popup->addButton("Ok", [] {});
+    popup->setDismissListener([] { fw::logInfo("dismiss listener"); });
+    popup->show();
+}
+
+void UIHandler::applicationQuit() {
+    // The effects are switched off here once the effects panel exists; nothing else is pending.
+    fw::logInfo("application quit");
+}
+
+void UIHandler::dropShellListeners() {
+    engine().platform().removeListener(lowMemoryListener_);
+    engine().platform().removeListener(quitListener_);
+}
+
+}  // namespace vantrel
