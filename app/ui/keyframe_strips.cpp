@@ -1,7 +1,12 @@
 // The keyframe strips: one row per channel, redrawn when its key count changed since the last
 // drawing.
+#include <algorithm>
+#include <cmath>
+
 #include "app/animation/animation_controller.h"
 #include "app/ui/ui_handler.h"
+#include "framework/gui/graphic.h"
+#include "framework/render/texture.h"
 
 namespace vantrel {
 
@@ -26,14 +31,35 @@ void UIHandler::updateKeyframes() {
     for (int k = 0; k < kFace2Channels; ++k) rows[5].push_back(anim->faceCurves_2_x[k]);
     std::vector<fw::AnimationCurve>* snapshots[6] = {&oldCurves_loc, &oldCurves_rot,    &oldCurves_scale,
                                                      &oldCurves_cam, &oldCurves_face_1, &oldCurves_face_2};
+    std::vector<fw::RawImage*>* images[6] = {&keyframeImages_loc,    &keyframeImages_rot,
+                                             &keyframeImages_scale,  &keyframeImages_cam,
+                                             &keyframeImages_face_1, &keyframeImages_face_2};
     for (int p = 0; p < 6; ++p) {
         auto& snap = *snapshots[p];
         snap.resize(rows[p].size());
         for (size_t k = 0; k < rows[p].size(); ++k) {
             const fw::AnimationCurve* cur = rows[p][k];
             int count = cur ? cur->length() : 0;
-            if (count != snap[k].length()) lastRedrawnRows.emplace_back(p, static_cast<int>(k));
+            bool redraw = count != snap[k].length();
             snap[k] = cur ? *cur : fw::AnimationCurve();
+            if (!redraw) continue;
+            lastRedrawnRows.emplace_back(p, static_cast<int>(k));
+            fw::RawImage* row = k < images[p]->size() ? (*images[p])[k] : nullptr;
+            if (!row) continue;
+            // A fresh texture per redraw; the old one goes when nothing shows it any more.
+            auto tex = std::make_shared<fw::Texture2D>(600, 1);
+            tex->filterMode = fw::FilterMode::Point;
+            tex->wrapMode = fw::WrapMode::Clamp;
+            tex->fill(resetColor);
+            fw::vec4 mark = k < keyframeColors.size() ? keyframeColors[k] : fw::vec4(1);
+            if (cur)
+                for (const fw::Keyframe& key : cur->keys()) {
+                    // Frame f is drawn at column f - 1; frame 0 and earlier land on the first column.
+                    int x = static_cast<int>(std::nearbyint(key.time * 60.0f)) - 1;
+                    tex->setPixel(std::clamp(x, 0, 599), 0, mark);
+                }
+            tex->apply();
+            row->texture = std::move(tex);
         }
     }
 }

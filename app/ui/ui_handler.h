@@ -89,6 +89,13 @@ class UIHandler : public fw::Component, public RigConsumer {
     // Snapshots of the strip curves as last drawn, per sub-panel row.
     std::vector<fw::AnimationCurve> oldCurves_loc, oldCurves_rot, oldCurves_scale, oldCurves_cam,
         oldCurves_face_1, oldCurves_face_2;
+    // The strip rows of each sub-panel (600 x 1 textures, one texel per frame).
+    std::vector<fw::RawImage*> keyframeImages_loc, keyframeImages_rot, keyframeImages_scale,
+        keyframeImages_cam, keyframeImages_face_1, keyframeImages_face_2;
+    // Colour of the marks of row k.
+    std::vector<fw::vec4> keyframeColors;
+    // A strip's background: transparent white.
+    fw::vec4 resetColor{1, 1, 1, 0};
     // Rows whose strip was redrawn by the last updateKeyframes (sub-panel, row).
     std::vector<std::pair<int, int>> lastRedrawnRows;
 

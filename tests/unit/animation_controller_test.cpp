@@ -696,3 +696,36 @@ TEST_F(AnimController, PlaybackLockAndUnlockByCameraMode) {
 }
 
 }  // namespace
+
+#include "framework/render/texture.h"
+
+namespace {
+
+TEST_F(AnimController, StripsRedrawRowsWhoseKeyCountChanged) {
+    UIHandler* ui = rig->ui;
+    for (int k = 0; k < 3; ++k)
+        ui->keyframeImages_cam.push_back(
+            &rig->scene->createObject("cam row " + std::to_string(k)).addComponent<fw::RawImage>());
+    ui->keyframeColors = {fw::vec4(1, 0, 0, 1), fw::vec4(0, 1, 0, 1), fw::vec4(0, 0, 1, 1)};
+    ui->updateKeyframes();
+    EXPECT_EQ(ui->lastRedrawnRows.size(), static_cast<size_t>(kChannelCount));  // everything, once
+    ui->updateKeyframes();
+    EXPECT_TRUE(ui->lastRedrawnRows.empty());
+
+    rig->setFrame(125);
+    a->writeKeyframeCamFocal();
+    ui->updateKeyframes();
+    ASSERT_EQ(ui->lastRedrawnRows, (std::vector<std::pair<int, int>>{{3, 2}}));
+    auto tex = ui->keyframeImages_cam[2]->texture;
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->width(), 600);
+    EXPECT_EQ(tex->filterMode, fw::FilterMode::Point);
+    EXPECT_EQ(tex->getPixel32(0, 0), (fw::Color32{0, 0, 255, 255}));    // the start key, frame 1
+    EXPECT_EQ(tex->getPixel32(124, 0), (fw::Color32{0, 0, 255, 255}));  // frame 125
+    EXPECT_EQ(tex->getPixel32(123, 0), (fw::Color32{255, 255, 255, 0}));
+
+    a->removeKeyframeCam(2, 124);  // removal redraws by itself
+    EXPECT_EQ(ui->keyframeImages_cam[2]->texture->getPixel32(124, 0), (fw::Color32{255, 255, 255, 0}));
+}
+
+}  // namespace
