@@ -347,6 +347,18 @@ TEST_F(PhysicsTest, KinematicBodyStopsAtCollidersAndSlidesAlongThem) {
     vec3 toCorner = rig.transform().position() - vec3(-1, -1, 0);
     EXPECT_NEAR(glm::length(toCorner), 0.5f, 2e-3f);
 
+    // Into the inside corner of two walls: it ends in the corner, clear of both.
+    box.setActive(false);
+    object("wall x", {2, 0, 0}).addComponent<BoxCollider>(vec3(1, 4, 10));
+    object("wall z", {0, 0, 2}).addComponent<BoxCollider>(vec3(10, 4, 1));
+    rig.transform().setPosition({0, 0, 0});
+    body.moveTo({3, 0.2f, 5});
+    p = rig.transform().position();
+    EXPECT_NEAR(p.x, 1.0f, 2e-3f);
+    EXPECT_NEAR(p.z, 1.0f, 2e-3f);
+    EXPECT_LE(p.x, 1.0f);
+    EXPECT_LE(p.z, 1.0f);
+
     // Non-finite targets leave the body where it is.
     vec3 before = rig.transform().position();
     body.moveTo({NAN, 0, 0});
