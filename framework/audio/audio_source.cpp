@@ -42,8 +42,10 @@ void AudioSource::startVoice() {
 
 void AudioSource::play() {
     if (!clip_ || clip_->samples() == 0) return;
-    if (playing_) position_ = 0.0;
+    // A replay restarts, unless the caller has just placed the position.
+    if (playing_ && !timePlaced_) position_ = 0.0;
     if (position_ >= clip_->samples()) position_ = 0.0;
+    timePlaced_ = false;
     playing_ = true;
     startVoice();
 }
@@ -57,6 +59,7 @@ void AudioSource::stop() {
     voice_ = 0;
     playing_ = false;
     position_ = 0.0;
+    timePlaced_ = false;
 }
 
 void AudioSource::playOneShot(const AudioClipPtr& clip, float volumeScale) {
@@ -84,6 +87,7 @@ void AudioSource::setTimeSamples(int frames) {
         return;
     }
     position_ = frames;
+    timePlaced_ = true;
     // A new voice rather than a move: the old one may already have ended on the audio side.
     if (playing_) startVoice();
 }
@@ -91,6 +95,7 @@ void AudioSource::setTimeSamples(int frames) {
 void AudioSource::advance(double seconds) {
     if (!playing_ || !clip_) return;
     position_ += seconds * clip_->frequency();
+    timePlaced_ = false;
     double length = clip_->samples();
     if (position_ < length) return;
     if (loop && length > 0) {

@@ -14,8 +14,9 @@
 //     setTime()), resampled to the device rate. The real-time loop keeps the frame clock on
 //     wall time, so the two agree to within a frame; the mixer never reads main-thread state.
 //
-// play() starts from time() (0 unless setTime moved it); play() on a playing source restarts
-// it from 0. setTime() at or past the end stops the source. stop() rewinds to 0. Disabling or
+// play() starts from time() (0 unless setTime moved it). play() on a playing source restarts it
+// from 0, unless setTime() was called since the last frame or play (so "setTime(t); play()"
+// always starts at t). setTime() at or past the end stops the source. stop() rewinds to 0. Disabling or
 // destroying the component stops it. playOneShot() layers an extra voice (UI sounds play over
 // each other); one-shots do not change time() or isPlaying().
 #include <cstdint>
@@ -68,6 +69,7 @@ private:
     float volume_ = 1.0f;
     bool playing_ = false;
     double position_ = 0.0;  // sample frames into the clip
+    bool timePlaced_ = false;  // setTime since the last play or frame
     std::uint64_t voice_ = 0;
     AudioMixer* mixer_ = nullptr;
 };

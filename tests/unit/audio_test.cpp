@@ -95,6 +95,10 @@ TEST(AudioSource, SetTimePlayStopAndLoop) {
     EXPECT_NEAR(src.time(), 0.6f, 1e-4f);
     src.play();
     EXPECT_EQ(src.time(), 0.0f);
+    a.steps(6);
+    src.setTime(0.3f);  // placed, then played while playing: starts there
+    src.play();
+    EXPECT_NEAR(src.time(), 0.3f, 1e-4f);
     src.stop();
     EXPECT_FALSE(src.isPlaying());
     EXPECT_EQ(src.time(), 0.0f);
