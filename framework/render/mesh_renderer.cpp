@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/render/gpu.h"
+
 namespace fw {
 
 namespace {
@@ -22,6 +24,11 @@ Bounds transformBounds(const Bounds& b, const mat4& m, Bounds* into, bool first)
 Bounds MeshRenderer::worldBounds() const {
     if (!mesh) return Bounds{transform().position(), transform().position()};
     return transformBounds(mesh->bounds(), transform().localToWorldMatrix(), nullptr, true);
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() {
+    gpu::release(gpu::Kind::VertexArray, gpu_.vao, gpu_.generation);
+    gpu::release(gpu::Kind::Buffer, gpu_.skinned, gpu_.generation);
 }
 
 void SkinnedMeshRenderer::captureBindPoses() {

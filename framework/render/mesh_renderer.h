@@ -47,6 +47,21 @@ public:
     std::vector<mat4> skinMatrices() const;
     // World-space box of the posed mesh (approximate: follows the bones).
     Bounds worldBounds() const;
+
+    // --- GPU copy of the posed vertices (renderer, main thread) ---
+    struct Gpu {
+        unsigned skinned = 0;  // buffer of skinned positions and normals
+        unsigned vao = 0;      // draws the skinned buffer with the mesh's colours, uvs, indices
+        unsigned generation = 0;
+        const Mesh* mesh = nullptr;
+        std::uint64_t meshVersion = 0;
+        int vertexCount = 0;
+    };
+    Gpu& gpu() const { return gpu_; }
+    ~SkinnedMeshRenderer() override;
+
+private:
+    mutable Gpu gpu_;
 };
 
 }  // namespace fw

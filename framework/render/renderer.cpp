@@ -33,11 +33,11 @@ struct Vertex {
     float weights[4];
 };
 
-GLuint compile(GLenum stage, const char* body) {
+GLuint compile(GLenum stage, const char* body, const std::string& defines) {
     const char* header = "#version 330 core\n";
-    const char* sources[] = {header, body};
+    const char* sources[] = {header, defines.c_str(), body};
     GLuint s = glCreateShader(stage);
-    glShaderSource(s, 2, sources, nullptr);
+    glShaderSource(s, 3, sources, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -49,11 +49,14 @@ GLuint compile(GLenum stage, const char* body) {
     return s;
 }
 
-GLuint link(const char* vs, const char* fs) {
+GLuint link(const char* vs, const char* fs, const std::string& defines = {},
+            const std::vector<const char*>& feedback = {}) {
     GLuint p = glCreateProgram();
-    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+    GLuint v = compile(GL_VERTEX_SHADER, vs, defines), f = compile(GL_FRAGMENT_SHADER, fs, defines);
     glAttachShader(p, v);
     glAttachShader(p, f);
+    if (!feedback.empty())
+        glTransformFeedbackVaryings(p, static_cast<GLsizei>(feedback.size()), feedback.data(), GL_INTERLEAVED_ATTRIBS);
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -70,23 +73,21 @@ GLuint link(const char* vs, const char* fs) {
 // Uniform locations of a mesh program (missing ones are -1 and ignored by GL).
 struct MeshProgram {
     GLuint id = 0;
-    GLint model, normalMatrix, viewProjection, shadowViewProjection, skinned, outline;
-    GLint color, unlit, useTexture, texture, shadeColor, shadeThreshold, shadeSoftness, rimColor, rimStrength,
-        rimPower, emissive, transparent, lightDirection, lightColor, ambient, cameraPosition, shadowMode,
-        receiveShadows, shadowMap, shadowSoftUv, shadowBias, shadowStrength, outlineColor;
+    int stamp = -1;  // the camera pass whose frame uniforms it holds
+    GLint model, normalMatrix, viewProjection, shadowViewProjection, outline;
+    GLint color, texture, shadeColor, shadeThreshold, shadeSoftness, rimColor, rimStrength, rimPower, emissive,
+        transparent, lightDirection, lightColor, ambient, cameraPosition, receiveShadows, shadowMap, shadowSoftUv,
+        shadowBias, shadowStrength, outlineColor;
 
-    void build(const char* fragment) {
-        id = link(shaders::kMeshVertex, fragment);
+    void build(const char* fragment, const std::string& defines) {
+        id = link(shaders::kMeshVertex, fragment, defines);
         auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
         model = u("uModel");
         normalMatrix = u("uNormalMatrix");
         viewProjection = u("uViewProjection");
         shadowViewProjection = u("uShadowViewProjection");
-        skinned = u("uSkinned");
         outline = u("uOutline");
         color = u("uColor");
-        unlit = u("uUnlit");
-        useTexture = u("uUseTexture");
         texture = u("uTexture");
         shadeColor = u("uShadeColor");
         shadeThreshold = u("uShadeThreshold");
@@ -100,24 +101,23 @@ struct MeshProgram {
         lightColor = u("uLightColor");
         ambient = u("uAmbient");
         cameraPosition = u("uCameraPosition");
-        shadowMode = u("uShadowMode");
         receiveShadows = u("uReceiveShadows");
         shadowMap = u("uShadowMap");
         shadowSoftUv = u("uShadowSoftUv");
         shadowBias = u("uShadowBias");
         shadowStrength = u("uShadowStrength");
         outlineColor = u("uOutlineColor");
-        GLuint block = glGetUniformBlockIndex(id, "Bones");
-        if (block != GL_INVALID_INDEX) glUniformBlockBinding(id, block, 0);
         glUseProgram(id);
         if (texture >= 0) glUniform1i(texture, 0);
         if (shadowMap >= 0) glUniform1i(shadowMap, 1);
+        glUniform1f(outline, 0.0f);
     }
 };
 
 // What a camera draws: one entry per renderer that passed the layer and visibility checks.
 struct DrawItem {
     const Mesh* mesh;
+    unsigned vao;  // the mesh's, or the skinned renderer's posed copy
     const Material* material;
     mat4 model;
     const SkinnedMeshRenderer* skinned;  // null for rigid meshes
@@ -125,12 +125,23 @@ struct DrawItem {
     bool receiveShadows;
     int layer;
     Bounds bounds;
+    std::uint64_t pose = 0;  // skinned: hash of this frame's bone matrices
 };
+
+// FNV-1a over raw bytes: a cheap fingerprint of what went into the shadow map.
+void hashBytes(std::uint64_t& h, const void* data, size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+}
 
 }  // namespace
 
 struct Renderer::Impl {
-    MeshProgram toon, outline, depth;
+    // Shading programs by variant: [unlit][textured][rim][shadow mode].
+    MeshProgram shading[2][2][2][3];
+    MeshProgram outline, depth;
+    GLuint skinProgram = 0;
+    int stamp = 0;
     GLuint copyProgram = 0, glowProgram = 0;
     GLint copyTint = -1, glowStep = -1, glowThreshold = -1;
     GLuint emptyVao = 0;
@@ -139,16 +150,36 @@ struct Renderer::Impl {
     FilterMode shadowFilter = FilterMode::Point;
     bool shadowActive = false;
     mat4 shadowViewProjection{1.0f};
+    // What the map holds: a fingerprint of its casters, and the texels they may have written.
+    std::uint64_t shadowFingerprint = 0;
+    PixelRect shadowWritten{0, 0, kShadowMapSize, kShadowMapSize};
     float shadowExtent = 1.0f;  // world width of the shadow map
     std::unique_ptr<RenderTarget> glowA, glowB;
     std::unique_ptr<Texture2D> white;
     std::vector<DrawItem> items;
-    const SkinnedMeshRenderer* uploadedBones = nullptr;
+
+    MeshProgram& shadingProgram(const Material& m, int shadowMode) {
+        int unlit = m.shading == ShadingModel::Unlit ? 1 : 0;
+        int textured = m.mainTexture ? 1 : 0;
+        int rim = !unlit && m.rimStrength > 0 ? 1 : 0;
+        if (unlit) shadowMode = 0;
+        MeshProgram& p = shading[unlit][textured][rim][shadowMode];
+        if (!p.id) {
+            std::string defines = "#define SHADOWS " + std::to_string(shadowMode) + "\n";
+            if (unlit) defines += "#define UNLIT 1\n";
+            if (textured) defines += "#define TEXTURED 1\n";
+            if (rim) defines += "#define RIM 1\n";
+            p.build(shaders::kToonFragment, defines);
+        }
+        return p;
+    }
 
     void init() {
-        toon.build(shaders::kToonFragment);
-        outline.build(shaders::kOutlineFragment);
-        depth.build(shaders::kDepthFragment);
+        outline.build(shaders::kOutlineFragment, "#define SHADOWS 0\n#define DEPTH_ONLY 1\n");
+        depth.build(shaders::kDepthFragment, "#define SHADOWS 0\n#define DEPTH_ONLY 1\n");
+        skinProgram = link(shaders::kSkinVertex, shaders::kDepthFragment, "#define SHADOWS 0\n", {"tfPosition", "tfNormal"});
+        GLuint block = glGetUniformBlockIndex(skinProgram, "Bones");
+        if (block != GL_INVALID_INDEX) glUniformBlockBinding(skinProgram, block, 0);
         copyProgram = link(shaders::kFullscreenVertex, shaders::kCopyFragment);
         copyTint = glGetUniformLocation(copyProgram, "uTint");
         glUseProgram(copyProgram);
@@ -168,8 +199,8 @@ struct Renderer::Impl {
 
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -191,7 +222,14 @@ struct Renderer::Impl {
     }
 
     void shutdown() {
-        for (MeshProgram* p : {&toon, &outline, &depth}) glDeleteProgram(p->id);
+        for (auto& a : shading)
+            for (auto& b : a)
+                for (auto& c : b)
+                    for (MeshProgram& p : c)
+                        if (p.id) glDeleteProgram(p.id);
+        glDeleteProgram(outline.id);
+        glDeleteProgram(depth.id);
+        glDeleteProgram(skinProgram);
         glDeleteProgram(copyProgram);
         glDeleteProgram(glowProgram);
         glDeleteVertexArrays(1, &emptyVao);
@@ -273,19 +311,74 @@ struct Renderer::Impl {
         return g.indexCount > 0;
     }
 
+    // Poses a skinned renderer's vertices into its own buffer, once for all of the frame's passes.
+    unsigned skin(const SkinnedMeshRenderer& r, std::uint64_t& pose) {
+        const Mesh& mesh = *r.mesh;
+        if (!upload(mesh)) return 0;
+        SkinnedMeshRenderer::Gpu& g = r.gpu();
+        if (g.generation != gpu::generation()) g = SkinnedMeshRenderer::Gpu{};
+        int n = mesh.vertexCount();
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.skinned);
+            g.generation = gpu::generation();
+        }
+        if (g.mesh != &mesh || g.meshVersion != mesh.version() || g.vertexCount != n) {
+            glBindBuffer(GL_ARRAY_BUFFER, g.skinned);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n) * 6 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+            glBindVertexArray(g.vao);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+            glBindBuffer(GL_ARRAY_BUFFER, mesh.gpu().vbo);
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, color)));
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.gpu().ibo);
+            glBindVertexArray(0);
+            g.mesh = &mesh;
+            g.meshVersion = mesh.version();
+            g.vertexCount = n;
+        }
+        std::vector<mat4> m = r.skinMatrices();
+        if (m.empty()) m.push_back(mat4(1.0f));
+        pose = 14695981039346656037ull;
+        hashBytes(pose, m.data(), m.size() * sizeof(mat4));
+        glBindBuffer(GL_UNIFORM_BUFFER, bonesUbo);
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(m.size() * sizeof(mat4)), m.data());
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        glUseProgram(skinProgram);
+        glBindVertexArray(mesh.gpu().vao);
+        glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, g.skinned);
+        glEnable(GL_RASTERIZER_DISCARD);
+        glBeginTransformFeedback(GL_POINTS);
+        glDrawArrays(GL_POINTS, 0, n);
+        glEndTransformFeedback();
+        glDisable(GL_RASTERIZER_DISCARD);
+        glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0);
+        glBindVertexArray(0);
+        return g.vao;
+    }
+
     void collect(Scene& scene) {
         items.clear();
         for (MeshRenderer* r : scene.findComponents<MeshRenderer>()) {
-            if (!r->visible || !r->mesh || !r->material) continue;
-            items.push_back({r->mesh.get(), r->material.get(), r->transform().localToWorldMatrix(), nullptr,
-                             r->castShadows && r->material->castShadows,
+            if (!r->visible || !r->mesh || !r->material || !upload(*r->mesh)) continue;
+            items.push_back({r->mesh.get(), r->mesh->gpu().vao, r->material.get(), r->transform().localToWorldMatrix(),
+                             nullptr, r->castShadows && r->material->castShadows,
                              r->receiveShadows && r->material->receiveShadows, r->object().layer, r->worldBounds()});
         }
         for (SkinnedMeshRenderer* r : scene.findComponents<SkinnedMeshRenderer>()) {
             if (!r->visible || !r->mesh || !r->material) continue;
-            items.push_back({r->mesh.get(), r->material.get(), r->transform().localToWorldMatrix(), r,
+            std::uint64_t pose = 0;
+            unsigned vao = r->mesh->skinned() ? skin(*r, pose) : (upload(*r->mesh) ? r->mesh->gpu().vao : 0);
+            if (!vao) continue;
+            items.push_back({r->mesh.get(), vao, r->material.get(), r->transform().localToWorldMatrix(), r,
                              r->castShadows && r->material->castShadows,
-                             r->receiveShadows && r->material->receiveShadows, r->object().layer, r->worldBounds()});
+                             r->receiveShadows && r->material->receiveShadows, r->object().layer, r->worldBounds(),
+                             pose});
         }
     }
 
@@ -293,20 +386,11 @@ struct Renderer::Impl {
         glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(it.model));
         glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(it.model)));
         glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, glm::value_ptr(nm));
-        glUniform1i(p.skinned, it.skinned ? 1 : 0);
-        if (it.skinned && uploadedBones != it.skinned) {
-            std::vector<mat4> m = it.skinned->skinMatrices();
-            if (m.empty()) m.push_back(mat4(1.0f));
-            glBindBuffer(GL_UNIFORM_BUFFER, bonesUbo);
-            glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(m.size() * sizeof(mat4)), m.data());
-            glBindBuffer(GL_UNIFORM_BUFFER, 0);
-            uploadedBones = it.skinned;
-        }
     }
 
     void drawMesh(const DrawItem& it, RenderStats& stats) {
         const Mesh::Gpu& g = it.mesh->gpu();
-        glBindVertexArray(g.vao);
+        glBindVertexArray(it.vao);
         glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
         stats.drawCalls++;
         stats.triangles += g.indexCount / 3;
@@ -353,30 +437,6 @@ struct Renderer::Impl {
         mat4 proj = glm::orthoLH_NO(-r, r, -r, r, nearZ, farZ);
         shadowExtent = 2.0f * r;
         shadowViewProjection = proj * view;
-
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glEnable(GL_DEPTH_TEST);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.0f);
-        glUseProgram(depth.id);
-        glUniformMatrix4fv(depth.viewProjection, 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
-        glUniform1f(depth.outline, 0.0f);
-        for (const DrawItem& it : items) {
-            if (!it.castShadows || !upload(*it.mesh)) continue;
-            if (it.material->doubleSided) glDisable(GL_CULL_FACE);
-            setModel(depth, it);
-            drawMesh(it, stats);
-            stats.shadowCasters++;
-            if (it.material->doubleSided) glEnable(GL_CULL_FACE);
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
         FilterMode want = sun->shadows == ShadowType::Soft ? FilterMode::Bilinear : FilterMode::Point;
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         if (want != shadowFilter) {
@@ -386,6 +446,77 @@ struct Renderer::Impl {
             shadowFilter = want;
         }
         shadowActive = true;
+
+        // Nothing that casts moved: the map from the last frame still holds.
+        std::uint64_t fp = 14695981039346656037ull;
+        hashBytes(fp, &shadowViewProjection, sizeof shadowViewProjection);
+        for (const DrawItem& it : items) {
+            if (!it.castShadows) continue;
+            std::uint64_t version = it.mesh->version();
+            bool twoSided = it.material->doubleSided;
+            hashBytes(fp, &it.mesh, sizeof it.mesh);
+            hashBytes(fp, &version, sizeof version);
+            hashBytes(fp, &it.model, sizeof it.model);
+            hashBytes(fp, &it.pose, sizeof it.pose);
+            hashBytes(fp, &twoSided, sizeof twoSided);
+        }
+        if (fp == shadowFingerprint) return;
+        shadowFingerprint = fp;
+
+        // Clear only texels the casters wrote last frame or may write now: the map is large and
+        // its clear is most of the pass on a software rasterizer.
+        int x0 = kShadowMapSize, y0 = kShadowMapSize, x1 = 0, y1 = 0;
+        for (const DrawItem& it : items) {
+            if (!it.castShadows) continue;
+            for (int i = 0; i < 8; ++i) {
+                vec3 p((i & 1) ? it.bounds.max.x : it.bounds.min.x, (i & 2) ? it.bounds.max.y : it.bounds.min.y,
+                       (i & 4) ? it.bounds.max.z : it.bounds.min.z);
+                vec4 q = shadowViewProjection * vec4(p, 1.0f);
+                float u = (q.x / q.w * 0.5f + 0.5f) * kShadowMapSize, v = (q.y / q.w * 0.5f + 0.5f) * kShadowMapSize;
+                x0 = std::min(x0, static_cast<int>(std::floor(u)) - 2);
+                y0 = std::min(y0, static_cast<int>(std::floor(v)) - 2);
+                x1 = std::max(x1, static_cast<int>(std::ceil(u)) + 2);
+                y1 = std::max(y1, static_cast<int>(std::ceil(v)) + 2);
+            }
+        }
+        x0 = std::clamp(x0, 0, kShadowMapSize);
+        y0 = std::clamp(y0, 0, kShadowMapSize);
+        x1 = std::clamp(x1, 0, kShadowMapSize);
+        y1 = std::clamp(y1, 0, kShadowMapSize);
+        PixelRect now{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        PixelRect clear = now;
+        if (shadowWritten.width > 0 && shadowWritten.height > 0) {
+            int cx0 = std::min(now.x, shadowWritten.x), cy0 = std::min(now.y, shadowWritten.y);
+            int cx1 = std::max(now.x + now.width, shadowWritten.x + shadowWritten.width);
+            int cy1 = std::max(now.y + now.height, shadowWritten.y + shadowWritten.height);
+            clear = {cx0, cy0, cx1 - cx0, cy1 - cy0};
+        }
+        shadowWritten = now;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(clear.x, clear.y, clear.width, clear.height);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.0f);
+        glUseProgram(depth.id);
+        glUniformMatrix4fv(depth.viewProjection, 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
+        for (const DrawItem& it : items) {
+            if (!it.castShadows) continue;
+            if (it.material->doubleSided) glDisable(GL_CULL_FACE);
+            setModel(depth, it);
+            drawMesh(it, stats);
+            stats.shadowCasters++;
+            if (it.material->doubleSided) glEnable(GL_CULL_FACE);
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
     void setFrameUniforms(const MeshProgram& p, const Camera& cam, Light* sun) {
@@ -400,8 +531,6 @@ struct Renderer::Impl {
         glUniform3fv(p.ambient, 1, glm::value_ptr(amb));
         vec3 eye = cam.transform().position();
         glUniform3fv(p.cameraPosition, 1, glm::value_ptr(eye));
-        int mode = shadowActive ? (sun->shadows == ShadowType::Soft ? 2 : 1) : 0;
-        glUniform1i(p.shadowMode, mode);
         // At least a texel and a half, so soft shadows are never harder than hard ones.
         float soft = sun ? std::max(sun->shadowSoftness * 0.5f / shadowExtent, 1.5f / kShadowMapSize) : 0.0f;
         glUniform1f(p.shadowSoftUv, soft);
@@ -411,11 +540,11 @@ struct Renderer::Impl {
 
     void setMaterial(const MeshProgram& p, const Material& m) {
         glUniform4fv(p.color, 1, glm::value_ptr(m.color));
-        glUniform1i(p.unlit, m.shading == ShadingModel::Unlit ? 1 : 0);
-        GLuint tex = m.mainTexture ? m.mainTexture->glTexture() : 0;
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, tex ? tex : white->glTexture());
-        glUniform1i(p.useTexture, tex ? 1 : 0);
+        if (m.mainTexture) {
+            GLuint tex = m.mainTexture->glTexture();
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, tex ? tex : white->glTexture());
+        }
         glUniform3fv(p.shadeColor, 1, glm::value_ptr(m.shadeColor));
         glUniform1f(p.shadeThreshold, m.shadeThreshold);
         glUniform1f(p.shadeSoftness, std::max(m.shadeSoftness, 1e-4f));
@@ -468,18 +597,27 @@ struct Renderer::Impl {
         glBindTexture(GL_TEXTURE_2D, shadowTex);
         glActiveTexture(GL_TEXTURE0);
 
-        glUseProgram(toon.id);
-        setFrameUniforms(toon, cam, sun);
-        glUniform1f(toon.outline, 0.0f);
-        for (auto& [d, it] : opaque) {
-            if (!upload(*it->mesh)) continue;
-            setMaterial(toon, *it->material);
-            glUniform1i(toon.receiveShadows, it->receiveShadows ? 1 : 0);
-            if (it->material->doubleSided) glDisable(GL_CULL_FACE);
-            setModel(toon, *it);
-            drawMesh(*it, stats);
-            if (it->material->doubleSided) glEnable(GL_CULL_FACE);
-        }
+        ++stamp;
+        int shadowMode = shadowActive ? (sun->shadows == ShadowType::Soft ? 2 : 1) : 0;
+        GLuint current = 0;
+        auto drawShaded = [&](const DrawItem& it) {
+            MeshProgram& p = shadingProgram(*it.material, shadowMode);
+            if (p.id != current) {
+                glUseProgram(p.id);
+                current = p.id;
+            }
+            if (p.stamp != stamp) {
+                setFrameUniforms(p, cam, sun);
+                p.stamp = stamp;
+            }
+            setMaterial(p, *it.material);
+            glUniform1i(p.receiveShadows, it.receiveShadows ? 1 : 0);
+            if (it.material->doubleSided) glDisable(GL_CULL_FACE);
+            setModel(p, it);
+            drawMesh(it, stats);
+            if (it.material->doubleSided) glEnable(GL_CULL_FACE);
+        };
+        for (auto& [d, it] : opaque) drawShaded(*it);
 
         // Outlines: the back faces of the pushed-out shell, behind the object's own surface.
         bool anyOutline = false;
@@ -500,20 +638,11 @@ struct Renderer::Impl {
         }
 
         if (!transparent.empty()) {
-            glUseProgram(toon.id);
-            glUniform1f(toon.outline, 0.0f);
+            current = 0;
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            for (auto& [d, it] : transparent) {
-                if (!upload(*it->mesh)) continue;
-                setMaterial(toon, *it->material);
-                glUniform1i(toon.receiveShadows, it->receiveShadows ? 1 : 0);
-                if (it->material->doubleSided) glDisable(GL_CULL_FACE);
-                setModel(toon, *it);
-                drawMesh(*it, stats);
-                if (it->material->doubleSided) glEnable(GL_CULL_FACE);
-            }
+            for (auto& [d, it] : transparent) drawShaded(*it);
             glDepthMask(GL_TRUE);
             glDisable(GL_BLEND);
         }
@@ -636,8 +765,8 @@ void Renderer::renderCamera(Camera& camera) {
     Scene* scene = engine_.scene();
     if (!scene) return;
     device_->makeCurrent();
+    bindScreen();
     impl_->collect(*scene);
-    impl_->uploadedBones = nullptr;
     Light* sun = Light::sun();
     impl_->renderShadows(sun, stats_);
     impl_->drawCameraWithEffects(camera, *device_, sun, stats_);
@@ -653,6 +782,9 @@ void Renderer::renderFrame() {
     device_->syncSize(engine_);
     Scene* scene = engine_.scene();
     std::vector<Camera*> cams = Camera::allEnabled();
+    // Any draw, even the skinning pass that rasterizes nothing, needs a complete framebuffer;
+    // a surfaceless context has none until one is bound.
+    bindScreen();
     // Keep the screen defined when no camera clears all of it.
     bool covered = false;
     for (Camera* c : cams)
@@ -660,7 +792,6 @@ void Renderer::renderFrame() {
             c->rect.x + c->rect.width >= 1 && c->rect.y + c->rect.height >= 1)
             covered = true;
     if (!covered) {
-        bindScreen();
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_TRUE);
         glClearColor(0, 0, 0, 1);
@@ -668,8 +799,7 @@ void Renderer::renderFrame() {
     }
     if (scene && !cams.empty()) {
         impl_->collect(*scene);
-        impl_->uploadedBones = nullptr;
-        Light* sun = Light::sun();
+            Light* sun = Light::sun();
         impl_->renderShadows(sun, stats_);
         for (Camera* cam : cams) impl_->drawCameraWithEffects(*cam, *device_, sun, stats_);
     }

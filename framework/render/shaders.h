@@ -3,64 +3,86 @@
 // the version line (and, for ES, default precisions) is prepended by the program builder.
 namespace fw::shaders {
 
-// Mesh vertex stage, shared by the colour, outline and depth passes.
+// Mesh vertex stage, shared by the colour, outline and depth passes. Skinned meshes arrive here
+// already skinned (kSkinVertex runs once per frame), so every pass is a rigid transform.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in vec2 aUv;
-layout(location = 4) in vec4 aBones;
-layout(location = 5) in vec4 aWeights;
 
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowViewProjection;
-uniform int uSkinned;
 uniform float uOutline;
+
+#ifndef DEPTH_ONLY
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+#if SHADOWS > 0
+out vec4 vShadowPos;
+#endif
+#endif
+
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    // The outline is the back faces of a shell pushed out along the normals.
+    world.xyz += n * uOutline;
+#ifndef DEPTH_ONLY
+    vWorldPos = world.xyz;
+    vNormal = n;
+    vColor = aColor;
+    vUv = aUv;
+#if SHADOWS > 0
+    vShadowPos = uShadowViewProjection * world;
+#endif
+#endif
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// Skinning, once per skinned renderer per frame, into a buffer (transform feedback) that all
+// of the frame's passes then draw from.
+inline constexpr const char* kSkinVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 4) in vec4 aBones;
+layout(location = 5) in vec4 aWeights;
 
 layout(std140) uniform Bones {
     mat4 uBones[128];
 };
 
-out vec3 vWorldPos;
-out vec3 vNormal;
-out vec4 vColor;
-out vec2 vUv;
-out vec4 vShadowPos;
+out vec3 tfPosition;
+out vec3 tfNormal;
 
 void main() {
-    vec4 position = vec4(aPosition, 1.0);
-    vec3 normal = aNormal;
-    if (uSkinned != 0) {
-        mat4 skin = uBones[int(aBones.x)] * aWeights.x + uBones[int(aBones.y)] * aWeights.y +
-                    uBones[int(aBones.z)] * aWeights.z + uBones[int(aBones.w)] * aWeights.w;
-        position = skin * position;
-        normal = mat3(skin) * normal;
-    }
-    vec4 world = uModel * position;
-    vec3 n = normalize(uNormalMatrix * normal);
-    // The outline is the back faces of a shell pushed out along the normals.
-    world.xyz += n * uOutline;
-    vWorldPos = world.xyz;
-    vNormal = n;
-    vColor = aColor;
-    vUv = aUv;
-    vShadowPos = uShadowViewProjection * world;
-    gl_Position = uViewProjection * world;
+    mat4 skin = uBones[int(aBones.x)] * aWeights.x;
+    if (aWeights.y > 0.0) skin += uBones[int(aBones.y)] * aWeights.y;
+    if (aWeights.z > 0.0) skin += uBones[int(aBones.z)] * aWeights.z;
+    if (aWeights.w > 0.0) skin += uBones[int(aBones.w)] * aWeights.w;
+    tfPosition = (skin * vec4(aPosition, 1.0)).xyz;
+    tfNormal = mat3(skin) * aNormal;
+    gl_Position = vec4(0.0);
 }
 )";
 
+// Shading variants by define: UNLIT, TEXTURED, RIM, SHADOWS (0 none, 1 hard, 2 soft). Each is its own
+// program, as llvmpipe runs both sides of a branch.
 inline constexpr const char* kToonFragment = R"(
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
+#if SHADOWS > 0
 in vec4 vShadowPos;
+#endif
 
 uniform vec4 uColor;
-uniform int uUnlit;
-uniform int uUseTexture;
 uniform sampler2D uTexture;
 uniform vec3 uShadeColor;
 uniform float uShadeThreshold;
@@ -76,7 +98,6 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 
-uniform int uShadowMode;  // 0 none, 1 hard, 2 soft
 uniform int uReceiveShadows;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowSoftUv;  // half the penumbra, in shadow-map coordinates
@@ -85,44 +106,55 @@ uniform float uShadowStrength;
 
 out vec4 oColor;
 
-float shadowFactor(float ndl) {
+#if SHADOWS > 0
+// Taps run in a loop whose count is zero where no shadow can fall (outside the map, or on the
+// side away from the light): llvmpipe skips a loop for pixel blocks with no lane left in it,
+// while it would run both sides of an if.
+float shadowFactor(float ndl, bool wanted) {
     vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    bool inside = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0;
     // Surfaces turned away from the light need more bias to stay clear of their own depth.
-    float bias = uShadowBias * (1.0 + 3.0 * (1.0 - clamp(ndl, 0.0, 1.0)));
-    float z = p.z - bias;
-    if (uShadowMode == 1) return texture(uShadowMap, vec3(p.xy, z));
-    // Soft: a 4x4 grid of bilinear comparisons (each itself a 2x2 filter) over the penumbra.
+    float z = p.z - uShadowBias * (1.0 + 3.0 * (1.0 - clamp(ndl, 0.0, 1.0)));
+#if SHADOWS == 1
+    int taps = (inside && wanted) ? 1 : 0;
     float sum = 0.0;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) {
-            vec2 o = (vec2(float(x), float(y)) - 1.5) / 1.5 * uShadowSoftUv;
-            sum += texture(uShadowMap, vec3(p.xy + o, z));
-        }
-    return sum / 16.0;
+    for (int i = 0; i < taps; ++i) sum += texture(uShadowMap, vec3(p.xy, z));
+    return taps > 0 ? sum : 1.0;
+#else
+    // Soft: four bilinear comparisons on a rotated grid over the penumbra.
+    const vec2 offsets[4] = vec2[4](vec2(-0.75, -0.25), vec2(0.25, -0.75), vec2(0.75, 0.25), vec2(-0.25, 0.75));
+    int taps = (inside && wanted) ? 4 : 0;
+    float sum = 0.0;
+    for (int i = 0; i < taps; ++i) sum += texture(uShadowMap, vec3(p.xy + offsets[i] * uShadowSoftUv, z));
+    return taps > 0 ? sum * 0.25 : 1.0;
+#endif
 }
+#endif
 
 void main() {
     vec4 base = uColor * vColor;
-    if (uUseTexture != 0) base *= texture(uTexture, vUv);
+#ifdef TEXTURED
+    base *= texture(uTexture, vUv);
+#endif
     float alpha = uTransparent != 0 ? base.a : 1.0;
-    if (uUnlit != 0) {
-        oColor = vec4(base.rgb + uEmissive, alpha);
-        return;
-    }
+#ifdef UNLIT
+    oColor = vec4(base.rgb + uEmissive, alpha);
+#else
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    vec3 l = -uLightDirection;
-    float ndl = dot(n, l);
+    float ndl = dot(n, -uLightDirection);
     float lit = smoothstep(uShadeThreshold - uShadeSoftness, uShadeThreshold + uShadeSoftness, ndl);
-    if (uShadowMode != 0 && uReceiveShadows != 0 && lit > 0.0)
-        lit *= mix(1.0, shadowFactor(ndl), uShadowStrength);
+#if SHADOWS > 0
+    lit *= mix(1.0, shadowFactor(ndl, uReceiveShadows != 0 && lit > 0.0), uShadowStrength);
+#endif
     vec3 color = base.rgb * mix(uShadeColor * uAmbient * 2.0, uLightColor + uAmbient * 0.25, lit);
+#ifdef RIM
     vec3 v = normalize(uCameraPosition - vWorldPos);
     float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimStrength;
     color += uRimColor.rgb * rim * (0.4 + 0.6 * lit);
-    color += uEmissive;
-    oColor = vec4(color, alpha);
+#endif
+    oColor = vec4(color + uEmissive, alpha);
+#endif
 }
 )";
 
@@ -133,8 +165,7 @@ void main() { oColor = uOutlineColor; }
 )";
 
 inline constexpr const char* kDepthFragment = R"(
-out vec4 oColor;
-void main() { oColor = vec4(1.0); }
+void main() {}
 )";
 
 // A triangle covering the viewport, from gl_VertexID alone.
