@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "framework/audio/audio_mixer.h"
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
 #include "framework/gui/dialogs.h"
@@ -130,10 +131,20 @@ TEST_F(MovieFixture, PlayerFollowsTheFrameClockAndEndsOnce) {
         ++calls;
         result = e;
     }));
+    // Its sound goes to the output mixer (rendered here as the device callback would).
+    auto loudness = [&] {
+        std::vector<float> out(2 * 2048);
+        fw::AudioMixer::of(engine).render(out.data(), 2048);
+        float peak = 0;
+        for (float v : out) peak = std::max(peak, std::abs(v));
+        return peak;
+    };
+    EXPECT_GT(loudness(), 0.2f);
     for (int i = 0; i < 30; ++i) engine.step(1.0f / 60);
     EXPECT_NEAR(player.time(), 0.5, 1e-4);
     EXPECT_NEAR(grey(*player.decoder()), levelAt(0.5), 3);
     player.setPaused(true);
+    EXPECT_EQ(loudness(), 0.0f);
     for (int i = 0; i < 10; ++i) engine.step(1.0f / 60);
     EXPECT_NEAR(player.time(), 0.5, 1e-4);
     player.setPaused(false);
