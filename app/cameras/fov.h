@@ -12,7 +12,7 @@ class Camera;
 namespace vantrel {
 
 class FOV : public fw::Component {
-public:
+  public:
     fw::Camera* cam = nullptr;        // this object's camera
     fw::Camera* recordCam = nullptr;  // the camera to mirror
 

@@ -11,7 +11,9 @@
 namespace vantrel {
 
 namespace {
-float lerpClamped(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+float lerpClamped(float a, float b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 }  // namespace
 
 void sendToAnimationController(const fw::Component& from, const char* method) {

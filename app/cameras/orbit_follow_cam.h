@@ -28,7 +28,7 @@ namespace vantrel {
 inline constexpr const char* kAnimationControllerObject = "AnimationController";
 
 class OrbitFollowCam : public fw::Component, public RigTargetFollower {
-public:
+  public:
     fw::Transform* target = nullptr;  // the point the rig follows
     fw::Transform* pivot = nullptr;   // the tilting child; the first child when not set
 
@@ -41,8 +41,8 @@ public:
     // Follow in lateUpdate (after animation and posing) instead of update.
     bool followLate = false;
 
-    float lookAngle = 0.0f;  // accumulated yaw, degrees
-    float tiltAngle = 0.0f;  // accumulated tilt, degrees
+    float lookAngle = 0.0f;   // accumulated yaw, degrees
+    float tiltAngle = 0.0f;   // accumulated tilt, degrees
     fw::vec3 pivotEulers{0};  // yaw and roll kept on the pivot
     fw::quat pivotTargetRotation{1, 0, 0, 0};
     fw::quat rigTargetRotation{1, 0, 0, 0};
@@ -59,7 +59,7 @@ public:
     void update() override;
     void lateUpdate() override;
 
-private:
+  private:
     void follow();
     void turn();
     bool turnHeld() const;

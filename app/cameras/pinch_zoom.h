@@ -27,7 +27,7 @@ namespace vantrel {
 class OrbitFollowCam;
 
 class PInchZoom : public fw::Component {
-public:
+  public:
     float perspectiveZoomSpeed = 0.5f;  // degrees of field of view per pixel of pinch
     float orthoZoomSpeed = 0.5f;        // orthographic half-height per pixel of pinch
     fw::Object* cameraRig = nullptr;
@@ -57,7 +57,7 @@ public:
     // Sets both globe cameras' orthographic half-height to tan(FOV / 2) of this camera.
     void updateGlobeCameras();
 
-private:
+  private:
     OrbitFollowCam* rig() const;
     bool zoomAllowed() const;
     std::vector<fw::Camera*> enabledCameras() const;

@@ -24,7 +24,8 @@ void moveBy(fw::Component& mover, fw::KinematicBody* body, fw::vec3 delta) {
 
 void PlayerMoveController_Left::awake() {
     if (!physicsBody) physicsBody = object().getComponent<fw::KinematicBody>();
-    subscription_.subscribe(leftController, [](fw::vec2) {}, [this](bool held) { allowMove = held; });
+    subscription_.subscribe(
+        leftController, [](fw::vec2) {}, [this](bool held) { allowMove = held; });
 }
 
 void PlayerMoveController_Left::update() {
@@ -36,7 +37,8 @@ void PlayerMoveController_Left::update() {
 
 void PlayerMoveController_UpDown::awake() {
     if (!physicsBody) physicsBody = object().getComponent<fw::KinematicBody>();
-    subscription_.subscribe(upDownController, [](fw::vec2) {}, [this](bool held) { allowMove = held; });
+    subscription_.subscribe(
+        upDownController, [](fw::vec2) {}, [this](bool held) { allowMove = held; });
 }
 
 void PlayerMoveController_UpDown::update() {
@@ -46,7 +48,8 @@ void PlayerMoveController_UpDown::update() {
 }
 
 void PlayerMoveController_Right::awake() {
-    subscription_.subscribe(rightController, [](fw::vec2) {}, [](bool) {});
+    subscription_.subscribe(
+        rightController, [](fw::vec2) {}, [](bool) {});
 }
 
 void PlayerMoveController_Right::update() {

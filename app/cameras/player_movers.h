@@ -25,28 +25,28 @@ class KinematicBody;
 namespace vantrel {
 
 class PlayerMoveController_Left : public fw::Component {
-public:
+  public:
     SimpleTouchController* leftController = nullptr;
     float speedMovements = 5.0f;
-    float speedContinuousLook = 100.0f;   // not used by this mover
+    float speedContinuousLook = 100.0f;    // not used by this mover
     float speedProgressiveLook = 3000.0f;  // not used by this mover
     bool continuousLeftController = true;  // not used by this mover
-    bool allowMove = false;               // the joystick's last touch state
+    bool allowMove = false;                // the joystick's last touch state
     fw::KinematicBody* physicsBody = nullptr;
 
     void awake() override;
     void update() override;
     void onDestroy() override { subscription_.reset(); }
 
-private:
+  private:
     JoystickSubscription subscription_;
 };
 
 class PlayerMoveController_UpDown : public fw::Component {
-public:
+  public:
     SimpleTouchController* upDownController = nullptr;
     float speedMovements = 5.0f;
-    float speedContinuousLook = 100.0f;     // not used by this mover
+    float speedContinuousLook = 100.0f;      // not used by this mover
     float speedProgressiveLook = 3000.0f;    // not used by this mover
     bool continuousUpDownController = true;  // not used by this mover
     bool allowMove = false;
@@ -56,12 +56,12 @@ public:
     void update() override;
     void onDestroy() override { subscription_.reset(); }
 
-private:
+  private:
     JoystickSubscription subscription_;
 };
 
 class PlayerMoveController_Right : public fw::Component {
-public:
+  public:
     SimpleTouchController* rightController = nullptr;
     float speedMovements = 5.0f;           // not used by this mover
     float speedContinuousLook = 100.0f;    // knob deflection to look-at offset, and turn rate
@@ -74,7 +74,7 @@ public:
     void update() override;
     void onDestroy() override { subscription_.reset(); }
 
-private:
+  private:
     JoystickSubscription subscription_;
 };
 

@@ -59,7 +59,8 @@ void SimpleTouchController::EndDrag() {
             if (animationController)
                 animationController->sendMessage(release_.message);
             else
-                fw::logf(fw::LogLevel::Warning, "joystick %s has no animation controller", object().name().c_str());
+                fw::logf(fw::LogLevel::Warning, "joystick %s has no animation controller",
+                         object().name().c_str());
         }
     }
 

@@ -36,7 +36,7 @@ namespace vantrel {
 class OrbitFollowCam;
 
 class SimpleTouchController : public fw::Component, public fw::PointerDownHandler {
-public:
+  public:
     fw::Signal<fw::vec2> TouchEvent;   // the new movement vector, whenever it changes
     fw::Signal<bool> TouchStateEvent;  // true when a drag begins, false when it ends
 
@@ -62,7 +62,7 @@ public:
     // Expires when this joystick is gone; subscribers check it before unsubscribing.
     std::weak_ptr<void> lifetime() const { return life_; }
 
-protected:
+  protected:
     enum class Axis { Horizontal, Vertical };
     struct Release {
         const char* message;  // camera key asked for at the end of a drag; null: none
@@ -71,7 +71,7 @@ protected:
     SimpleTouchController(Release release, bool followsCameraFlag)
         : release_(release), followsCameraFlag_(followsCameraFlag) {}
 
-private:
+  private:
     OrbitFollowCam* rig() const;
     Release release_;
     bool followsCameraFlag_;
@@ -80,29 +80,29 @@ private:
 };
 
 class SimpleTouchController_Left final : public SimpleTouchController {
-public:
+  public:
     SimpleTouchController_Left() : SimpleTouchController({"writeKeyframeCamLoc", Axis::Horizontal}, true) {}
 };
 
 class SimpleTouchController_Right final : public SimpleTouchController {
-public:
+  public:
     SimpleTouchController_Right() : SimpleTouchController({"writeKeyframeCamRot", Axis::Horizontal}, true) {}
 };
 
 class SimpleTouchController_UpDown final : public SimpleTouchController {
-public:
+  public:
     SimpleTouchController_UpDown() : SimpleTouchController({"writeKeyframeCamLoc", Axis::Vertical}, true) {}
 };
 
 class SimpleTouchController_RotScale final : public SimpleTouchController {
-public:
+  public:
     SimpleTouchController_RotScale() : SimpleTouchController({nullptr, Axis::Horizontal}, false) {}
 };
 
 // A listener's hold on a joystick's two events; unsubscribes safely even when the joystick
 // was destroyed first.
 class JoystickSubscription {
-public:
+  public:
     JoystickSubscription() = default;
     JoystickSubscription(const JoystickSubscription&) = delete;
     JoystickSubscription& operator=(const JoystickSubscription&) = delete;
@@ -113,7 +113,7 @@ public:
     void reset();
     SimpleTouchController* joystick() const { return life_.expired() ? nullptr : joystick_; }
 
-private:
+  private:
     SimpleTouchController* joystick_ = nullptr;
     std::weak_ptr<void> life_;
     int touchId_ = 0, stateId_ = 0;

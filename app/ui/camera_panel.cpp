@@ -15,7 +15,9 @@ namespace vantrel {
 
 namespace {
 
-OrbitFollowCam* orbitOf(fw::Object* rig) { return rig ? rig->getComponent<OrbitFollowCam>() : nullptr; }
+OrbitFollowCam* orbitOf(fw::Object* rig) {
+    return rig ? rig->getComponent<OrbitFollowCam>() : nullptr;
+}
 
 void setOrbitFlags(fw::Object* rig, bool on) {
     if (OrbitFollowCam* o = orbitOf(rig)) {
@@ -26,7 +28,9 @@ void setOrbitFlags(fw::Object* rig, bool on) {
 
 // A camera object's own camera, or the first one in its hierarchy (inactive parts included: the
 // rig being switched to is still inactive when its cameras are set).
-fw::Camera* firstCamera(fw::Object* o) { return o ? o->getComponentInChildren<fw::Camera>(true) : nullptr; }
+fw::Camera* firstCamera(fw::Object* o) {
+    return o ? o->getComponentInChildren<fw::Camera>(true) : nullptr;
+}
 
 void copyFieldOfView(fw::Object* from, std::initializer_list<fw::Object*> to) {
     fw::Camera* src = firstCamera(from);
@@ -59,7 +63,9 @@ void fadeToward(fw::Object* o, bool dim) {
     }
 }
 
-bool isScale(const fw::Object* o, float v) { return o && o->transform().localScale() == fw::vec3(v); }
+bool isScale(const fw::Object* o, float v) {
+    return o && o->transform().localScale() == fw::vec3(v);
+}
 
 void setColliders(CharacterVariables* v, bool on) {
     if (!v) return;
@@ -127,7 +133,8 @@ void UIHandler::freeCamImage() {
 
 void UIHandler::cameraPanelFunction() {
     if (!cameraPanel) return;
-    std::vector<fw::Object*> bodyMeshes = variables ? variables->IKControllerMeshesBody : std::vector<fw::Object*>{};
+    std::vector<fw::Object*> bodyMeshes =
+        variables ? variables->IKControllerMeshesBody : std::vector<fw::Object*>{};
 
     if (isScale(cameraPanel, 0)) {
         playSound(1);
@@ -136,8 +143,9 @@ void UIHandler::cameraPanelFunction() {
         playTransition(cameraPanel);
         setOrbitFlags(cameraRig, false);
         joystickLock();
-        hideShit({resetButton(), plusTen, minusTen, effectsButton, plusOne, minusOne, playButton, moreButton, MicButton,
-                  videoButton, InfoButton, FaceButton, delayButton, keyframesButtonControl(), saveLoadButton},
+        hideShit({resetButton(), plusTen, minusTen, effectsButton, plusOne, minusOne, playButton, moreButton,
+                  MicButton, videoButton, InfoButton, FaceButton, delayButton, keyframesButtonControl(),
+                  saveLoadButton},
                  {timeSlider}, {recordButton, recordCamButton});
         videoPanelOpened = true;
         return;
@@ -155,14 +163,15 @@ void UIHandler::cameraPanelFunction() {
         setOrbitFlags(cameraRig, true);
         joystickUnlock();
         if (orbitActive())
-            showShit({resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne, moreButton,
-                      MicButton, videoButton, InfoButton, FaceButton, delayButton, keyframesButtonControl(),
-                      saveLoadButton},
+            showShit({resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne,
+                      moreButton, MicButton, videoButton, InfoButton, FaceButton, delayButton,
+                      keyframesButtonControl(), saveLoadButton},
                      {timeSlider}, {recordButton});
         if (freeMoveActive())
-            showShit({resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne, moreButton,
-                      MicButton, videoButton, InfoButton, delayButton, keyframesButtonControl(), saveLoadButton},
-                     {timeSlider}, {recordButton, recordCamButton});
+            showShit(
+                {resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne, moreButton,
+                 MicButton, videoButton, InfoButton, delayButton, keyframesButtonControl(), saveLoadButton},
+                {timeSlider}, {recordButton, recordCamButton});
         videoPanelOpened = false;
     }
 }
@@ -171,21 +180,25 @@ void UIHandler::cameraPanelFunction() {
 
 void UIHandler::faceButtonDisabled() {
     if (!freeMoveScript || !freeMoveScript->activeInHierarchy()) return;
-    popup = showExplanation("Face Animation Disabled",
-                            "Not supported for 'Free Move' camera. If you want to animate the face, choose the "
-                            "'Orbit & Follow' camera.");
+    popup =
+        showExplanation("Face Animation Disabled",
+                        "Not supported for 'Free Move' camera. If you want to animate the face, choose the "
+                        "'Orbit & Follow' camera.");
 }
 
 void UIHandler::recordCamDisabled() {
     if (!cameraRig || !cameraRig->activeInHierarchy()) return;
-    popup = showExplanation("Record Camera Disabled",
-                            "Not supported for 'Orbit & Follow' camera. If you want to record your camera movement, "
-                            "choose the 'Free Move' camera.");
+    popup = showExplanation(
+        "Record Camera Disabled",
+        "Not supported for 'Orbit & Follow' camera. If you want to record your camera movement, "
+        "choose the 'Free Move' camera.");
 }
 
 // ---- orbit camera guard ----
 
-void UIHandler::buttonNONONO() { setOrbitFlags(cameraRig, false); }
+void UIHandler::buttonNONONO() {
+    setOrbitFlags(cameraRig, false);
+}
 
 void UIHandler::buttonJAJAJA() {
     if (cameraPanelOpened || delayPanelOpened || infoPanelOpened || keyframePanelOpened || micPanelOpened ||
@@ -201,8 +214,8 @@ void UIHandler::joystickLock() {
     setDrag(upDownJoystick, false, false);
     setDrag(leftJoystick, false, false);
     setDrag(rightJoystick, false, false);
-    for (fw::Object* o :
-         {leftJoystick, leftJoystickImage, rightJoystick, rightJoystickImage, upDownJoystick, upDownJoystickImage})
+    for (fw::Object* o : {leftJoystick, leftJoystickImage, rightJoystick, rightJoystickImage, upDownJoystick,
+                          upDownJoystickImage})
         fadeToward(o, true);
 }
 
@@ -211,12 +224,13 @@ void UIHandler::joystickUnlock(bool upDownHorizontal) {
     setDrag(upDownJoystick, upDownHorizontal, true);
     setDrag(leftJoystick, true, true);
     setDrag(rightJoystick, true, true);
-    for (fw::Object* o :
-         {leftJoystick, leftJoystickImage, rightJoystick, rightJoystickImage, upDownJoystick, upDownJoystickImage})
+    for (fw::Object* o : {leftJoystick, leftJoystickImage, rightJoystick, rightJoystickImage, upDownJoystick,
+                          upDownJoystickImage})
         fadeToward(o, false);
 }
 
-void UIHandler::unlockByCameraMode(const ControlSet& orbitSet, const ControlSet& freeMoveSet, bool cameraAndVideo) {
+void UIHandler::unlockByCameraMode(const ControlSet& orbitSet, const ControlSet& freeMoveSet,
+                                   bool cameraAndVideo) {
     if (orbitActive()) showShit(orbitSet.buttons, orbitSet.sliders, orbitSet.toggles);
     if (freeMoveActive()) showShit(freeMoveSet.buttons, freeMoveSet.sliders, freeMoveSet.toggles);
     if (cameraAndVideo && faceModeOff()) showShit({CameraButton, videoButton}, {}, {});

@@ -10,7 +10,7 @@
 namespace vantrel {
 
 class PressTrigger : public fw::Component, public fw::PointerDownHandler {
-public:
+  public:
     fw::Signal<> onPress;
     void onPointerDown(const fw::PointerEvent&) override { onPress.invoke(); }
 };

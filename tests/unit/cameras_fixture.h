@@ -38,7 +38,8 @@ class CameraScene : public fw::test::GuiTest {
     }
     fw::Canvas& makeUI(fw::Scene& s) {
         fw::Canvas& c = fw::gui::makeCanvas(s, "Canvas");
-        recordCam = &fw::gui::makeToggle(c.object(), "Record Camera", "", fw::vec2(-350, 250), fw::vec2(40, 40));
+        recordCam =
+            &fw::gui::makeToggle(c.object(), "Record Camera", "", fw::vec2(-350, 250), fw::vec2(40, 40));
         if (orbit) orbit->recordCamToggle = recordCam;
         return c;
     }

@@ -109,7 +109,8 @@ class CameraShell : public fw::test::GuiTest {
         ui->minusOne = button("-1");
         ui->playButton = button("Play");
         ui->videoButton = button("Video");
-        ui->timeSlider = &fw::gui::makeSlider(root, "Time slider", vec2(0, -200), vec2(400, 20), 1, 600, true);
+        ui->timeSlider =
+            &fw::gui::makeSlider(root, "Time slider", vec2(0, -200), vec2(400, 20), 1, 600, true);
         controls["Time slider"] = ui->timeSlider;
         ui->recordButton = &fw::gui::makeToggle(root, "Record", "", vec2(0), vec2(20, 20));
         controls["Record"] = ui->recordButton;
@@ -122,8 +123,10 @@ class CameraShell : public fw::test::GuiTest {
         addTransition(panel.object(), fw::TransitionKind::Scale, vec3(0), vec3(1));
         ui->cameraPanel = &panel.object();
         auto& group = panel.object().addComponent<fw::ToggleGroup>();
-        ui->orbitToggle = &fw::gui::makeToggle(panel.object(), "Orbit", "Orbit & Follow", vec2(0, 40), vec2(20, 20), true);
-        ui->freeToggle = &fw::gui::makeToggle(panel.object(), "Free", "Free Move", vec2(0, -40), vec2(20, 20));
+        ui->orbitToggle =
+            &fw::gui::makeToggle(panel.object(), "Orbit", "Orbit & Follow", vec2(0, 40), vec2(20, 20), true);
+        ui->freeToggle =
+            &fw::gui::makeToggle(panel.object(), "Free", "Free Move", vec2(0, -40), vec2(20, 20));
         ui->orbitToggle->setGroup(&group);
         ui->freeToggle->setGroup(&group);
         ui->orbitToggle->onValueChanged.addListener([this](bool) { ui->orbitCam(); });
@@ -179,9 +182,9 @@ class CameraShell : public fw::test::GuiTest {
     std::map<std::string, fw::Selectable*> controls;
 };
 
-const Names kPanelLockSet = {"Reset", "+10", "-10", "Effects", "+1", "-1", "Play", "More", "Microphone", "Video",
-                             "Info", "Face", "Delay", "Keyframes", "Save/load", "Time slider", "Record",
-                             "Camera record"};
+const Names kPanelLockSet = {"Reset", "+10",       "-10",        "Effects",     "+1",     "-1",
+                             "Play",  "More",      "Microphone", "Video",       "Info",   "Face",
+                             "Delay", "Keyframes", "Save/load",  "Time slider", "Record", "Camera record"};
 
 TEST_F(CameraShell, SwitchingModesKeepsTheViewAndStartsFreeMoveAtTheOrbitCameraPose) {
     fw::Transform& orbitCamT = ui->mainCamera->transform();
@@ -202,7 +205,8 @@ TEST_F(CameraShell, SwitchingModesKeepsTheViewAndStartsFreeMoveAtTheOrbitCameraP
     EXPECT_LT(fw::angleBetween(freeCamT.rotation(), rot), 1e-2f);
     EXPECT_FLOAT_EQ(cam(ui->freeMoveCam)->fieldOfView, 47);
     EXPECT_FLOAT_EQ(cam(ui->controllerCam_2)->fieldOfView, 47);
-    for (fw::Collider* c : cv->CharacterColliders) EXPECT_TRUE(c->enabled()) << "the free rig bumps into the body";
+    for (fw::Collider* c : cv->CharacterColliders)
+        EXPECT_TRUE(c->enabled()) << "the free rig bumps into the body";
     EXPECT_EQ(ui->leftJoystick->transform().localScale(), vec3(1)) << "joysticks shown";
 
     // Fly and zoom, turn camera recording on, then back to orbit.
@@ -274,9 +278,10 @@ TEST_F(CameraShell, PanelInOrbitModeLocksItsSetAndKeepsCameraRecordLockedAfter) 
     fw::Dialog* d = fw::dialogs().top();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->title(), "Record Camera Disabled");
-    EXPECT_EQ(d->message(),
-              "Not supported for 'Orbit & Follow' camera. If you want to record your camera movement, choose the "
-              "'Free Move' camera.");
+    EXPECT_EQ(
+        d->message(),
+        "Not supported for 'Orbit & Follow' camera. If you want to record your camera movement, choose the "
+        "'Free Move' camera.");
     ASSERT_EQ(d->buttonCount(), 1);
     EXPECT_EQ(d->buttonLabel(0), "Got it.");
     EXPECT_EQ(ui->popup.get(), d);
@@ -313,9 +318,10 @@ TEST_F(CameraShell, PanelInFreeMoveFreezesTheJoysticksAndKeepsFaceLockedAfter) {
     fw::Dialog* d = fw::dialogs().top();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->title(), "Face Animation Disabled");
-    EXPECT_EQ(d->message(),
-              "Not supported for 'Free Move' camera. If you want to animate the face, choose the 'Orbit & Follow' "
-              "camera.");
+    EXPECT_EQ(
+        d->message(),
+        "Not supported for 'Free Move' camera. If you want to animate the face, choose the 'Orbit & Follow' "
+        "camera.");
     EXPECT_EQ(d->buttonLabel(0), "Got it.");
     EXPECT_TRUE(d->dismiss());
 }
@@ -337,11 +343,10 @@ TEST_F(CameraShell, JoysticksFadeInStepWhenTheModeChangesWhileThePanelIsOpen) {
 }
 
 TEST_F(CameraShell, OrbitGuardLetsTheCameraGoOnlyWithNoPanelOpen) {
-    bool UIHandler::*flags[] = {&UIHandler::cameraPanelOpened,  &UIHandler::delayPanelOpened,
-                                &UIHandler::infoPanelOpened,    &UIHandler::keyframePanelOpened,
-                                &UIHandler::micPanelOpened,     &UIHandler::videoPanelOpened,
-                                &UIHandler::menuPanelOpened,    &UIHandler::effectsPanelOpened,
-                                &UIHandler::saveLoadPanelOpened};
+    bool UIHandler::*flags[] = {
+        &UIHandler::cameraPanelOpened,   &UIHandler::delayPanelOpened,   &UIHandler::infoPanelOpened,
+        &UIHandler::keyframePanelOpened, &UIHandler::micPanelOpened,     &UIHandler::videoPanelOpened,
+        &UIHandler::menuPanelOpened,     &UIHandler::effectsPanelOpened, &UIHandler::saveLoadPanelOpened};
     for (auto flag : flags) {
         ui->buttonNONONO();
         EXPECT_FALSE(orbit->allowCameraMove);
@@ -360,7 +365,9 @@ TEST_F(CameraShell, OrbitGuardLetsTheCameraGoOnlyWithNoPanelOpen) {
 TEST_F(CameraShell, UnlockByCameraModeLeavesCameraAndVideoLockedInFaceMode) {
     UIHandler::ControlSet orbitSet{{ui->plusOne}, {}, {}};
     UIHandler::ControlSet freeSet{{ui->minusOne}, {}, {}};
-    auto lockAll = [&] { ui->hideShit({ui->plusOne, ui->minusOne, ui->CameraButton, ui->videoButton}, {}, {}); };
+    auto lockAll = [&] {
+        ui->hideShit({ui->plusOne, ui->minusOne, ui->CameraButton, ui->videoButton}, {}, {});
+    };
 
     lockAll();
     ui->unlockByCameraMode(orbitSet, freeSet, true);

@@ -272,8 +272,8 @@ TEST_F(Joysticks, ReleaseKeysTheCameraOnlyOnAFreeAxisWithRecordingOn) {
         {"rotscale", true, true, true, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.variant << " h " << c.horizontal << " v " << c.vertical << " rec "
-                                        << c.record);
+        SCOPED_TRACE(testing::Message()
+                     << c.variant << " h " << c.horizontal << " v " << c.vertical << " rec " << c.record);
         SimpleTouchController* j = nullptr;
         std::string v = c.variant;
         if (v == "updown") j = &scene1<SimpleTouchController_UpDown>();
@@ -425,11 +425,9 @@ TEST_F(Zoom, WheelStepsEveryCameraByOneDegreeUpToTheLimits) {
         bool keyed;
     };
     const Case cases[] = {
-        {60, 1, 61, true},      // forward widens
-        {60, -1, 59, true},
-        {98.5f, 1, 99.5f, true},  // below 99: one more step, ending just under 100
-        {99.5f, 1, 99.5f, false},
-        {1.5f, -1, 0.5f, true},  // above 1: one more step, ending just above 0
+        {60, 1, 61, true},                                  // forward widens
+        {60, -1, 59, true},       {98.5f, 1, 99.5f, true},  // below 99: one more step, ending just under 100
+        {99.5f, 1, 99.5f, false}, {1.5f, -1, 0.5f, true},   // above 1: one more step, ending just above 0
         {0.5f, -1, 0.5f, false},
     };
     for (const Case& c : cases) {
