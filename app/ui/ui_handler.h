@@ -127,7 +127,13 @@ class UIHandler : public fw::Component, public RigConsumer {
     // ---- end rotation/scale mode ----
 
     // ---- cameras: modes, camera panel, unavailable-control dialogs, joystick lock ----
-    // (bodies in camera_panel.cpp)
+    // (bodies in camera_panel.cpp) The scene binds: orbitToggle / freeToggle value changes to
+    // orbitCam() / freeCam(); the images beside them to orbitCamImage() / freeCamImage(); the
+    // camera button to cameraPanelFunction(); a PressTrigger (app/ui/press_trigger.h) on the face
+    // button to faceButtonDisabled() and one on the camera record toggle to recordCamDisabled();
+    // buttonNONONO() / buttonJAJAJA() to the press and release of controls that take the pointer.
+    // cameraPanel carries a scale transition (closed at scale 0, open at 1); each joystick object
+    // a scroll area, a scale (show/hide) and a fade transition; each image a fade.
     // mainCamera (above) is the orbit camera.
     fw::Object* recordCam = nullptr;        // the recording camera
     fw::Object* controllerCam_1 = nullptr;  // the orbit camera's controller camera
