@@ -166,6 +166,9 @@ class UIHandler : public fw::Component, public RigConsumer {
     // them go again when no panel is open.
     void buttonNONONO();
     void buttonJAJAJA();
+    // Binds the mode toggles, the camera button and the press triggers of the face button and the
+    // camera record toggle (added when missing) to the handlers above, for scene builders.
+    void bindCameraControls();
 
     // Joystick lock and unlock (only while the free-move rig is active): drag switches off or on,
     // then the fades of the six joystick objects. Unlocking leaves the up/down joystick's

@@ -87,8 +87,10 @@ class CameraShell : public fw::test::GuiTest {
         ui->controllerCam_2 = &cc2;
 
         // Every control of the lock sets.
+        int column = 0;  // a row of buttons along the top
         auto button = [&](const char* name) {
-            fw::Button& b = fw::gui::makeButton(root, name, name, vec2(0), vec2(40, 20));
+            vec2 pos(-380.0f + 45.0f * static_cast<float>(column++), 260);
+            fw::Button& b = fw::gui::makeButton(root, name, name, pos, vec2(40, 20));
             controls[name] = &b;
             return &b;
         };
@@ -112,9 +114,9 @@ class CameraShell : public fw::test::GuiTest {
         ui->timeSlider =
             &fw::gui::makeSlider(root, "Time slider", vec2(0, -200), vec2(400, 20), 1, 600, true);
         controls["Time slider"] = ui->timeSlider;
-        ui->recordButton = &fw::gui::makeToggle(root, "Record", "", vec2(0), vec2(20, 20));
+        ui->recordButton = &fw::gui::makeToggle(root, "Record", "", vec2(-300, -260), vec2(20, 20));
         controls["Record"] = ui->recordButton;
-        ui->recordCamButton = &fw::gui::makeToggle(root, "Camera record", "", vec2(0), vec2(20, 20));
+        ui->recordCamButton = &fw::gui::makeToggle(root, "Camera record", "", vec2(-250, -260), vec2(20, 20));
         controls["Camera record"] = ui->recordCamButton;
 
         // The camera panel with the mode toggles, bound as the scene binds them.
@@ -129,8 +131,6 @@ class CameraShell : public fw::test::GuiTest {
             &fw::gui::makeToggle(panel.object(), "Free", "Free Move", vec2(0, -40), vec2(20, 20));
         ui->orbitToggle->setGroup(&group);
         ui->freeToggle->setGroup(&group);
-        ui->orbitToggle->onValueChanged.addListener([this](bool) { ui->orbitCam(); });
-        ui->freeToggle->onValueChanged.addListener([this](bool) { ui->freeCam(); });
 
         // Joysticks: scroll areas with a show/hide scale transition and a fade; their images.
         struct Stick {
@@ -154,6 +154,7 @@ class CameraShell : public fw::test::GuiTest {
             *j.field = &sr.object();
             *j.image = &img.object();
         }
+        ui->bindCameraControls();
     }
 
     // Names of the controls of the lock sets that are not interactable now.
@@ -243,7 +244,7 @@ TEST_F(CameraShell, ModeImagesTurnTheirToggleOnAndSwitch) {
 }
 
 TEST_F(CameraShell, PanelInOrbitModeLocksItsSetAndKeepsCameraRecordLockedAfter) {
-    ui->cameraPanelFunction();
+    click(at(*ui->CameraButton));
     EXPECT_TRUE(ui->cameraPanelOpened);
     EXPECT_TRUE(ui->videoPanelOpened);
     EXPECT_FALSE(orbit->allowCameraMove);
@@ -272,9 +273,10 @@ TEST_F(CameraShell, PanelInOrbitModeLocksItsSetAndKeepsCameraRecordLockedAfter) 
     EXPECT_EQ(locked(), Names{"Camera record"});
 
     // Touching the locked toggle explains; the face button is fine in this mode.
-    ui->faceButtonDisabled();
+    click(at(*ui->FaceButton));
     EXPECT_FALSE(fw::dialogs().anyShown());
-    ui->recordCamDisabled();
+    click(at(*ui->recordCamButton));
+    EXPECT_FALSE(ui->recordCamButton->isOn());
     fw::Dialog* d = fw::dialogs().top();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->title(), "Record Camera Disabled");
@@ -314,7 +316,7 @@ TEST_F(CameraShell, PanelInFreeMoveFreezesTheJoysticksAndKeepsFaceLockedAfter) {
 
     ui->recordCamDisabled();
     EXPECT_FALSE(fw::dialogs().anyShown());
-    ui->faceButtonDisabled();
+    click(at(*ui->FaceButton));
     fw::Dialog* d = fw::dialogs().top();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->title(), "Face Animation Disabled");
