@@ -729,3 +729,51 @@ TEST_F(AnimController, StripsRedrawRowsWhoseKeyCountChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AnimController, HandMadeFilesLoadByPosition) {
+    std::string text =
+        readText(std::string(VANTREL_TEST_SOURCE_DIR) + "/fuzz/seeds/animation_file_fuzz/two_keys.vtm");
+    // Laid out by hand: line breaks and spaces, and member names the reader does not compare.
+    std::string hand;
+    bool inString = false;
+    for (char c : text) {
+        hand += c;
+        if (c == '"') inString = !inString;
+        if (!inString && (c == ',' || c == '{')) hand += "\n  ";
+    }
+    for (std::string from : {"curve_1_loc_x", "animationCurves_rot_w", "curve_Jaw_w"}) {
+        auto p = hand.find("\"" + from + "\"");
+        ASSERT_NE(p, std::string::npos);
+        hand.replace(p + 1, from.size(), "renamed");
+    }
+    std::string path = fw::files::join(dir, "by hand.vtm");
+    ASSERT_TRUE(fw::files::writeAtomic(path, hand));
+    ASSERT_TRUE(a->loadAnimation(path));
+    for (int i = 0; i < kComponentArrayCount; ++i)
+        for (auto* c : a->componentArray(i)) {
+            if (!c) continue;
+            ASSERT_EQ(c->length(), 2);
+            EXPECT_EQ(c->keys()[1].time, 2.083f);
+            EXPECT_EQ(c->keys()[1].value, 1e-05f);
+        }
+    EXPECT_EQ(rig->title->text, "Current: by hand");
+    // The scene shows it at the next posing.
+    rig->scrubTo(125);
+    EXPECT_NEAR(body(0)->transform().localPosition().x, 1e-05f, 1e-9f);
+}
+
+TEST_F(AnimController, RecordTogglesFlipTheirOnImages) {
+    auto& on = rig->scene->createObject("on");
+    auto& camOn = rig->scene->createObject("cam on");
+    camOn.setActive(false);
+    a->imageRecordInnerOn = &on;
+    a->imageRecordCamInnerOn = &camOn;
+    a->recordChange();
+    a->recordChangeCam();
+    EXPECT_FALSE(on.activeSelf());
+    EXPECT_TRUE(camOn.activeSelf());
+}
+
+}  // namespace
