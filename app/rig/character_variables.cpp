@@ -46,7 +46,17 @@ void EnableCharacter::activate() {
     }
 }
 
-void SwapVariables::start() { rebind(); }
+// Re-binding runs when the character becomes active, while objects that the selection is
+// destroying still exist, so reading an entry's name is always safe; the first frame only
+// repeats it if activation did not get to it.
+void SwapVariables::awake() {
+    rebind();
+    done_ = true;
+}
+
+void SwapVariables::start() {
+    if (!done_) rebind();
+}
 
 namespace {
 

@@ -130,10 +130,14 @@ public:
 
 class SwapVariables : public fw::Component {
 public:
+    void awake() override;
     void start() override;
     // Re-points the references of this object's CharacterVariables to same-named objects of
     // this object's (active) hierarchy; the last match in pre-order wins.
     void rebind();
+
+private:
+    bool done_ = false;
 };
 
 // Hands `variables` to every RigConsumer component on `consumer`. Returns how many took it.

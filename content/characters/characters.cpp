@@ -185,7 +185,8 @@ fw::Object* Builder::controllerMesh(fw::Object* controller, const std::string& n
     highlight.kind = fw::TransitionKind::Scale;
     highlight.from = vec3(1);
     highlight.to = vec3(1.45f);
-    highlight.durationSeconds = 0.12f;
+    // Both take the same time: the editor waits one highlight's duration for a hide to finish.
+    highlight.durationSeconds = 0.2f;
     highlight.easing = fw::Easing::EaseOut;
     fw::Object* sphere = node(name + " Sphere", m, worldPos);
     sphere->layer = kControllerLayer;
@@ -194,7 +195,7 @@ fw::Object* Builder::controllerMesh(fw::Object* controller, const std::string& n
     show.kind = fw::TransitionKind::Scale;
     show.from = vec3(radius * 2);  // shown
     show.to = vec3(0);             // hidden
-    show.durationSeconds = 0.25f;
+    show.durationSeconds = 0.2f;
     controllerColors_.push_back(color);
     if (opt_.withMeshes) {
         auto& r = sphere->addComponent<fw::MeshRenderer>(controllerSphere_, fw::Material::unlit(color));
