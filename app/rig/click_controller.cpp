@@ -1,5 +1,7 @@
 #include "app/rig/click_controller.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "app/animation/animation_controller.h"
@@ -137,6 +139,12 @@ AnimationController* ClickController::animation() const {
     return animationController ? animationController->getComponent<AnimationController>() : nullptr;
 }
 
+bool ClickController::isBodyCollider(const fw::Collider* c) const {
+    if (!variables || !c) return false;
+    const auto& body = variables->CharacterColliders;
+    return std::find(body.begin(), body.end(), c) != body.end();
+}
+
 bool ClickController::recording() const {
     return recordButton && recordButton->isOn();
 }
@@ -197,9 +205,15 @@ void ClickController::press() {
     fw::Input& in = engine().input();
     fw::vec2 pointer = in.touchMode() ? in.touch(0).position : in.mousePosition();
     ray = cam->screenPointToRay(pointer);
-    auto found = physics->raycast(ray);
-    if (!found || !found->object) return;
-    hit = *found;
+    // The character's own body colliders (on in free-move mode, for the flying camera) enclose
+    // its controllers; they must not swallow the press. Anything else in front still does.
+    std::array<fw::RaycastHit, 32> hits;
+    const int n = physics->raycastAll(ray, hits);
+    const fw::RaycastHit* nearest = nullptr;
+    for (int k = 0; k < n && !nearest; ++k)
+        if (!isBodyCollider(hits[static_cast<size_t>(k)].collider)) nearest = &hits[static_cast<size_t>(k)];
+    if (!nearest || !nearest->object) return;
+    hit = *nearest;
 
     const std::string& name = hit.object->name();
     for (int g = 0; g < 3; ++g) {

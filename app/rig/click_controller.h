@@ -5,7 +5,8 @@
 // runs). Every frame:
 //   - a press (left button; in touch mode exactly one beginning touch) casts a ray from the main
 //     camera through the pointer and holds every controller of the three groups whose name is the
-//     hit object's; the orbit camera stops turning and the controller's grab highlight plays;
+//     hit object's (the character's own body colliders are looked through); the orbit camera
+//     stops turning and the controller's grab highlight plays;
 //   - while held, the controller moves in the plane facing the camera, by the world displacement
 //     the pointer makes at the group's drag depth (measured at the group's first drag, then kept);
 //     with the record toggle on during playback every drag frame writes a location key;
@@ -39,6 +40,7 @@
 namespace fw {
 class Button;
 class Camera;
+class Collider;
 class Slider;
 class Toggle;
 }  // namespace fw
@@ -131,6 +133,7 @@ class ClickController : public fw::Component, public RigConsumer {
     OrbitFollowCam* rig() const;
     AnimationController* animation() const;
     bool recording() const;
+    bool isBodyCollider(const fw::Collider* c) const;
     fw::Camera* ownCamera() const;
 
     // Start points are "not set" until the drag's first frame; tracked apart from the values so
