@@ -2,6 +2,7 @@
 // frame). Posing all channels, a live keyframe write during playback, saving, loading, and the
 // library's reading of "Name" and "Time" from 20 such files.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -24,7 +25,9 @@ double micros(Clock::time_point a, Clock::time_point b) {
 testing::AnimRig& fullRig() {
     static std::unique_ptr<testing::AnimRig> rig = [] {
         fw::discardLog();
-        std::string dir = (std::filesystem::temp_directory_path() / "vantrel_anim_bench").string();
+        std::string dir =
+            (std::filesystem::temp_directory_path() / ("vantrel_anim_bench_" + std::to_string(::getpid())))
+                .string();
         std::filesystem::remove_all(dir);
         auto r = std::make_unique<testing::AnimRig>(dir);
         r->step();
@@ -43,6 +46,11 @@ testing::AnimRig& fullRig() {
         a->setCurve();
         return r;
     }();
+    // The scratch files go with the process.
+    static struct Cleanup {
+        std::string dir;
+        ~Cleanup() { std::filesystem::remove_all(dir); }
+    } cleanup{rig->dir};
     return *rig;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,7 @@ TEST(AnimFile, RefusesHostileTextWhole) {
 }
 
 TEST(AnimFile, FilesAndSummary) {
-    std::string dir = ::testing::TempDir() + "anim_file_test";
+    std::string dir = ::testing::TempDir() + std::to_string(::getpid()) + "_anim_file_test";
     fw::files::makeDirectories(dir);
     Table t;
     std::string path = fw::files::join(dir, "walk.vtm");

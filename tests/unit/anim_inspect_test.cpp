@@ -1,6 +1,7 @@
 // `vantrel inspect`: the summary of a saved animation on standard output, or the editor's refusal.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -17,7 +18,7 @@ struct Outcome {
 };
 
 Outcome inspect(const std::string& file) {
-    std::string errPath = ::testing::TempDir() + "inspect_err.txt";
+    std::string errPath = ::testing::TempDir() + std::to_string(::getpid()) + "_inspect_err.txt";
     std::string cmd = std::string(VANTREL_BINARY) + " inspect '" + file + "' 2>'" + errPath + "'";
     Outcome r{};
     FILE* p = popen(cmd.c_str(), "r");
@@ -33,7 +34,7 @@ Outcome inspect(const std::string& file) {
 }
 
 TEST(AnimInspect, PrintsKeyCountsOrRefuses) {
-    std::string dir = ::testing::TempDir() + "anim_inspect";
+    std::string dir = ::testing::TempDir() + std::to_string(::getpid()) + "_anim_inspect";
     fw::files::makeDirectories(dir);
     std::string seed = std::string(VANTREL_TEST_SOURCE_DIR) + "/fuzz/seeds/animation_file_fuzz/two_keys.vtm";
     Outcome ok = inspect(seed);

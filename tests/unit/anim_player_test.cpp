@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -18,7 +19,8 @@ struct Lamp : fw::Component {
 class AnimPlayer : public ::testing::Test {
   protected:
     void SetUp() override {
-        options.preferencesPath = ::testing::TempDir() + "anim_player_prefs.txt";
+        options.preferencesPath =
+            ::testing::TempDir() + std::to_string(::getpid()) + "_anim_player_prefs.txt";
         engine = std::make_unique<fw::Engine>(options);
         engine->scenes().registerScene("t", [](fw::Scene&) {});
         engine->scenes().load("t");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -17,12 +18,16 @@ using vantrel::testing::AnimRig;
 class AnimController : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = ::testing::TempDir() + "anim_controller_" +
+        dir = ::testing::TempDir() + std::to_string(::getpid()) + "_anim_controller_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(dir);
         rig = std::make_unique<AnimRig>(dir);
         rig->step();  // first frame: the start set-up
         a = rig->anim;
+    }
+    void TearDown() override {
+        rig.reset();
+        for (const char* suffix : {"", "_free", "_kruvo"}) std::filesystem::remove_all(dir + suffix);
     }
     fw::Object* body(int i) { return rig->cv->IKControllersBody[static_cast<size_t>(i)]; }
     std::vector<float> times(const fw::AnimationCurve* c) {
