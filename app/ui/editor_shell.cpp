@@ -141,6 +141,23 @@ void UIHandler::saveLoadFunction() {
     }
 }
 
+void UIHandler::saveAnimation() {
+    if (info_animation.size() >= 20) {
+        popup = fw::dialogs().create("Maximum number of animations reached",
+                                     "You can create a maximum of 20 animations. Delete a few and try again.");
+        popup->addButton("Ok", [] { fw::logInfo("Ok action callback"); });
+        popup->setDismissListener([] { fw::logInfo("dismiss listener"); });
+        popup->show();
+        return;
+    }
+    animationNameEntered = true;
+    playSound(3);
+    if (auto* input = saveLoadNamePanel ? saveLoadNamePanel->getComponentInChildren<fw::InputField>() : nullptr)
+        fw::gui::system().setFocus(input);
+    TransitionBegin({saveLoadPanel, saveLoadNamePanel});
+    hideShit({saveLoadButton}, {}, {});
+}
+
 // ---- info panel ----
 
 void UIHandler::infoFunction() {

@@ -215,6 +215,8 @@ class UIHandler : public fw::Component, public RigConsumer {
     void playSound() const;  // UI sound 3
     void lateOpenMenu();
     void lateMore();
+    // The save-new button: the naming view (refused at 20 animations).
+    void saveAnimation();
     // The editor's creation step: stop the indicator, keep the chosen character, the data path,
     // the ad service, the low-memory and quit listeners. Run from awake().
     void creationStep();

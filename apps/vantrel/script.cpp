@@ -313,11 +313,30 @@ ScriptResult parseScript(const std::string& text, std::vector<ScriptCommand>& ou
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream words(line);
         ScriptCommand c;
         c.line = number;
-        if (!(words >> c.verb) || c.verb[0] == '#') continue;
-        for (std::string w; words >> w;) c.args.push_back(w);
+        // Words are separated by blanks; "double quotes" keep blanks inside one word.
+        std::vector<std::string> words;
+        bool quoted = false, inWord = false;
+        std::string word;
+        for (char ch : line) {
+            if (ch == '"') {
+                quoted = !quoted;
+                inWord = true;
+            } else if ((ch == ' ' || ch == '\t') && !quoted) {
+                if (inWord) words.push_back(word);
+                word.clear();
+                inWord = false;
+            } else {
+                word += ch;
+                inWord = true;
+            }
+        }
+        if (inWord) words.push_back(word);
+        if (quoted) return {false, false, "script line " + std::to_string(number) + ": unclosed quote"};
+        if (words.empty() || words[0][0] == '#') continue;
+        c.verb = words[0];
+        c.args.assign(words.begin() + 1, words.end());
         auto it = verbs().find(c.verb);
         if (it == verbs().end())
             return {false, false, "script line " + std::to_string(number) + ": unknown command \"" + c.verb + "\""};

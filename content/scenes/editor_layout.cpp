@@ -39,9 +39,15 @@ fw::Object& panel(fw::Object& parent, const char* name, const char* title, vec2 
 fw::Toggle& recordToggle(fw::Object& parent, const char* name, const char* label, vec2 pos, vec2 anchor,
                          fw::Object*& innerOn, EditorUI& ui) {
     fw::Toggle& t = gui::makeToggle(parent, name, label, pos, {150, kButtonH}, false, anchor);
-    if (fw::Transform* check = t.transform().find("Background/Checkmark")) {
-        innerOn = &check->object();
-        if (auto* img = innerOn->getComponent<fw::Image>()) img->setColor(kRecordRed);
+    // The toggle's own check mark stays clear; the red "on" dot is switched by the editor each
+    // time the toggle changes.
+    if (fw::Transform* check = t.transform().find("Background/Checkmark"))
+        if (auto* img = check->object().getComponent<fw::Image>()) img->setColor({1, 1, 1, 0});
+    if (fw::Transform* bg = t.transform().find("Background")) {
+        fw::Image& dot = gui::makeImage(bg->object(), "InnerOn", {0, 0}, {22, 22}, kRecordRed);
+        dot.raycastTarget = false;
+        dot.object().setActive(false);
+        innerOn = &dot.object();
     }
     ui.lockable.push_back(&t);
     return t;
@@ -183,11 +189,15 @@ EditorUI buildEditorUI(fw::Scene& scene) {
 
     // --- panels ---
     ui.menuPanel = &panel(root, "MenuPanel", "Menu", {12, -64}, {260, 200}, kTopLeft);
+    ui.shadowsButton = &gui::makeButton(*ui.menuPanel, "Shadows", "Shadows: ON", {0, -60}, {220, kButtonH},
+                                        {0.5f, 1});
+    ui.shadowsLabel = ui.shadowsButton->object().transform().find("Text")->object().getComponent<fw::Text>();
     ui.infoPanel = &panel(root, "InfoPanel", "How it works", {0, 0}, {560, 360}, kCentre);
     gui::makeText(*ui.infoPanel, "InfoText",
                   "Drag a controller to pose. Switch Rec on to key poses at the slider's frame.\n"
                   "Right-drag to turn the camera, scroll to zoom. Play to watch.",
                   {0, 0}, {520, 200}, 18);
+    ui.infoClose = &gui::makeButton(*ui.infoPanel, "InfoClose", "Got it", {0, 16}, {160, kButtonH}, {0.5f, 0});
 
     ui.cameraPanel = &panel(root, "CameraPanel", "Camera", {-212, -64}, {300, 170}, kTopRight);
     fw::ToggleGroup& group = ui.cameraPanel->addComponent<fw::ToggleGroup>();
@@ -206,6 +216,31 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.saveLoadPanel = &panel(root, "SaveLoadPanel", "Save / Load", {0, 0}, {520, 420}, kCentre);
     ui.saveNewButton = &gui::makeButton(*ui.saveLoadPanel, "SaveNew", "Save New", {0, 16}, {200, kButtonH},
                                         {0.5f, 0});
+    constexpr float kRowH = 60;
+    fw::ScrollRect& list = gui::makeScrollView(*ui.saveLoadPanel, "AnimationList", {0, -6}, {480, 300},
+                                               {480, 0}, kCentre);
+    list.horizontal = false;
+    fw::Object& content = list.transform().find("Content")->object();
+    // The content spans the list's width; the editor sets its height from the row count.
+    auto* crt = content.getComponent<fw::RectTransform>();
+    crt->setAnchors({0, 1}, {1, 1});
+    crt->setPivot({0.5f, 1});
+    crt->setSizeDelta({0, 0});
+    crt->setAnchoredPosition({0, 0});
+    ui.animationListContent = &content;
+    for (int i = 0; i < 20; ++i) {
+        fw::Image& row = gui::makeImage(content, "AnimationRow_" + std::to_string(i + 1),
+                                        {0, -kRowH * static_cast<float>(i)}, {480, kRowH - 4}, {1, 1, 1, 0.1f},
+                                        {0.5f, 1});
+        ui.animationRowNames.push_back(&gui::makeText(row.object(), "Name", "", {12, 0}, {200, 28}, 20,
+                                                      fw::TextAnchor::MiddleLeft, {0, 0.5f}));
+        ui.animationRowStats.push_back(&gui::makeText(row.object(), "Character", "", {-12, 10}, {240, 24}, 15,
+                                                      fw::TextAnchor::MiddleRight, {1, 0.5f}));
+        ui.animationRowTimes.push_back(&gui::makeText(row.object(), "Time", "", {-12, -12}, {240, 24}, 15,
+                                                      fw::TextAnchor::MiddleRight, {1, 0.5f}));
+        row.object().setActive(false);
+        ui.animationRows.push_back(&row.object());
+    }
 
     ui.saveLoadNamePanel = &panel(root, "SaveLoadNamePanel", "Name your animation", {0, 60}, {460, 200}, kCentre);
     ui.animationNameInput = &gui::makeInputField(*ui.saveLoadNamePanel, "AnimationNameInput", "Name", {0, 10},

@@ -53,12 +53,19 @@ struct EditorUI {
 
     // Panels (closed at scale zero; each has its transition).
     fw::Object* menuPanel = nullptr;
+    fw::Button* shadowsButton = nullptr;
+    fw::Text* shadowsLabel = nullptr;
     fw::Object* infoPanel = nullptr;
+    fw::Button* infoClose = nullptr;
     fw::Object* cameraPanel = nullptr;
     fw::Toggle* orbitToggle = nullptr;
     fw::Toggle* freeToggle = nullptr;
     fw::Object* saveLoadPanel = nullptr;
     fw::Button* saveNewButton = nullptr;
+    // The library rows (20), each with the animation's name, character and time.
+    fw::Object* animationListContent = nullptr;
+    std::vector<fw::Object*> animationRows;
+    std::vector<fw::Text*> animationRowNames, animationRowStats, animationRowTimes;
     fw::Object* saveLoadNamePanel = nullptr;
     fw::InputField* animationNameInput = nullptr;
     fw::Button* saveNameConfirm = nullptr;

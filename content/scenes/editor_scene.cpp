@@ -8,6 +8,7 @@
 #include "app/cameras/player_movers.h"
 #include "app/cameras/touch_joystick.h"
 #include "content/characters/characters.h"
+#include "content/scenes/editor_wiring.h"
 #include "content/scenes/sounds.h"
 #include "framework/audio/audio_source.h"
 #include "framework/core/engine.h"
@@ -200,7 +201,7 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     rig.transform().setLocalPosition({0, 1.0f, 0});
     fw::Object& pivot = scene.createObject("Pivot", &rig);
     CameraStack orbit = cameraStack(scene, pivot, "OrbitCamera", "controllerCam_1", "globeCam_1", 0);
-    orbit.camera->transform().setLocalPosition({0, 0.3f, -4.2f});
+    orbit.camera->transform().setLocalPosition({0, 0.25f, -3.1f});
     orbit.camera->transform().setLocalEulerAngles({4, 0, 0});
     orbit.camera->getComponent<fw::Camera>()->isMain = true;
     s.cameraRig = &rig;
@@ -249,6 +250,7 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     s.uiHandler = &handler;
 
     wireCameras(s);
+    wireEditor(s);
     return s;
 }
 

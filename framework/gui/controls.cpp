@@ -29,11 +29,13 @@ void Selectable::setInteractable(bool on) {
     if (!on) pressed_ = false;
 }
 
-void Selectable::onPointerDown(const PointerEvent&) {
+void Selectable::onPointerDown(const PointerEvent& e) {
+    if (isActiveAndEnabled()) pointerDownTrigger.invoke(e);
     if (interactable_ && isActiveAndEnabled()) pressed_ = true;
 }
 
-void Selectable::onPointerUp(const PointerEvent&) {
+void Selectable::onPointerUp(const PointerEvent& e) {
+    if (isActiveAndEnabled()) pointerUpTrigger.invoke(e);
     pressed_ = false;
 }
 

@@ -32,6 +32,11 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
     // Held down by a pointer right now (and interactable).
     bool isPressed() const { return pressed_ && interactable_; }
 
+    // Event triggers: every pointer down and up on this control, interactable or not, for scene
+    // bindings that must see touches on a locked control too.
+    Signal<const PointerEvent&> pointerDownTrigger;
+    Signal<const PointerEvent&> pointerUpTrigger;
+
     void onPointerDown(const PointerEvent& e) override;
     void onPointerUp(const PointerEvent& e) override;
     void onDisable() override { pressed_ = false; }

@@ -1,0 +1,342 @@
+// The editor's components and their wiring: every scene-wired field of the animation model, the
+// shell, picking, the globes and the character hand-over, and the controls' events bound to
+// their handlers.
+#include "content/scenes/editor_wiring.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/animation/animation_controller.h"
+#include "app/cameras/orbit_follow_cam.h"
+#include "app/rig/character_variables.h"
+#include "app/rig/click_controller.h"
+#include "app/rig/rot_scale_followers.h"
+#include "app/rig/rotation_globe.h"
+#include "app/ui/ui_handler.h"
+#include "framework/anim/animation.h"
+#include "framework/gui/gui.h"
+#include "framework/physics/kinematic_body.h"
+#include "framework/physics/physics.h"
+#include "framework/render/texture.h"
+#include "framework/scene/scene.h"
+
+namespace vantrel::scenes {
+namespace {
+
+using fw::vec4;
+
+// The play and pause pictures of the play button (white on clear, drawn in code).
+std::shared_ptr<fw::Texture2D> icon(bool pause) {
+    constexpr int n = 32;
+    auto t = std::make_shared<fw::Texture2D>(n, n);
+    t->fill({1, 1, 1, 0});
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            bool on;
+            if (pause) {
+                on = y >= 6 && y < 26 && ((x >= 8 && x < 14) || (x >= 18 && x < 24));
+            } else {
+                float fx = static_cast<float>(x) - 9, fy = static_cast<float>(y) - 15.5f;
+                on = fx >= 0 && fx <= 16 && std::abs(fy) <= 10.0f * (1.0f - fx / 16.0f);
+            }
+            if (on) t->setPixel(x, y, {0.15f, 0.15f, 0.18f, 1});
+        }
+    t->apply();
+    return t;
+}
+
+// The 43 clips, one per channel, registered in the players of every character's animated objects
+// (only the kept character survives) and of the recording camera.
+void makeClips(EditorScene& s, AnimationController& a) {
+    auto clip = [](const std::string& name) { return std::make_shared<fw::AnimationClip>(name); };
+    for (int i = 0; i < kBodyControllerCount; ++i) a.clips_loc.push_back(clip("Loc_" + std::to_string(i + 1)));
+    for (int i = 0; i < kRotationBoneCount; ++i) a.clips_rot.push_back(clip("Rot_" + std::to_string(i + 1)));
+    for (int i = 0; i < kScaleBoneCount; ++i) a.clips_scale.push_back(clip("Scale_" + std::to_string(i + 1)));
+    a.clip_cam_loc = clip("Cam_Loc");
+    a.clip_cam_rot = clip("Cam_Rot");
+    a.clip_cam_focal = clip("Cam_Focal");
+    for (int i = 0; i < kFace1ControllerCount; ++i) a.clips_face_1.push_back(clip("Face1_" + std::to_string(i + 1)));
+    for (int i = 0; i < kFace2ControllerCount; ++i) a.clips_face_2.push_back(clip("Face2_" + std::to_string(i + 1)));
+
+    auto registerIn = [](fw::Object* o, const std::shared_ptr<fw::AnimationClip>& c) {
+        if (!o) return;
+        fw::Animation* player = o->getComponent<fw::Animation>();
+        if (!player) player = &o->addComponent<fw::Animation>();
+        player->addClip(c);
+    };
+    for (fw::Object* character : s.characters) {
+        auto* v = character->getComponent<CharacterVariables>();
+        if (!v) continue;
+        auto each = [&](const std::vector<fw::Object*>& objects, const auto& clips) {
+            for (size_t i = 0; i < objects.size() && i < clips.size(); ++i) registerIn(objects[i], clips[i]);
+        };
+        each(v->IKControllersBody, a.clips_loc);
+        each(v->RotationBones, a.clips_rot);
+        each(v->ScaleBones, a.clips_scale);
+        each(v->IKControllersFace1, a.clips_face_1);
+        each(v->IKControllersFace2, a.clips_face_2);
+    }
+    for (const auto& c : {a.clip_cam_loc, a.clip_cam_rot, a.clip_cam_focal}) registerIn(s.recordCamera, c);
+}
+
+void wireAnimation(EditorScene& s, AnimationController& a) {
+    EditorUI& ui = s.ui;
+    a.recordCamera = s.recordCamera;
+    a.Sounds = s.sounds;
+    a.controllerCamFree = s.controllerCam2;
+    a.controllerCamOrbit = s.controllerCam1;
+    a.controllerCamRecord = s.controllerCamRecord;
+    a.imageRecordInnerOn = ui.imageRecordInnerOn;
+    a.imageRecordCamInnerOn = ui.imageRecordCamInnerOn;
+    a.animationNameInput = ui.animationNameInput;
+    a.savedAnimationSuccess = ui.savedAnimationSuccess;
+    a.loadAnimationSuccess = ui.loadAnimationSuccess;
+    a.sceneText = ui.sceneText;
+    a.slider = ui.timeSlider;
+    a.TimeText = ui.timeText;
+    a.TimeText_2 = ui.timeText2;
+    a.cameraRig = s.cameraRig;
+    a.freeMoveRig = s.freeMoveRig;
+    a.TimeInfoPanel = ui.timeInfoPanel;
+    a.camOrbit = s.orbitCamera;
+    a.camFree = s.freeMoveCamera;
+    a.camRecord = s.recordCamera;
+    a.playPauseButton = ui.playButton;
+    a.playPauseImage = ui.playPauseImage;
+    a.playImage = icon(false);
+    a.pauseImage = icon(true);
+    a.playPauseImage->texture = a.playImage;
+    a.recordButton = ui.recordButton;
+    a.recordCamButton = ui.recordCamButton;
+    a.UIHandler = s.uiHandler;
+    makeClips(s, a);
+}
+
+void wireShell(EditorScene& s, UIHandler& h) {
+    EditorUI& ui = s.ui;
+    h.characters = s.characters;
+    h.saveLoadPanel = ui.saveLoadPanel;
+    h.saveLoadNamePanel = ui.saveLoadNamePanel;
+    h.Sounds = s.sounds;
+    h.cameraRig = s.cameraRig;
+    h.freeMoveScript = s.freeMoveRig;
+    h.freeMoveCam = s.freeMoveCamera;
+    h.ResetButton = &ui.resetButton->object();
+    h.menuButton = ui.menuButton;
+    h.keyframesButton = &ui.keyframesButton->object();
+    h.moreButton = ui.moreButton;
+    h.MicButton = ui.micButton;
+    h.saveLoadButton = ui.saveLoadButton;
+    h.effectsButton = ui.effectsButton;
+    h.CameraButton = ui.cameraButton;
+    h.FaceButton = ui.faceButton;
+    h.InfoButton = ui.infoButton;
+    h.delayButton = ui.delayButton;
+    h.plusTen = ui.plusTen;
+    h.minusTen = ui.minusTen;
+    h.plusOne = ui.plusOne;
+    h.minusOne = ui.minusOne;
+    h.playButton = ui.playButton;
+    h.videoButton = ui.videoButton;
+    h.timeSlider = ui.timeSlider;
+    h.recordButton = ui.recordButton;
+    h.recordCamButton = ui.recordCamButton;
+    h.animationController = s.animationController;
+    h.mainCamera = s.orbitCamera;
+    h.recordCam = s.recordCamera;
+    h.controllerCam_1 = s.controllerCam1;
+    h.controllerCam_2 = s.controllerCam2;
+    h.orbitToggle = ui.orbitToggle;
+    h.freeToggle = ui.freeToggle;
+    h.cameraPanel = ui.cameraPanel;
+    h.leftJoystick = ui.leftJoystick;
+    h.rightJoystick = ui.rightJoystick;
+    h.upDownJoystick = ui.upDownJoystick;
+    h.leftJoystickImage = ui.leftJoystickImage;
+    h.rightJoystickImage = ui.rightJoystickImage;
+    h.upDownJoystickImage = ui.upDownJoystickImage;
+    h.menuPanel = ui.menuPanel;
+    h.infoPanel = ui.infoPanel;
+    h.panelSceneName = ui.panelSceneName;
+    h.sceneLight = s.light;
+    h.resolutionButtonText = ui.shadowsLabel;
+    h.micImage = ui.micImage;
+    h.cameraImage = ui.cameraImage;
+    h.faceImage = ui.faceImage;
+    h.infoImage = ui.infoImage;
+    h.delayImage = ui.delayImage;
+    h.animationListRows = ui.animationRows;
+    h.animationListText = ui.animationRowNames;
+    h.animationListStatsText = ui.animationRowStats;
+    h.animationListTimeText = ui.animationRowTimes;
+    h.animationListContent = ui.animationListContent;
+}
+
+void wirePicking(EditorScene& s, fw::Object& camera) {
+    EditorUI& ui = s.ui;
+    ClickController& c = camera.addComponent<ClickController>();
+    c.cameraRig = s.cameraRig;
+    c.freeMoveCam = s.freeMoveCamera;
+    c.orbitCam = s.orbitCamera;
+    c.Sounds = s.sounds;
+    c.rotationJoystick = ui.rotationJoystick;
+    c.scaleJoystick = ui.scaleJoystick;
+    c.cameraJoystick_Right = ui.rightJoystick;
+    c.cameraJoystick_Left = ui.leftJoystick;
+    c.cameraJoystick_UpDown = ui.upDownJoystick;
+    c.canvasRotationScaling = &ui.canvasRotationScaling->object();
+    c.globe = s.globe;
+    c.animationController = s.animationController;
+    c.recordButton = ui.recordButton;
+    c.playButton = ui.playButton;
+    c.ResetButton = ui.resetButton;
+    c.timeSlider = ui.timeSlider;
+    c.keyFrameButton = ui.keyframesButton;
+    c.videoButton = ui.videoButton;
+    c.moreButton = ui.moreButton;
+    c.micButton = ui.micButton;
+    c.cameraButton = ui.cameraButton;
+    c.faceButton = ui.faceButton;
+    c.delayButton = ui.delayButton;
+    c.infoButton = ui.infoButton;
+    c.plusOne = ui.plusOne;
+    c.plusTen = ui.plusTen;
+    c.minusOne = ui.minusOne;
+    c.minusTen = ui.minusTen;
+}
+
+// Each globe part carries its own rotationGlobe; the rings turn their globe.
+void wireGlobe(EditorScene& s, fw::Object& globe) {
+    fw::Object* rings[3] = {};
+    const char* axes[3] = {"_X", "_Y", "_Z"};
+    for (int i = 0; i < 3; ++i)
+        if (fw::Transform* t = globe.transform().find(globe.name() + axes[i])) rings[i] = &t->object();
+    for (fw::Object* part : {&globe, rings[0], rings[1], rings[2]}) {
+        if (!part) continue;
+        rotationGlobe& g = part->addComponent<rotationGlobe>();
+        g.Sounds = s.sounds;
+        g.recordButton = s.ui.recordButton;
+        g.animationController = s.animationController;
+        g.rotglobe = &globe;
+        g.mainCamera = s.orbitCamera;
+        g.mainCamera_2 = s.freeMoveCamera;
+        g.rig_1 = s.cameraRig;
+        g.rig_2 = s.freeMoveRig;
+        g.globeCam_1 = s.globeCam1;
+        g.globeCam_2 = s.globeCam2;
+        g.X = rings[0];
+        g.Y = rings[1];
+        g.Z = rings[2];
+        g.cameraRig = s.cameraRig;
+    }
+}
+
+// The hand-over targets of every character, and its globe followers and scale movers.
+void wireCharacter(EditorScene& s, fw::Object& character) {
+    auto* v = character.getComponent<CharacterVariables>();
+    if (auto* e = character.getComponent<EnableCharacter>()) {
+        e->CamFree = s.freeMoveCamera;
+        e->CamOrbitParent = s.cameraRig;
+        e->CamOrbit = s.orbitCamera;
+        e->ControllerUI = s.uiHandler;
+        e->ControllerAnimation = s.animationController;
+        e->GlobeRotation = s.globe;
+        e->GlobeRotationJaw = s.jawGlobe;
+        auto ring = [](fw::Object* g, const char* axis) -> fw::Object* {
+            fw::Transform* t = g->transform().find(g->name() + axis);
+            return t ? &t->object() : nullptr;
+        };
+        e->GlobeRotationX = ring(s.globe, "_X");
+        e->GlobeRotationY = ring(s.globe, "_Y");
+        e->GlobeRotationZ = ring(s.globe, "_Z");
+        e->GlobeRotationJawX = ring(s.jawGlobe, "_X");
+        e->GlobeRotationJawY = ring(s.jawGlobe, "_Y");
+        e->GlobeRotationJawZ = ring(s.jawGlobe, "_Z");
+    }
+    if (!v) return;
+    // The body colliders stop the free-move rig but must not catch the pick ray before the
+    // controllers on the body: they sit on the layer that ray casts skip.
+    for (fw::Component* c : v->CharacterColliders)
+        if (c) c->object().layer = fw::kIgnoreRaycastLayer;
+    // Rotatable body controllers and the script number each one's follower serves.
+    const std::pair<int, int> followers[] = {{kHips, 0}, {kHead, 1}, {kRightHand, 2},
+                                             {kLeftHand, 3}, {kRightFoot, 4}, {kLeftFoot, 5}};
+    for (auto [controller, number] : followers) {
+        if (controller >= static_cast<int>(v->IKControllersBody.size()) || !v->IKControllersBody[controller]) continue;
+        Rotate& r = v->IKControllersBody[controller]->addComponent<Rotate>();
+        r.orbitCam = s.orbitCamera;
+        r.freeCam = s.freeMoveCamera;
+        r.mainCamera_1 = s.orbitCamera;
+        r.mainCamera_2 = s.freeMoveCamera;
+        r.globe = s.globe;
+        r.scriptNumber = number;
+        r.setEnabled(false);
+    }
+    std::vector<fw::Object*> scaled;
+    for (int i = 0; i <= 4 && i < static_cast<int>(v->CharacterBones.size()); ++i) scaled.push_back(v->CharacterBones[i]);
+    scaled.push_back(v->NeckBone);
+    for (fw::Object* bone : scaled) {
+        if (!bone) continue;
+        auto& m = bone->addComponent<PlayerMoveController_Scale>();
+        m.scaleController = s.ui.scaleJoystickArea;
+        m.setEnabled(false);
+    }
+}
+
+// Controls' events to their handlers.
+void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
+    EditorUI& ui = s.ui;
+    ui.timeSlider->onValueChanged.addListener([&a](float) { a.changeAnimationTime(); });
+    ui.timeSlider->onPointerDownEvent.addListener([&a](const fw::PointerEvent&) { a.sliderDown(); });
+    ui.timeSlider->onPointerUpEvent.addListener([&a](const fw::PointerEvent&) { a.sliderUp(); });
+    ui.plusOne->onClick.addListener([&a] { a.jumpToKeyframe(1); });
+    ui.minusOne->onClick.addListener([&a] { a.jumpToKeyframe(-1); });
+    ui.plusTen->onClick.addListener([&a] { a.jumpToKeyframe(10); });
+    ui.minusTen->onClick.addListener([&a] { a.jumpToKeyframe(-10); });
+    ui.playButton->onClick.addListener([&a] { a.PlayAnim(); });
+    ui.recordButton->onValueChanged.addListener([&a](bool) { a.recordChange(); });
+    ui.recordCamButton->onValueChanged.addListener([&a](bool) { a.recordChangeCam(); });
+    ui.saveNameConfirm->onClick.addListener([&a] { a.addAnimation(); });
+
+    ui.menuButton->onClick.addListener([&h] { h.openMenu(); });
+    ui.moreButton->onClick.addListener([&h] { h.More(); });
+    ui.saveLoadButton->onClick.addListener([&h] { h.saveLoadFunction(); });
+    ui.infoButton->onClick.addListener([&h] { h.infoFunction(); });
+    ui.cameraButton->onClick.addListener([&h] { h.cameraPanelFunction(); });
+    ui.orbitToggle->onValueChanged.addListener([&h](bool) { h.orbitCam(); });
+    ui.freeToggle->onValueChanged.addListener([&h](bool) { h.freeCam(); });
+    ui.okButton->onClick.addListener([&h] { h.RotScaleOK(); });
+    ui.shadowsButton->onClick.addListener([&h] { h.shadows(); });
+    ui.saveNewButton->onClick.addListener([&h] { h.saveAnimation(); });
+    ui.infoClose->onClick.addListener([&h] { h.infoFunction(); });
+
+    // A locked control explains itself when touched.
+    ui.faceButton->pointerDownTrigger.addListener([&h](const fw::PointerEvent&) { h.faceButtonDisabled(); });
+    ui.recordCamButton->pointerDownTrigger.addListener([&h](const fw::PointerEvent&) { h.recordCamDisabled(); });
+
+    // Every control that takes the pointer keeps the orbit camera still while it is held.
+    for (fw::Selectable* c : ui.lockable) {
+        c->pointerDownTrigger.addListener([&h](const fw::PointerEvent&) { h.buttonNONONO(); });
+        c->pointerUpTrigger.addListener([&h](const fw::PointerEvent&) { h.buttonJAJAJA(); });
+    }
+}
+
+}  // namespace
+
+void wireEditor(EditorScene& s) {
+    AnimationController& a = s.animationController->addComponent<AnimationController>();
+    UIHandler& h = s.uiHandler->addComponent<UIHandler>();
+    wireAnimation(s, a);
+    wireShell(s, h);
+    wirePicking(s, *s.orbitCamera);
+    wirePicking(s, *s.freeMoveCamera);
+    wireGlobe(s, *s.globe);
+    wireGlobe(s, *s.jawGlobe);
+    for (fw::Object* c : s.characters) wireCharacter(s, *c);
+    // The free-move rig bumps into the character's body, not into its controller handles.
+    if (auto* body = s.freeMoveRig->getComponent<fw::KinematicBody>())
+        body->collisionMask = fw::layerBit(fw::kIgnoreRaycastLayer);
+    bindControls(s, a, h);
+}
+
+}  // namespace vantrel::scenes
