@@ -18,6 +18,7 @@ struct EditorFixture : ::testing::Test {
     scenes::EditorScene built;
     void SetUp() override {
         runner.engine().prefs().setString("loadChar", "Tilbo");
+        runner.engine().prefs().setString("firstTime", "yes");  // not the first launch: no info panel
         runner.registerScene("All", [this](Scene& s) { built = scenes::buildEditorScene(s); });
         runner.load("All");
         runner.step();
