@@ -2,11 +2,14 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "framework/core/files.h"
 
@@ -252,37 +255,62 @@ void appendKeys(std::string& out, const fw::AnimationCurve* curve, bool times) {
 
 }  // namespace
 
+namespace {
+
+// Member i of "Curves": "name":{...} without the separating comma.
+void appendArray(std::string& out, int i, const CurveTable& curves) {
+    const ComponentArray& a = kComponentArrays[i];
+    out += '"';
+    out += a.name;
+    out += "\":{";
+    for (int j = a.firstCurve; j < a.length; ++j) {
+        const fw::AnimationCurve* c = j < static_cast<int>(curves[i].size()) ? curves[i][j] : nullptr;
+        if (j > a.firstCurve) out += ',';
+        out += '"';
+        out += curveName(i, j);
+        out += "\":{\"Time\":";
+        appendKeys(out, c, true);
+        out += ",\"Value\":";
+        appendKeys(out, c, false);
+        out += '}';
+    }
+    out += '}';
+}
+
+}  // namespace
+
 std::string writeAnimationText(std::string_view characterName, std::string_view saveTime,
                                const CurveTable& curves) {
     std::size_t keys = 0;
     for (const auto& arr : curves)
         for (const fw::AnimationCurve* c : arr)
             if (c) keys += static_cast<std::size_t>(c->length());
+    // A full animation has some 330 000 numbers: large ones are formatted on a few threads, one
+    // component array at a time, while the caller waits (the curves are only read).
+    std::array<std::string, kComponentArrayCount> parts;
+    unsigned workers = keys > 20000 ? std::min(4u, std::max(1u, std::thread::hardware_concurrency())) : 1u;
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < kComponentArrayCount;)
+            appendArray(parts[static_cast<size_t>(i)], i, curves);
+    };
+    std::vector<std::thread> pool;
+    for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+
     std::string out;
-    out.reserve(16384 + keys * 26);
+    std::size_t total = 64 + characterName.size() + saveTime.size();
+    for (const std::string& p : parts) total += p.size() + 1;
+    out.reserve(total);
     out += "{\"Name\":";
     appendJsonString(out, characterName);
     out += ",\"Time\":";
     appendJsonString(out, saveTime);
     out += ",\"Curves\":{";
     for (int i = 0; i < kComponentArrayCount; ++i) {
-        const ComponentArray& a = kComponentArrays[i];
         if (i) out += ',';
-        out += '"';
-        out += a.name;
-        out += "\":{";
-        for (int j = a.firstCurve; j < a.length; ++j) {
-            const fw::AnimationCurve* c = j < static_cast<int>(curves[i].size()) ? curves[i][j] : nullptr;
-            if (j > a.firstCurve) out += ',';
-            out += '"';
-            out += curveName(i, j);
-            out += "\":{\"Time\":";
-            appendKeys(out, c, true);
-            out += ",\"Value\":";
-            appendKeys(out, c, false);
-            out += '}';
-        }
-        out += '}';
+        out += parts[static_cast<size_t>(i)];
     }
     out += "}}";
     return out;
