@@ -20,7 +20,7 @@ class RenderTarget;
 
 enum class CanvasRenderMode { ScreenOverlay, Camera };
 
-class Canvas : public Component {
+class Canvas final : public Component {
   public:
     CanvasRenderMode renderMode = CanvasRenderMode::ScreenOverlay;
     // Camera mode: the camera that draws the canvas (non-owning, a scene object's camera).

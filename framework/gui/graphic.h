@@ -57,7 +57,7 @@ class RawImage : public Graphic {
 
 // Clips the drawing and the pointer hits of its object's descendants to its rectangle (scroll
 // area viewports).
-class RectMask : public Component {};
+class RectMask final : public Component {};
 
 enum class TextAnchor {
     UpperLeft,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "framework/core/engine.h"
 #include "framework/core/log.h"
@@ -21,15 +22,6 @@ namespace {
 bool hasNonInteractableSelectable(const Object& o) {
     for (const auto& c : o.components())
         if (auto* s = dynamic_cast<const Selectable*>(c.get()); s && !s->interactable()) return true;
-    return false;
-}
-
-// Is anything between this object and its canvas (inclusive) a non-interactable control?
-bool underDisabledControl(const Object& o) {
-    for (const Transform* t = &o.transform(); t; t = t->parent()) {
-        if (hasNonInteractableSelectable(t->object())) return true;
-        if (t->object().getComponent<Canvas>()) break;
-    }
     return false;
 }
 
@@ -95,19 +87,90 @@ void collect(Object& o, const CanvasView* cam, std::optional<vec4> clip, bool di
     for (Transform* t : o.transform().children()) collect(t->object(), cam, clip, dim, out);
 }
 
-bool insideMasks(const Graphic& g, vec2 screen, const CanvasView* cam) {
-    for (const Transform* t = g.transform().parent(); t; t = t->parent()) {
-        const Object& o = t->object();
-        if (o.getComponent<RectMask>()) {
-            auto* rt = o.getComponent<RectTransform>();
-            vec2 local;
-            if (rt && (!gui::screenPointToLocalPointInRectangle(*rt, screen, cam, local) ||
-                       !rt->rect().contains(local)))
-                return false;
-        }
-        if (o.getComponent<Canvas>()) break;
+// The screen point's ray in world space: for overlays straight along +Z through the pixel.
+struct ScreenRay {
+    vec3 origin{0}, dir{0, 0, 1};
+    bool valid = false;
+};
+
+ScreenRay screenRay(vec2 sp, const CanvasView* cam) {
+    ScreenRay r;
+    if (!cam) {
+        r.origin = vec3(sp, -1e6f);
+        r.valid = true;
+        return r;
     }
-    return true;
+    vec4 vp = cam->viewport;
+    if (vp.z <= 0 || vp.w <= 0) return r;
+    vec2 ndc = (sp - vec2(vp.x, vp.y)) / vec2(vp.z, vp.w) * 2.0f - 1.0f;
+    mat4 inv = glm::inverse(cam->worldToClip);
+    vec4 n = inv * vec4(ndc, -1, 1), f = inv * vec4(ndc, 1, 1);
+    if (n.w == 0 || f.w == 0) return r;
+    r.origin = vec3(n) / n.w;
+    r.dir = glm::normalize(vec3(f) / f.w - r.origin);
+    r.valid = std::isfinite(r.dir.x) && std::isfinite(r.origin.x);
+    return r;
+}
+
+// Where the ray meets the plane of a rectangle with world matrix `m`, in its local space.
+bool localOnPlane(const mat4& m, const ScreenRay& ray, vec2& out) {
+    if (!ray.valid) return false;
+    vec3 ax = vec3(m[0]), ay = vec3(m[1]), p0 = vec3(m[3]);
+    vec3 normal = glm::cross(ax, ay);
+    float nl = glm::length(normal);
+    if (!(nl > 1e-12f)) return false;  // collapsed (scale 0) or not finite
+    normal /= nl;
+    float denom = glm::dot(ray.dir, normal);
+    if (std::abs(denom) < 1e-5f) return false;  // edge-on
+    float t = glm::dot(p0 - ray.origin, normal) / denom;
+    if (t < 0) return false;
+    vec3 hit = ray.origin + ray.dir * t - p0;
+    // Solve hit = a * ax + b * ay in the plane (no full inverse needed).
+    float aa = glm::dot(ax, ax), ab = glm::dot(ax, ay), bb = glm::dot(ay, ay);
+    float det = aa * bb - ab * ab;
+    if (!(std::abs(det) > 1e-20f)) return false;
+    float ha = glm::dot(hit, ax), hb = glm::dot(hit, ay);
+    out = vec2((ha * bb - hb * ab) / det, (hb * aa - ha * ab) / det);
+    return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+// Topmost first: later children over earlier ones, children over their parent. Collapsed
+// (scale 0) elements and what a mask cuts off are skipped with their subtrees.
+Graphic* hitWalk(const Object& o, const mat4& parentWorld, const ScreenRay& ray, bool disabled,
+                 bool& hitDisabled) {
+    if (!o.activeSelf()) return nullptr;
+    vec3 sc = o.transform().localScale();
+    if (sc.x == 0 || sc.y == 0) return nullptr;
+    // One pass over the components; exact type checks first, they are much cheaper than casts.
+    const RectTransform* rt = nullptr;
+    bool mask = false;
+    for (const auto& c : o.components()) {
+        const std::type_info& t = typeid(*c);
+        if (t == typeid(RectTransform))
+            rt = static_cast<const RectTransform*>(c.get());
+        else if (t == typeid(RectMask))
+            mask = true;
+        else if (!disabled)
+            if (auto* sel = dynamic_cast<const Selectable*>(c.get()); sel && !sel->interactable())
+                disabled = true;
+    }
+    mat4 world = parentWorld * o.transform().localMatrix();
+    vec2 local;
+    bool inside = rt && localOnPlane(world, ray, local) && rt->rect().contains(local);
+    if (!inside && mask) return nullptr;
+    const auto& children = o.transform().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (Graphic* g = hitWalk((*it)->object(), world, ray, disabled, hitDisabled)) return g;
+    if (!inside) return nullptr;
+    const auto& comps = o.components();
+    for (auto it = comps.rbegin(); it != comps.rend(); ++it) {
+        auto* g = dynamic_cast<Graphic*>(it->get());
+        if (g && g->isActiveAndEnabled() && g->raycastTarget && g->alpha() > 0.0f) {
+            hitDisabled = disabled;
+            return g;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -141,35 +204,7 @@ bool pressBeganOnUI(int fingerId) {
 
 bool screenPointToLocalPointInRectangle(const RectTransform& rect, vec2 sp, const CanvasView* cam,
                                         vec2& out) {
-    vec3 origin, dir;
-    if (!cam) {
-        origin = vec3(sp, -1e6f);
-        dir = vec3(0, 0, 1);
-    } else {
-        vec4 vp = cam->viewport;
-        if (vp.z <= 0 || vp.w <= 0) return false;
-        vec2 ndc = (sp - vec2(vp.x, vp.y)) / vec2(vp.z, vp.w) * 2.0f - 1.0f;
-        mat4 inv = glm::inverse(cam->worldToClip);
-        vec4 n = inv * vec4(ndc, -1, 1), f = inv * vec4(ndc, 1, 1);
-        if (n.w == 0 || f.w == 0) return false;
-        origin = vec3(n) / n.w;
-        dir = glm::normalize(vec3(f) / f.w - origin);
-    }
-    mat4 m = rect.transform().localToWorldMatrix();
-    vec3 ax = vec3(m[0]), ay = vec3(m[1]), p0 = vec3(m[3]);
-    vec3 normal = glm::cross(ax, ay);
-    float nl = glm::length(normal);
-    if (!(nl > 1e-12f)) return false;  // collapsed (scale 0) or not finite
-    normal /= nl;
-    float denom = glm::dot(dir, normal);
-    if (std::abs(denom) < 1e-5f) return false;  // edge-on
-    float t = glm::dot(p0 - origin, normal) / denom;
-    if (t < 0) return false;
-    vec3 hit = origin + dir * t;
-    vec4 local = glm::inverse(m) * vec4(hit, 1);
-    if (!std::isfinite(local.x) || !std::isfinite(local.y)) return false;
-    out = vec2(local);
-    return true;
+    return localOnPlane(rect.transform().localToWorldMatrix(), screenRay(sp, cam), out);
 }
 
 vec2 worldToScreenPoint(const CanvasView* cam, vec3 world) {
@@ -229,7 +264,12 @@ std::vector<Canvas*> GuiSystem::canvases() const {
     std::vector<Canvas*> out;
     Scene* s = engine_.scene();
     if (!s) return out;
-    for (Canvas* c : s->findComponents<Canvas>()) {
+    // Exact type checks: this runs several times a frame over every component of the scene.
+    std::vector<Canvas*> all;
+    for (Component* comp : s->components())
+        if (typeid(*comp) == typeid(Canvas) && comp->isActiveAndEnabled())
+            all.push_back(static_cast<Canvas*>(comp));
+    for (Canvas* c : all) {
         const Transform* p = c->transform().parent();
         bool nested = false;
         for (; p; p = p->parent())
@@ -254,20 +294,12 @@ GuiSystem::Hit GuiSystem::raycast(vec2 sp) const {
         Canvas* canvas = *it;
         if (canvas->target() || !canvas->cameraDraws()) continue;  // not on the screen
         auto view = canvas->view();
-        const CanvasView* cam = view ? &*view : nullptr;
-        std::vector<DrawItem> items;
-        collect(canvas->object(), cam, std::nullopt, false, items);
-        for (auto g = items.rbegin(); g != items.rend(); ++g) {
-            Graphic* gr = g->graphic;
-            if (!gr->raycastTarget || gr->alpha() <= 0.0f) continue;
-            vec2 local;
-            auto* rt = gr->object().getComponent<RectTransform>();
-            if (!rt || !gui::screenPointToLocalPointInRectangle(*rt, sp, cam, local) ||
-                !rt->rect().contains(local))
-                continue;
-            if (!insideMasks(*gr, sp, cam)) continue;
-            return Hit{gr, canvas};
-        }
+        ScreenRay ray = screenRay(sp, view ? &*view : nullptr);
+        const Transform* parent = canvas->transform().parent();
+        bool disabled = false;
+        if (Graphic* g = hitWalk(canvas->object(), parent ? parent->localToWorldMatrix() : mat4(1.0f), ray,
+                                 false, disabled))
+            return Hit{g, canvas, disabled};
     }
     return {};
 }
@@ -289,7 +321,7 @@ bool GuiSystem::pointerOverUI(int id) const {
         if (!found) return false;
     }
     Hit h = raycast(pos);
-    return h && !underDisabledControl(h.graphic->object());
+    return h && !h.underDisabledControl;
 }
 
 bool GuiSystem::pressBeganOnUI(int id) const {
@@ -361,7 +393,7 @@ void GuiSystem::handlePointer(int id, bool down, bool held, bool up, vec2 pos) {
         s.held = true;
         s.pressPosition = s.lastPosition = pos;
         s.pressObject = hitObj;
-        s.beganOnUI = hit && !underDisabledControl(*hitObj);
+        s.beganOnUI = hit && !hit.underDisabledControl;
         if (hit) s.pressCamera = hit.canvas->view();
         s.eligibleForClick = true;
         s.downHandler = findHandler<PointerDownHandler>(hitObj);

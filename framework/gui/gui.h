@@ -44,6 +44,7 @@ class GuiSystem {
     struct Hit {
         Graphic* graphic = nullptr;
         Canvas* canvas = nullptr;
+        bool underDisabledControl = false;  // inside a non-interactable control
         explicit operator bool() const { return graphic != nullptr; }
     };
     // The topmost graphic that catches the pointer at a screen point (clipped by masks).

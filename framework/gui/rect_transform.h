@@ -37,7 +37,7 @@ class RectSizeListener {
     virtual void onRectTransformDimensionsChange() = 0;
 };
 
-class RectTransform : public Component {
+class RectTransform final : public Component {
   public:
     vec2 anchorMin() const { return anchorMin_; }
     vec2 anchorMax() const { return anchorMax_; }
