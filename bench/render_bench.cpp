@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -55,16 +56,29 @@ fw::SampleSceneOptions editorView() {
     return o;
 }
 
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// Argument 0: the figure moves every frame (skinning and shadow map redone each time); 1: it
+// stands still, as in the editor between edits (the shadow map is kept).
 void BM_RenderEditorView(benchmark::State& state) {
+    bool still = state.range(0) == 1;
     OffscreenEngine e(1280, 720, editorView());
     if (!e.renderer->hasDevice()) {
         state.SkipWithError("no offscreen GL device");
         return;
     }
+    if (still)
+        for (auto& c : e.scene.figure->object().components())
+            if (c.get() != e.scene.figure) c->setEnabled(false);
     // Warm up: shader compilation and the first uploads are not frame cost.
     for (int i = 0; i < 5; ++i) e.engine->step(1.0f / 60.0f);
     glFinish();
     int frames = 0;
+    double cpu0 = processCpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         e.engine->step(1.0f / 60.0f);
@@ -73,13 +87,17 @@ void BM_RenderEditorView(benchmark::State& state) {
         ++frames;
     }
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double cpu = processCpuSeconds() - cpu0;
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::string key = threads && std::string(threads) == "2" ? "render_fps_2threads|fps" : "render_fps_default|fps";
-    state.counters[key] = frames / std::max(s, 1e-9);
+    std::string name = std::string("render_fps") + (still ? "_still" : "") +
+                       (threads && std::string(threads) == "2" ? "_2threads" : "_default");
+    state.counters[name + "|fps"] = frames / std::max(s, 1e-9);
+    // CPU time of all threads per frame: what the frame costs whatever else the machine runs.
+    state.counters[name + "_cpu_ms_per_frame"] = cpu * 1000.0 / std::max(frames, 1);
     state.counters["figure_triangles"] = e.scene.figure->mesh->triangleCount();
     state.counters["draw_calls"] = e.renderer->stats().drawCalls;
 }
-BENCHMARK(BM_RenderEditorView)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_RenderEditorView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_Readback1080x1920(benchmark::State& state) {
     OffscreenEngine e(1080, 1920, editorView());

@@ -11,7 +11,8 @@ LP_NUM_THREADS=2 EGL_PLATFORM=surfaceless "$build/bench/vantrel_bench" --benchma
 python3 - "$json" <<'PY'
 import json, sys
 for b in json.load(open(sys.argv[1])).get("benchmarks", []):
-    v = b.get("render_fps_2threads|fps")
-    if isinstance(v, (int, float)):
-        print(f"figure render_fps_2threads {v:.6g} fps")
+    for key, value in b.items():
+        if key.startswith("render_fps") and "|" in key and isinstance(value, (int, float)):
+            name, unit = key.split("|", 1)
+            print(f"figure {name} {value:.6g} {unit}")
 PY

@@ -56,6 +56,7 @@ public:
         const Mesh* mesh = nullptr;
         std::uint64_t meshVersion = 0;
         int vertexCount = 0;
+        std::uint64_t pose = 0;  // bone matrices the buffer was skinned with
     };
     Gpu& gpu() const { return gpu_; }
     ~SkinnedMeshRenderer() override;

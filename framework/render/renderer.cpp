@@ -341,11 +341,14 @@ struct Renderer::Impl {
             g.mesh = &mesh;
             g.meshVersion = mesh.version();
             g.vertexCount = n;
+            g.pose = 0;
         }
         std::vector<mat4> m = r.skinMatrices();
         if (m.empty()) m.push_back(mat4(1.0f));
         pose = 14695981039346656037ull;
         hashBytes(pose, m.data(), m.size() * sizeof(mat4));
+        if (pose == g.pose) return g.vao;  // the skeleton stands still: last frame's vertices hold
+        g.pose = pose;
         glBindBuffer(GL_UNIFORM_BUFFER, bonesUbo);
         glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(m.size() * sizeof(mat4)), m.data());
         glBindBuffer(GL_UNIFORM_BUFFER, 0);
