@@ -49,6 +49,16 @@ public:
     }
 };
 
+// Puts the orbit rig on its target when the editor opens, so the view starts framed on the
+// chosen character instead of gliding there from the scene's default spot.
+class StartOnTarget : public fw::Component {
+public:
+    void start() override {
+        auto* orbit = object().getComponent<OrbitFollowCam>();
+        if (orbit && orbit->target) transform().setPosition(orbit->target->position());
+    }
+};
+
 fw::Camera& addCamera(fw::Object& o, float depth, std::uint32_t mask, fw::CameraClearFlags clear) {
     fw::Camera& cam = o.addComponent<fw::Camera>();
     cam.depth = depth;
@@ -134,6 +144,7 @@ SimpleTouchController& addJoystick(fw::Object& area, const EditorScene& s) {
 void wireCameras(EditorScene& s) {
     EditorUI& ui = s.ui;
     OrbitFollowCam& orbit = s.cameraRig->addComponent<OrbitFollowCam>();
+    s.cameraRig->addComponent<StartOnTarget>();
     orbit.pivot = &s.orbitPivot->transform();
     orbit.recordCamToggle = ui.recordCamButton;
 
