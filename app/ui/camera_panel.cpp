@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/cameras/orbit_follow_cam.h"
-#include "app/ui/press_trigger.h"
 #include "app/ui/ui_handler.h"
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
@@ -212,13 +211,10 @@ void UIHandler::bindCameraControls() {
     if (orbitToggle) orbitToggle->onValueChanged.addListener([this](bool) { orbitCam(); });
     if (freeToggle) freeToggle->onValueChanged.addListener([this](bool) { freeCam(); });
     if (CameraButton) CameraButton->onClick.addListener([this] { cameraPanelFunction(); });
-    auto trigger = [](fw::Component* control) -> PressTrigger* {
-        if (!control) return nullptr;
-        PressTrigger* t = control->object().getComponent<PressTrigger>();
-        return t ? t : &control->object().addComponent<PressTrigger>();
-    };
-    if (PressTrigger* t = trigger(FaceButton)) t->onPress.addListener([this] { faceButtonDisabled(); });
-    if (PressTrigger* t = trigger(recordCamButton)) t->onPress.addListener([this] { recordCamDisabled(); });
+    // Locked controls still report presses through their event triggers.
+    if (FaceButton) FaceButton->pointerDownTrigger.addListener([this](const fw::PointerEvent&) { faceButtonDisabled(); });
+    if (recordCamButton)
+        recordCamButton->pointerDownTrigger.addListener([this](const fw::PointerEvent&) { recordCamDisabled(); });
 }
 
 // ---- joystick lock, unlock by camera mode ----

@@ -129,8 +129,8 @@ class UIHandler : public fw::Component, public RigConsumer {
     // ---- cameras: modes, camera panel, unavailable-control dialogs, joystick lock ----
     // (bodies in camera_panel.cpp) The scene binds: orbitToggle / freeToggle value changes to
     // orbitCam() / freeCam(); the images beside them to orbitCamImage() / freeCamImage(); the
-    // camera button to cameraPanelFunction(); a PressTrigger (app/ui/press_trigger.h) on the face
-    // button to faceButtonDisabled() and one on the camera record toggle to recordCamDisabled();
+    // camera button to cameraPanelFunction(); the press triggers of the face button and of the
+    // camera record toggle to faceButtonDisabled() and recordCamDisabled();
     // buttonNONONO() / buttonJAJAJA() to the press and release of controls that take the pointer.
     // cameraPanel carries a scale transition (closed at scale 0, open at 1); each joystick object
     // a scroll area, a scale (show/hide) and a fade transition; each image a fade.

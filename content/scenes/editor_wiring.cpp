@@ -302,17 +302,11 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     ui.moreButton->onClick.addListener([&h] { h.More(); });
     ui.saveLoadButton->onClick.addListener([&h] { h.saveLoadFunction(); });
     ui.infoButton->onClick.addListener([&h] { h.infoFunction(); });
-    ui.cameraButton->onClick.addListener([&h] { h.cameraPanelFunction(); });
-    ui.orbitToggle->onValueChanged.addListener([&h](bool) { h.orbitCam(); });
-    ui.freeToggle->onValueChanged.addListener([&h](bool) { h.freeCam(); });
+    h.bindCameraControls();  // mode toggles, camera button, the locked face and camera record controls
     ui.okButton->onClick.addListener([&h] { h.RotScaleOK(); });
     ui.shadowsButton->onClick.addListener([&h] { h.shadows(); });
     ui.saveNewButton->onClick.addListener([&h] { h.saveAnimation(); });
     ui.infoClose->onClick.addListener([&h] { h.infoFunction(); });
-
-    // A locked control explains itself when touched.
-    ui.faceButton->pointerDownTrigger.addListener([&h](const fw::PointerEvent&) { h.faceButtonDisabled(); });
-    ui.recordCamButton->pointerDownTrigger.addListener([&h](const fw::PointerEvent&) { h.recordCamDisabled(); });
 
     // Every control that takes the pointer keeps the orbit camera still while it is held.
     for (fw::Selectable* c : ui.lockable) {
