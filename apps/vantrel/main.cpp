@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/animation/animation_controller.h"
 #include "apps/vantrel/inspect.h"
 #include "apps/vantrel/sample.h"
 #include "apps/vantrel/script.h"
@@ -27,6 +28,7 @@ void usage() {
         "       vantrel sample --screenshot FILE [--frames N] [--offscreen]   render the renderer's sample scene\n"
         "options:\n"
         "  --character NAME   open the editor on this character (default Tilbo)\n"
+        "  --open FILE.vtm    load this animation into the editor\n"
         "  --script FILE      run a scripted session (see the README), then exit\n"
         "  --screenshot FILE  after the frames (or the script), save the screen as PNG and exit\n"
         "  --frames N         run N frames, then exit\n"
@@ -38,6 +40,7 @@ void usage() {
 
 struct Options {
     std::string character = "Tilbo";
+    std::string open;
     std::string script;
     std::string screenshot;
     int frames = -1;
@@ -63,6 +66,8 @@ bool parse(int argc, char** argv, Options& o, int& status) {
         else if (a == "--headless") o.mode = fw::RunMode::Headless;
         else if (a == "--character") {
             if (!value(o.character)) return status = 2, false;
+        } else if (a == "--open") {
+            if (!value(o.open)) return status = 2, false;
         } else if (a == "--script") {
             if (!value(o.script)) return status = 2, false;
         } else if (a == "--screenshot") {
@@ -139,6 +144,15 @@ int main(int argc, char** argv) {
     // Until the character carousel exists the editor opens directly, on the chosen character.
     engine.prefs().setString("loadChar", o.character);
     engine.scenes().load(vantrel::scenes::kEditorSceneName);
+    if (!o.open.empty()) {
+        engine.step(1.0f / 60.0f);  // the editor builds its channels on its first frame
+        fw::Object* holder = engine.scene()->find("AnimationController");
+        auto* anim = holder ? holder->getComponent<vantrel::AnimationController>() : nullptr;
+        if (!anim || !anim->loadAnimation(o.open)) {
+            std::fprintf(stderr, "vantrel: cannot open %s\n", o.open.c_str());
+            return 1;
+        }
+    }
 
     int exitCode = 0;
     if (!script.empty()) {
