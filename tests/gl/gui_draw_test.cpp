@@ -58,5 +58,40 @@ TEST(GuiDraw, CameraCanvasDrawsIntoTheCamerasTarget) {
     EXPECT_FALSE(gui::system().raycast(vec2(300, 20)));
 }
 
+TEST(GuiDraw, PicturesComeFromTextures) {
+    Engine engine(offscreen(320, 240));
+    Renderer& r = installRenderer(engine);
+    if (!r.hasDevice()) GTEST_SKIP() << "no offscreen device";
+    // Two texels: red on the left, blue on the right, drawn without smoothing.
+    auto tex = std::make_shared<Texture2D>(2, 1);
+    tex->filterMode = FilterMode::Point;
+    tex->setPixel(0, 0, vec4(1, 0, 0, 1));
+    tex->setPixel(1, 0, vec4(0, 0, 1, 1));
+    tex->apply();
+    Frame frame;
+    engine.addHook(
+        Phase::Render, [&] { r.readScreenPixels(frame.rgba, frame.width, frame.height); }, 1000);
+    engine.scenes().registerScene("pics", [&](Scene& s) {
+        s.createObject("Camera").addComponent<Camera>().backgroundColor = vec4(0, 0, 0, 1);
+        Canvas& c = gui::makeCanvas(s, "Canvas");
+        gui::makeImage(c.object(), "Picture", vec2(10, 10), vec2(100, 50), vec4(1), vec2(0)).texture = tex;
+        RawImage& raw = gui::makeRect(c.object(), "Strip", vec2(10, 100), vec2(100, 50), vec2(0))
+                            .object()
+                            .addComponent<RawImage>();
+        raw.texture = tex;
+        raw.uvRect = Rect{0.5f, 0, 0.5f, 1};  // only the right texel
+    });
+    engine.scenes().load("pics");
+    engine.step(1.0f / 60);
+    ASSERT_EQ(frame.width, 320);
+    auto red = [](vec4 c) { return c.x > 0.9f && c.z < 0.1f; };
+    auto blue = [](vec4 c) { return c.z > 0.9f && c.x < 0.1f; };
+    EXPECT_TRUE(red(frame.at(vec2(30, 35))));
+    EXPECT_TRUE(blue(frame.at(vec2(90, 35))));
+    EXPECT_TRUE(blue(frame.at(vec2(30, 125))));
+    EXPECT_TRUE(blue(frame.at(vec2(90, 125))));
+    EXPECT_LT(luminance(frame.at(vec2(200, 200))), 0.05f);
+}
+
 }  // namespace
 }  // namespace fw::test
