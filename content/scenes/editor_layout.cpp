@@ -1,5 +1,6 @@
 #include "content/scenes/editor_layout.h"
 
+#include "framework/core/engine.h"
 #include "framework/gui/factory.h"
 #include "framework/scene/scene.h"
 
@@ -86,6 +87,41 @@ fw::Object& joystick(fw::Object& parent, const char* name, vec2 pos, vec2 anchor
     addFadeTransition(*image, true);
     return s.object();
 }
+
+// Lays the bottom bar out for the window's shape: in landscape one row with the slider between
+// the frame-step buttons; in portrait (too narrow for that) the record toggles and the slider
+// each get a row above the buttons.
+class BottomBarLayout : public fw::Component {
+public:
+    fw::RectTransform *slider = nullptr, *plusOne = nullptr, *plusTen = nullptr, *record = nullptr,
+                      *recordCam = nullptr, *timePanel = nullptr;
+    void update() override {
+        bool narrow = engine().platform().screenWidth() < 1000;
+        if (narrow == narrow_ && applied_) return;
+        applied_ = true;
+        narrow_ = narrow;
+        if (narrow) {
+            plusOne->setAnchoredPosition({-154, 12});
+            plusTen->setAnchoredPosition({-96, 12});
+            record->setAnchoredPosition({-170, 64});
+            recordCam->setAnchoredPosition({-12, 64});
+            slider->setOffsetMin({12, 116});
+            slider->setOffsetMax({-12, 116 + kButtonH});
+            timePanel->setAnchoredPosition({0, 172});
+        } else {
+            plusOne->setAnchoredPosition({-480, 12});
+            plusTen->setAnchoredPosition({-416, 12});
+            record->setAnchoredPosition({-258, 12});
+            recordCam->setAnchoredPosition({-100, 12});
+            slider->setOffsetMin({218, 12});
+            slider->setOffsetMax({-538, 12 + kButtonH});
+            timePanel->setAnchoredPosition({0, 68});
+        }
+    }
+
+private:
+    bool narrow_ = false, applied_ = false;
+};
 
 }  // namespace
 
@@ -186,6 +222,15 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.timeText2 = &gui::makeText(timePanel.object(), "TimeText_2", "0.02s", {50, 0}, {100, 36}, 20);
     addPanelTransition(timePanel.object(), 0.15f);
     timePanel.transform().setLocalScale(vec3(0));
+
+    BottomBarLayout& bar = root.addComponent<BottomBarLayout>();
+    auto rectOf = [](fw::Component* c) { return c->object().getComponent<fw::RectTransform>(); };
+    bar.slider = rectOf(ui.timeSlider);
+    bar.plusOne = rectOf(ui.plusOne);
+    bar.plusTen = rectOf(ui.plusTen);
+    bar.record = rectOf(ui.recordButton);
+    bar.recordCam = rectOf(ui.recordCamButton);
+    bar.timePanel = timePanel.object().getComponent<fw::RectTransform>();
 
     // --- panels ---
     ui.menuPanel = &panel(root, "MenuPanel", "Menu", {12, -64}, {260, 200}, kTopLeft);
