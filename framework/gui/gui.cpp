@@ -304,8 +304,24 @@ GuiSystem::Hit GuiSystem::raycast(vec2 sp) const {
     return {};
 }
 
-bool GuiSystem::pointerOverUI(int id) const {
+bool GuiSystem::modalShown() const {
     if (auto* d = engine_.service<Dialogs>(); d && d->anyShown()) return true;
+    for (const auto& [id, shown] : modalSources_)
+        if (shown()) return true;
+    return false;
+}
+
+int GuiSystem::addModalSource(std::function<bool()> shown) {
+    modalSources_.emplace_back(++nextModalId_, std::move(shown));
+    return nextModalId_;
+}
+
+void GuiSystem::removeModalSource(int id) {
+    std::erase_if(modalSources_, [id](const auto& m) { return m.first == id; });
+}
+
+bool GuiSystem::pointerOverUI(int id) const {
+    if (modalShown()) return true;
     Input& in = engine_.input();
     vec2 pos;
     if (id == -1) {
@@ -443,7 +459,7 @@ void GuiSystem::dispatch() {
     if (scene) layoutAll();
     Input& in = engine_.input();
 
-    if (auto* d = engine_.service<Dialogs>(); d && d->anyShown()) {
+    if (modalShown()) {
         // The modal takes every press: controls under it hear their presses end, and a press
         // made on it counts as a press on UI for whoever asks (3D picking, camera turning).
         for (auto& [id, s] : pointers_) {
@@ -470,7 +486,9 @@ void GuiSystem::dispatch() {
         } else {
             track(-1, in.mouseButtonDown(kLeftButton), in.mouseButtonUp(kLeftButton));
         }
-        d->handleInput();
+        // Dialogs answer presses themselves; other modal sources (the movie player) read the
+        // input on their own.
+        if (auto* d = engine_.service<Dialogs>(); d && d->anyShown()) d->handleInput();
         return;
     }
     if (!scene) return;

@@ -9,6 +9,7 @@
 //   Render hook (order 100, after the cameras): draws camera canvases, then overlays, through
 //     the 2D batch into whatever framebuffer is bound; dialogs draw at 110, the activity
 //     indicator at 120. Without a graphics device nothing is drawn; state works the same.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -55,6 +56,12 @@ class GuiSystem {
     // Is the mouse (pointerId -1) or the touch with this finger id over an interactable UI
     // element now? Always true while a dialog is shown.
     bool pointerOverUI(int pointerId = -1) const;
+    // Something modal covers the screen: a dialog, or a source added here (the movie player).
+    // While it does, every press belongs to it and nothing under it hears the pointer.
+    bool modalShown() const;
+    // Returns an id for removeModalSource.
+    int addModalSource(std::function<bool()> shown);
+    void removeModalSource(int id);
     // Did the press that this pointer is holding (or released this frame) begin on UI?
     bool pressBeganOnUI(int pointerId = -1) const;
 
@@ -72,6 +79,8 @@ class GuiSystem {
     vec2 screenSize() const;
 
   private:
+    std::vector<std::pair<int, std::function<bool()>>> modalSources_;
+    int nextModalId_ = 0;
     struct PointerState {
         bool held = false;
         bool dragging = false;

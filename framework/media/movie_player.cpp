@@ -30,9 +30,12 @@ MoviePlayer::MoviePlayer(Engine& engine) : engine_(engine) {
     beginHook_ = engine.addHook(Phase::BeginFrame, [this] { beginFrame(); }, 55);
     pointerHook_ = engine.addHook(Phase::PointerEvents, [this] { pointerEvents(); }, -150);
     renderHook_ = engine.addHook(Phase::Render, [this] { draw(); }, 130);
+    // While a movie shows, it is modal: the editor under it hears no presses.
+    modalSource_ = gui::system().addModalSource([this] { return isShowing(); });
 }
 
 MoviePlayer::~MoviePlayer() {
+    if (auto* g = engine_.service<GuiSystem>()) g->removeModalSource(modalSource_);
     engine_.removeHook(beginHook_);
     engine_.removeHook(pointerHook_);
     engine_.removeHook(renderHook_);

@@ -77,6 +77,7 @@ private:
     void releaseTexture();
 
     Engine& engine_;
+    int modalSource_ = 0;
     int beginHook_ = 0, pointerHook_ = 0, renderHook_ = 0;
     std::unique_ptr<MovieDecoder> decoder_;
     AudioClipPtr sound_;
