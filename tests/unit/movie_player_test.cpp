@@ -10,7 +10,10 @@
 #include "framework/audio/audio_mixer.h"
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
+#include "framework/core/headless.h"
 #include "framework/gui/dialogs.h"
+#include "framework/gui/factory.h"
+#include "framework/scene/scene.h"
 #include "framework/media/movie_decoder.h"
 #include "framework/media/movie_player.h"
 #include "framework/media/mp4_recorder.h"
@@ -212,3 +215,28 @@ TEST_F(MovieFixture, AFileThatCannotPlayShowsAnErrorAndReturns) {
 }
 
 }  // namespace
+
+TEST_F(MovieFixture, AShowingMovieTakesThePressesFromTheUIUnderIt) {
+    fw::HeadlessRunner runner;
+    int clicks = 0;
+    runner.registerScene("S", [&](fw::Scene& s) {
+        fw::Canvas& canvas = fw::gui::makeCanvas(s, "Canvas");
+        fw::gui::makeButton(canvas.object(), "Under", "Under", {0, 0}, {400, 300}).onClick.addListener([&] { ++clicks; });
+    });
+    runner.load("S");
+    auto click = [&] {
+        runner.input().injectMouseMove({640, 360});
+        runner.input().injectMouseButton(fw::kLeftButton, true);
+        runner.step();
+        runner.input().injectMouseButton(fw::kLeftButton, false);
+        runner.step();
+    };
+    auto& player = fw::MoviePlayer::of(runner.engine());
+    ASSERT_TRUE(player.play(silent, fw::vec4(0), fw::MovieControls::None));
+    click();
+    EXPECT_EQ(clicks, 0) << "the button under the movie heard nothing";
+    EXPECT_TRUE(fw::gui::pointerOverUI()) << "3D picking leaves the press alone too";
+    player.close();
+    click();
+    EXPECT_EQ(clicks, 1);
+}
