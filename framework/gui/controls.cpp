@@ -81,7 +81,7 @@ void Toggle::onPointerClick(const PointerEvent&) {
     setIsOn(!isOn_);
 }
 
-void Toggle::onDestroy() {
+Toggle::~Toggle() {
     setGroup(nullptr);
 }
 
@@ -107,9 +107,8 @@ void ToggleGroup::notifyOn(Toggle& on) {
     }
 }
 
-void ToggleGroup::onDestroy() {
+ToggleGroup::~ToggleGroup() {
     for (Toggle* t : toggles_) t->group_ = nullptr;
-    toggles_.clear();
 }
 
 // --- Slider ---
@@ -510,6 +509,13 @@ void InputField::onDisable() {
 void InputField::onDestroy() {
     if (GuiSystem* g = engine().service<GuiSystem>(); g && g->focusedInput() == this) g->focused_ = nullptr;
     focused_ = false;
+}
+
+InputField::~InputField() {
+    // A field destroyed without its destroy step (never awake) must not stay focused.
+    if (focused_ && Engine::exists())
+        if (GuiSystem* g = Engine::current().service<GuiSystem>(); g && g->focusedInput() == this)
+            g->focused_ = nullptr;
 }
 
 void InputField::processKeyboard() {

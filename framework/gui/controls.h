@@ -72,7 +72,8 @@ class Toggle : public Selectable, public PointerClickHandler {
     void setGroup(ToggleGroup* g);
 
     void onPointerClick(const PointerEvent& e) override;
-    void onDestroy() override;
+    // Leaves its group whenever it goes, awake or not, so the group never holds a dead member.
+    ~Toggle() override;
 
   private:
     friend class ToggleGroup;
@@ -88,7 +89,7 @@ class ToggleGroup : public Component {
     const std::vector<Toggle*>& toggles() const { return toggles_; }
     Toggle* activeToggle() const;
     void setAllTogglesOff();
-    void onDestroy() override;
+    ~ToggleGroup() override;
 
   private:
     friend class Toggle;
@@ -228,6 +229,7 @@ class InputField : public Selectable, public PointerClickHandler {
     void setInteractable(bool on) override;
     void onDisable() override;
     void onDestroy() override;
+    ~InputField() override;
     void awake() override;
     // Typed text and editing keys for this frame (the UI system calls it on the focused field).
     void processKeyboard();

@@ -183,6 +183,17 @@ TEST_F(GuiControls, ToggleFiresOnEveryChangeAndGroupsKeepOneOn) {
     EXPECT_TRUE(b->isOn());
     EXPECT_FALSE(a->isOn());
     EXPECT_EQ(log.size(), 2u);
+
+    // A member that never woke (inactive) and is destroyed leaves the group too.
+    Object& hidden = scene().createObject("Hidden", &a->object().transform().parent()->object());
+    hidden.setActive(false);
+    Toggle& ghost = hidden.addComponent<Toggle>();
+    ghost.setGroup(a->group());
+    scene().destroy(hidden);
+    step();
+    ASSERT_EQ(a->group()->toggles().size(), 2u);
+    a->setIsOn(true);
+    EXPECT_FALSE(b->isOn());
 }
 
 TEST_F(GuiControls, SliderClampsAndRounds) {
