@@ -235,6 +235,8 @@ void UIHandler::creationStep() {
         if (cam) glowCameras.push_back(cam);
     // A scene without characters (a test fixture) has nothing to choose from.
     if (!characters.empty()) selectCharacterOnEntry(engine().prefs(), characters, glowCameras);
+    // The others go at the end of this frame; keep no pointers to them.
+    std::erase_if(characters, [](fw::Object* c) { return !c || c->destroyed(); });
     if (persPath.empty()) persPath = fw::paths::persistentDataPath();
     fw::logf(fw::LogLevel::Info, "persistent data path: %s", persPath.c_str());
     // The rewarded-ad service is initialised only on the phones (with their game identifiers).

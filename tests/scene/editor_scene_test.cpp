@@ -16,10 +16,14 @@ namespace {
 struct EditorFixture : ::testing::Test {
     HeadlessRunner runner;
     scenes::EditorScene built;
+    std::vector<std::string> builtNames;  // the characters as built (all but one are gone after start)
     void SetUp() override {
         runner.engine().prefs().setString("loadChar", "Tilbo");
         runner.engine().prefs().setString("firstTime", "yes");  // not the first launch: no info panel
-        runner.registerScene("All", [this](Scene& s) { built = scenes::buildEditorScene(s); });
+        runner.registerScene("All", [this](Scene& s) {
+            built = scenes::buildEditorScene(s);
+            for (Object* c : built.characters) builtNames.push_back(c->name());
+        });
         runner.load("All");
         runner.step();
     }
@@ -46,9 +50,10 @@ TEST_F(EditorFixture, CameraStacksCountTheirChildrenAsTheEditorExpects) {
 }
 
 TEST_F(EditorFixture, GlobesAndCharactersAreNamedAsPickingExpects) {
-    EXPECT_EQ(built.characters.size(), 15u);
-    for (size_t i = 0; i < built.characters.size(); ++i)
-        EXPECT_EQ(built.characters[i]->name(), chars::kCharacterNames[i]);
+    ASSERT_EQ(builtNames.size(), 15u);
+    for (size_t i = 0; i < builtNames.size(); ++i) EXPECT_EQ(builtNames[i], chars::kCharacterNames[i]);
+    for (std::string_view n : chars::kCharacterNames)
+        EXPECT_EQ(runner.scene()->find(n) != nullptr, n == "Tilbo") << n << ": only the chosen character stays";
     for (const char* g : {"Globe_Rotation", "Globe_Rotation_Jaw"}) {
         Object* globe = g == std::string("Globe_Rotation") ? built.globe : built.jawGlobe;
         EXPECT_EQ(globe->name(), g);
