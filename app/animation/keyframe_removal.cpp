@@ -19,27 +19,10 @@ int frameOf(float time) {
     return static_cast<int>(std::nearbyint(time * 60.0f));
 }
 
-int channelLimit(ChannelGroup g) {
-    switch (g) {
-        case ChannelGroup::Location:
-            return kLocChannels;
-        case ChannelGroup::Rotation:
-            return kRotChannels;
-        case ChannelGroup::Scale:
-            return kScaleChannels;
-        case ChannelGroup::Face1:
-            return kFace1Channels;
-        case ChannelGroup::Face2:
-            return kFace2Channels;
-        default:
-            return 1;
-    }
-}
-
 }  // namespace
 
 void AnimationController::removeAtPosition(ChannelGroup group, int channel, int pos) {
-    if (channel < 0 || channel >= channelLimit(group)) return;
+    if (channel < 0 || channel >= channelsIn(group)) return;
     auto curves = channelCurves(group, channel);
     bool rotation =
         group == ChannelGroup::Rotation || (group == ChannelGroup::Face1 && channel >= kFace1FirstRotation);

@@ -16,6 +16,18 @@ inline constexpr int kFace1Channels = 9;
 inline constexpr int kFace2Channels = 10;
 inline constexpr int kFace1FirstRotation = 6;  // face 1 channels 6-8 (jaw, eyes) are rotations
 inline constexpr int kChannelCount = 43;
+
+// Channels in a group (each camera group has one).
+constexpr int channelsIn(ChannelGroup g) {
+    switch (g) {
+        case ChannelGroup::Location: return kLocChannels;
+        case ChannelGroup::Rotation: return kRotChannels;
+        case ChannelGroup::Scale: return kScaleChannels;
+        case ChannelGroup::Face1: return kFace1Channels;
+        case ChannelGroup::Face2: return kFace2Channels;
+        default: return 1;
+    }
+}
 inline constexpr int kCurveCount = 137;
 inline constexpr int kComponentArrayCount = 25;
 inline constexpr float kTimelineFrames = 600;

@@ -228,35 +228,19 @@ namespace {
 constexpr ChannelGroup kGroupOrder[] = {
     ChannelGroup::Location,    ChannelGroup::Rotation, ChannelGroup::Scale, ChannelGroup::CamLocation,
     ChannelGroup::CamRotation, ChannelGroup::CamFocal, ChannelGroup::Face1, ChannelGroup::Face2};
-int channelsOf(ChannelGroup g) {
-    switch (g) {
-        case ChannelGroup::Location:
-            return kLocChannels;
-        case ChannelGroup::Rotation:
-            return kRotChannels;
-        case ChannelGroup::Scale:
-            return kScaleChannels;
-        case ChannelGroup::Face1:
-            return kFace1Channels;
-        case ChannelGroup::Face2:
-            return kFace2Channels;
-        default:
-            return 1;
-    }
-}
 }  // namespace
 
 void AnimationController::setCurve() {
     for (ChannelGroup g : kGroupOrder)
-        for (int i = 0; i < channelsOf(g); ++i) bindChannel(g, i);
+        for (int i = 0; i < channelsIn(g); ++i) bindChannel(g, i);
     for (ChannelGroup g : kGroupOrder)
-        for (int i = 0; i < channelsOf(g); ++i) bindCollider(channelClip(g, i));
+        for (int i = 0; i < channelsIn(g); ++i) bindCollider(channelClip(g, i));
 }
 
 void AnimationController::start() {
     // 1. Empty every clip.
     for (ChannelGroup g : kGroupOrder)
-        for (int i = 0; i < channelsOf(g); ++i)
+        for (int i = 0; i < channelsIn(g); ++i)
             if (fw::AnimationClip* c = channelClip(g, i)) c->clearCurves();
 
     // 2-3. One key per curve at the start time, valued from the rest pose.
