@@ -121,9 +121,16 @@ Dialogs::Dialogs(Engine& engine) : engine_(engine) {
         Phase::EndFrame, [this] { runQueued(); }, 1000);
     renderHook_ = engine.addHook(
         Phase::Render, [this] { draw(); }, 110);
+    // Dialogs belong to the screen that showed them: a scene change closes them, and their
+    // pending actions never reach the objects of the scene that went.
+    unloadListener_ = engine.scenes().onUnload([this] {
+        closeAll();
+        queued_.clear();
+    });
 }
 
 Dialogs::~Dialogs() {
+    engine_.scenes().removeUnloadListener(unloadListener_);
     engine_.removeHook(endFrameHook_);
     engine_.removeHook(renderHook_);
     for (auto& d : stack_) d->showing_ = false;

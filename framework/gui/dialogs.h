@@ -111,7 +111,7 @@ class Dialogs {
     std::vector<std::function<void()>> queued_;
     int pressedButton_ = -1;
     bool pressOutside_ = false;
-    int endFrameHook_ = 0, renderHook_ = 0;
+    int endFrameHook_ = 0, renderHook_ = 0, unloadListener_ = 0;
 };
 
 // The dialog service of the current engine (created on first use).

@@ -42,11 +42,25 @@ bool SceneManager::loadInBackground(const std::string& name) {
     return true;
 }
 
+int SceneManager::onUnload(std::function<void()> listener) {
+    unloadListeners_.emplace_back(++nextListener_, std::move(listener));
+    return nextListener_;
+}
+
+void SceneManager::removeUnloadListener(int id) {
+    std::erase_if(unloadListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void SceneManager::unloadCurrent() {
+    if (!current_) return;
+    auto listeners = unloadListeners_;
+    for (auto& [id, fn] : listeners) fn();
+    current_->destroyAll();
+    current_.reset();
+}
+
 void SceneManager::swapIn(std::unique_ptr<Scene> scene) {
-    if (current_) {
-        current_->destroyAll();
-        current_.reset();
-    }
+    unloadCurrent();
     engine_.scheduler().clear();
     engine_.input().reset();
     current_ = std::move(scene);
@@ -61,10 +75,7 @@ void SceneManager::endOfFrame() {
     if (pending_) {
         pending_ = false;
         std::string name = pendingName_;
-        if (current_) {
-            current_->destroyAll();
-            current_.reset();
-        }
+        unloadCurrent();
         engine_.scheduler().clear();
         engine_.input().reset();
         auto scene = std::make_unique<Scene>(engine_, name);
@@ -78,8 +89,7 @@ void SceneManager::endOfFrame() {
 void SceneManager::unload() {
     if (worker_.valid()) worker_.wait();
     if (worker_.valid()) worker_.get();
-    if (current_) current_->destroyAll();
-    current_.reset();
+    unloadCurrent();
     engine_.scheduler().clear();
 }
 

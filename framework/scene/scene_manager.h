@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fw {
 
@@ -39,6 +41,10 @@ public:
     bool loading() const { return pending_ || worker_.valid(); }
 
     Scene* current() const { return current_.get(); }
+    // Called just before the current scene's objects are destroyed (a load or shutdown), so
+    // services can drop what refers to them. Returns an id for removeUnloadListener.
+    int onUnload(std::function<void()> listener);
+    void removeUnloadListener(int id);
     // Unloads the current scene (engine shutdown).
     void unload();
 
@@ -47,6 +53,9 @@ public:
 
 private:
     void swapIn(std::unique_ptr<Scene> scene);
+    void unloadCurrent();
+    std::vector<std::pair<int, std::function<void()>>> unloadListeners_;
+    int nextListener_ = 0;
     Engine& engine_;
     std::map<std::string, SceneBuilder> builders_;
     std::unique_ptr<Scene> current_;

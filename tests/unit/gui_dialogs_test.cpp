@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/headless.h"
 #include "unit/gui_fixture.h"
 
 namespace fw::test {
@@ -122,3 +123,21 @@ TEST_F(GuiDialogs, ActivityIndicatorSpinsWhileStarted) {
 
 }  // namespace
 }  // namespace fw::test
+
+TEST(DialogsAcrossScenes, ASceneChangeClosesDialogsAndDropsTheirActions) {
+    fw::HeadlessRunner runner;
+    runner.registerScene("A", [](fw::Scene&) {});
+    runner.registerScene("B", [](fw::Scene&) {});
+    runner.load("A");
+    int ran = 0;
+    auto d = fw::dialogs().create("Reset Animation", "Are you sure?");
+    d->addButton("Reset", [&] { ++ran; });
+    d->show();
+    EXPECT_EQ(fw::dialogs().count(), 1);
+    runner.load("B");
+    EXPECT_EQ(fw::dialogs().count(), 0) << "the old screen's dialog went with it";
+    EXPECT_FALSE(d->press("Reset"));
+    runner.step();
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(runner.scene()->name(), "B");
+}
