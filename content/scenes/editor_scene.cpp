@@ -246,8 +246,8 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     s.controllerCamRecord = &recCtrl;
 
     // --- the two rotation globes (shown in rotation/scale mode and in face mode) ---
-    s.globe = &globe(scene, "Globe_Rotation", {0.55f, -0.1f, kGlobeDistance}, 0.16f);
-    s.jawGlobe = &globe(scene, "Globe_Rotation_Jaw", {0.62f, 0.35f, kGlobeDistance}, 0.12f);
+    s.globe = &globe(scene, "Globe_Rotation", {0.6f, -0.1f, kGlobeDistance}, 0.1f);
+    s.jawGlobe = &globe(scene, "Globe_Rotation_Jaw", {0.65f, 0.4f, kGlobeDistance}, 0.08f);
 
     // --- animation controller (with the voice track source) and the UI sounds ---
     fw::Object& anim = scene.createObject("AnimationController");
