@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   for a in "$@"; do
     # Commands that need no window run without a display.
-    case "$a" in --offscreen|inspect|--headless) exec "$root/build/vantrel" "$@";; esac
+    case "$a" in --offscreen|--headless|inspect|sample|--help|-h) exec "$root/build/vantrel" "$@";; esac
   done
   cat >&2 <<MSG
 No display found: Vantrel needs a window (DISPLAY or WAYLAND_DISPLAY is not set).
