@@ -6,12 +6,13 @@
 #include <cstddef>
 
 #include "framework/core/log.h"
+#include "framework/render/gl_program.h"
 #include "framework/render/font.h"
 
 namespace fw {
 namespace {
 
-const char* kVertex = R"(#version 330 core
+const char* kVertex = R"(
 layout(location = 0) in vec4 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -31,7 +32,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec2 vLocal;
@@ -55,21 +56,6 @@ void main() {
 }
 )";
 
-unsigned compile(GLenum type, const char* src) {
-    unsigned s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    int ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[1024];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        logf(LogLevel::Error, "2D batch shader: %s", buf);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 constexpr size_t kMaxQuads = 4096;
 
@@ -81,22 +67,10 @@ std::unique_ptr<Batch2D> Batch2D::create() {
         logError("2D batch: no current OpenGL context");
         return nullptr;
     }
-    unsigned vs = compile(GL_VERTEX_SHADER, kVertex);
-    unsigned fs = compile(GL_FRAGMENT_SHADER, kFragment);
-    if (!vs || !fs) return nullptr;
+    unsigned program = gl::buildProgram(kVertex, kFragment, {}, {}, "2D batch shader");
+    if (!program) return nullptr;
     std::unique_ptr<Batch2D> b(new Batch2D());
-    b->program_ = glCreateProgram();
-    glAttachShader(b->program_, vs);
-    glAttachShader(b->program_, fs);
-    glLinkProgram(b->program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    int ok = 0;
-    glGetProgramiv(b->program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        logError("2D batch: shader program does not link");
-        return nullptr;
-    }
+    b->program_ = program;
     b->uTransform_ = glGetUniformLocation(b->program_, "uTransform");
     b->uTexture_ = glGetUniformLocation(b->program_, "uTexture");
 

@@ -9,6 +9,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "framework/core/log.h"
+#include "framework/render/gl_program.h"
 #include "framework/render/gpu.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"
@@ -33,41 +34,9 @@ struct Vertex {
     float weights[4];
 };
 
-GLuint compile(GLenum stage, const char* body, const std::string& defines) {
-    const char* header = "#version 330 core\n";
-    const char* sources[] = {header, defines.c_str(), body};
-    GLuint s = glCreateShader(stage);
-    glShaderSource(s, 3, sources, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {0};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        logf(LogLevel::Error, "shader compile failed: %s", log);
-    }
-    return s;
-}
-
 GLuint link(const char* vs, const char* fs, const std::string& defines = {},
             const std::vector<const char*>& feedback = {}) {
-    GLuint p = glCreateProgram();
-    GLuint v = compile(GL_VERTEX_SHADER, vs, defines), f = compile(GL_FRAGMENT_SHADER, fs, defines);
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    if (!feedback.empty())
-        glTransformFeedbackVaryings(p, static_cast<GLsizei>(feedback.size()), feedback.data(), GL_INTERLEAVED_ATTRIBS);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {0};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        logf(LogLevel::Error, "shader link failed: %s", log);
-    }
-    return p;
+    return gl::buildProgram(vs, fs, defines, feedback, "renderer shader");
 }
 
 // Uniform locations of a mesh program (missing ones are -1 and ignored by GL).
