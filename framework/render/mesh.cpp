@@ -21,12 +21,34 @@ Mesh::~Mesh() {
     gpu::release(gpu::Kind::Buffer, gpu_.ibo, gpu_.generation);
 }
 
+void Mesh::refreshBounds() const {
+    if (boundsVersion_ == version_) return;
+    boundsVersion_ = version_;
+    bounds_ = Bounds{};
+    boneBounds_.clear();
+    if (positions.empty()) return;
+    bounds_.min = bounds_.max = positions[0];
+    for (const vec3& p : positions) bounds_.encapsulate(p);
+    if (!skinned()) return;
+    for (size_t v = 0; v < positions.size(); ++v) {
+        vec4 w = v < boneWeights.size() ? boneWeights[v] : vec4(1, 0, 0, 0);
+        for (int k = 0; k < 4; ++k) {
+            if (w[k] <= 0.0f) continue;
+            size_t bone = boneIndices[v][k];
+            if (bone >= boneBounds_.size()) boneBounds_.resize(bone + 1, Bounds{vec3(1e30f), vec3(-1e30f)});
+            boneBounds_[bone].encapsulate(positions[v]);
+        }
+    }
+}
+
 Bounds Mesh::bounds() const {
-    Bounds b;
-    if (positions.empty()) return b;
-    b.min = b.max = positions[0];
-    for (const vec3& p : positions) b.encapsulate(p);
-    return b;
+    refreshBounds();
+    return bounds_;
+}
+
+const std::vector<Bounds>& Mesh::boneBounds() const {
+    refreshBounds();
+    return boneBounds_;
 }
 
 void Mesh::recalculateNormals() {

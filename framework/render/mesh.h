@@ -36,6 +36,10 @@ public:
     int triangleCount() const { return static_cast<int>(indices.size() / 3); }
     bool skinned() const { return !boneIndices.empty() && boneIndices.size() == positions.size(); }
     Bounds bounds() const;
+    // Per bone index: the box of the vertices that bone moves (weight above zero), in mesh
+    // space; a bone that moves none has an empty box (min above max). Both are cached until the
+    // next markModified().
+    const std::vector<Bounds>& boneBounds() const;
 
     // Smooth normals from the triangles.
     void recalculateNormals();
@@ -76,8 +80,12 @@ public:
     Mesh& operator=(const Mesh&) = delete;
 
 private:
+    void refreshBounds() const;
     std::uint64_t version_ = 1;
     mutable Gpu gpu_;
+    mutable std::uint64_t boundsVersion_ = 0;
+    mutable Bounds bounds_;
+    mutable std::vector<Bounds> boneBounds_;
 };
 
 }  // namespace fw

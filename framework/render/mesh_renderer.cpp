@@ -52,12 +52,20 @@ std::vector<mat4> SkinnedMeshRenderer::skinMatrices() const {
 Bounds SkinnedMeshRenderer::worldBounds() const {
     mat4 toWorld = transform().localToWorldMatrix();
     if (!mesh) return Bounds{transform().position(), transform().position()};
-    Bounds local = mesh->bounds();
     std::vector<mat4> skin = skinMatrices();
-    if (skin.empty()) return transformBounds(local, toWorld, nullptr, true);
-    // Every vertex lies in the hull of the mesh box moved by some bone: conservative.
+    const std::vector<Bounds>& boxes = mesh->boneBounds();
+    if (skin.empty() || boxes.empty()) return transformBounds(mesh->bounds(), toWorld, nullptr, true);
+    // A skinned vertex is a weighted mean of where its bones would each put it, so it lies in
+    // the hull of the bones' own vertex boxes, each moved by its bone.
     Bounds out;
-    for (size_t i = 0; i < skin.size(); ++i) out = transformBounds(local, toWorld * skin[i], &out, i == 0);
+    bool first = true;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].min.x > boxes[i].max.x) continue;
+        // Bones past the skeleton count at rest.
+        const mat4& m = i < skin.size() ? skin[i] : mat4(1.0f);
+        out = transformBounds(boxes[i], toWorld * m, &out, first);
+        first = false;
+    }
     return out;
 }
 

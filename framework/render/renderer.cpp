@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <cstddef>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -45,8 +46,8 @@ struct MeshProgram {
     int stamp = -1;  // the camera pass whose frame uniforms it holds
     GLint model, normalMatrix, viewProjection, shadowViewProjection, outline;
     GLint color, texture, shadeColor, shadeThreshold, shadeSoftness, rimColor, rimStrength, rimPower, emissive,
-        transparent, lightDirection, lightColor, ambient, cameraPosition, receiveShadows, shadowMap, shadowSoftUv,
-        shadowBias, shadowStrength, outlineColor;
+        transparent, lightDirection, lightColor, ambient, cameraPosition, shadowMap, shadowSoftUv,
+        shadowBias, shadowStrength, outlineColor, shadowTaps;
 
     void build(const char* fragment, const std::string& defines) {
         id = link(shaders::kMeshVertex, fragment, defines);
@@ -70,12 +71,12 @@ struct MeshProgram {
         lightColor = u("uLightColor");
         ambient = u("uAmbient");
         cameraPosition = u("uCameraPosition");
-        receiveShadows = u("uReceiveShadows");
         shadowMap = u("uShadowMap");
         shadowSoftUv = u("uShadowSoftUv");
         shadowBias = u("uShadowBias");
         shadowStrength = u("uShadowStrength");
         outlineColor = u("uOutlineColor");
+        shadowTaps = u("uShadowTaps");
         glUseProgram(id);
         if (texture >= 0) glUniform1i(texture, 0);
         if (shadowMap >= 0) glUniform1i(shadowMap, 1);
@@ -95,12 +96,92 @@ struct DrawItem {
     int layer;
     Bounds bounds;
     std::uint64_t pose = 0;  // skinned: hash of this frame's bone matrices
+    const void* source = nullptr;  // the renderer component
+    PixelRect shadowTexels{};      // casters: the shadow-map texels it may cover
+};
+
+// Where the shadow map looks from and what it spans, in the light's view.
+struct ShadowFit {
+    bool valid = false;
+    vec3 dir{0, -1, 0};
+    float radius = 1.0f, nearZ = 0.1f, farZ = 1.0f;
+    mat4 view{1.0f};
+};
+
+struct CasterState {
+    std::uint64_t fingerprint = 0;
+    PixelRect texels{0, 0, 0, 0};
+    bool seen = false;
 };
 
 // FNV-1a over raw bytes: a cheap fingerprint of what went into the shadow map.
 void hashBytes(std::uint64_t& h, const void* data, size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(data);
     for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool isEmpty(const PixelRect& r) { return r.width <= 0 || r.height <= 0; }
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool sameRect(const PixelRect& a, const PixelRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The pixels of the viewport that points may cover, from their clip-space positions; the whole
+// viewport when one lies behind the camera.
+PixelRect screenRect(const mat4& viewProjection, const PixelRect& vp, const vec3* points, int count) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < count; ++i) {
+        vec4 c = viewProjection * vec4(points[i], 1.0f);
+        if (c.w <= 1e-4f) return vp;
+        float x = vp.x + (c.x / c.w * 0.5f + 0.5f) * vp.width, y = vp.y + (c.y / c.w * 0.5f + 0.5f) * vp.height;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    // A pixel of slack for rasterization rules.
+    PixelRect r{static_cast<int>(std::floor(x0)) - 1, static_cast<int>(std::floor(y0)) - 1, 0, 0};
+    r.width = static_cast<int>(std::ceil(x1)) + 1 - r.x;
+    r.height = static_cast<int>(std::ceil(y1)) + 1 - r.y;
+    return intersect(r, vp);
+}
+
+// The twelve edges of a box, as indices of corners().
+constexpr std::pair<int, int> kBoxEdges[12] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                               {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+
+// The part of segment a-b inside a box (slab clipping); false when none of it is.
+bool clipSegment(vec3 a, vec3 b, const Bounds& box, vec3& out0, vec3& out1) {
+    float t0 = 0.0f, t1 = 1.0f;
+    vec3 d = b - a;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-9f) {
+            if (a[k] < box.min[k] || a[k] > box.max[k]) return false;
+            continue;
+        }
+        float u = (box.min[k] - a[k]) / d[k], v = (box.max[k] - a[k]) / d[k];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    out0 = a + d * t0;
+    out1 = a + d * t1;
+    return true;
+}
+
+void corners(const Bounds& b, vec3 out[8]) {
+    for (int i = 0; i < 8; ++i)
+        out[i] = vec3((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
 }
 
 }  // namespace
@@ -116,13 +197,16 @@ struct Renderer::Impl {
     GLuint emptyVao = 0;
     GLuint bonesUbo = 0;
     GLuint shadowTex = 0, shadowFbo = 0;
-    FilterMode shadowFilter = FilterMode::Point;
     bool shadowActive = false;
     mat4 shadowViewProjection{1.0f};
-    // What the map holds: a fingerprint of its casters, and the texels they may have written.
-    std::uint64_t shadowFingerprint = 0;
-    PixelRect shadowWritten{0, 0, kShadowMapSize, kShadowMapSize};
+    ShadowFit fit;
+    // What the map holds of each caster (by its renderer): a fingerprint and the texels it may
+    // have written.
+    std::unordered_map<const void*, CasterState> casters;
     float shadowExtent = 1.0f;  // world width of the shadow map
+    std::vector<vec4> shadowRects;  // casters' footprints in map coordinates (min xy, max xy)
+    // Receivers with more indices are drawn whole with shadows rather than redrawn per band.
+    static constexpr int kMaxSplitIndices = 6000;
     std::unique_ptr<RenderTarget> glowA, glowB;
     std::unique_ptr<Texture2D> white;
     std::vector<DrawItem> items;
@@ -340,7 +424,7 @@ struct Renderer::Impl {
             if (!r->visible || !r->mesh || !r->material || !upload(*r->mesh)) continue;
             items.push_back({r->mesh.get(), r->mesh->gpu().vao, r->material.get(), r->transform().localToWorldMatrix(),
                              nullptr, r->castShadows && r->material->castShadows,
-                             r->receiveShadows && r->material->receiveShadows, r->object().layer, r->worldBounds()});
+                             r->receiveShadows && r->material->receiveShadows, r->object().layer, r->worldBounds(), 0, r});
         }
         for (SkinnedMeshRenderer* r : scene.findComponents<SkinnedMeshRenderer>()) {
             if (!r->visible || !r->mesh || !r->material) continue;
@@ -350,7 +434,7 @@ struct Renderer::Impl {
             items.push_back({r->mesh.get(), vao, r->material.get(), r->transform().localToWorldMatrix(), r,
                              r->castShadows && r->material->castShadows,
                              r->receiveShadows && r->material->receiveShadows, r->object().layer, r->worldBounds(),
-                             pose});
+                             pose, r});
         }
     }
 
@@ -368,10 +452,34 @@ struct Renderer::Impl {
         stats.triangles += g.indexCount / 3;
     }
 
-    // The sun's shadow map, fitted around every shadow caster.
+    // Corners of every caster (or every receiver) in a light view.
+    template <class F>
+    void forCorners(const mat4& view, bool casters, F&& f) const {
+        for (const DrawItem& it : items) {
+            if (casters ? !it.castShadows : !(it.castShadows || it.receiveShadows)) continue;
+            vec3 c[8];
+            corners(it.bounds, c);
+            for (const vec3& p : c) f(vec3(view * vec4(p, 1.0f)));
+        }
+    }
+
+    // Whether a fit still holds every caster across the light and every receiver along it, and
+    // is not much larger than the casters need.
+    bool fitHolds(const ShadowFit& f, vec3 dir, float radius) const {
+        if (!f.valid || glm::dot(f.dir, dir) < 0.99999f || radius < f.radius / 1.5f) return false;
+        bool ok = true;
+        forCorners(f.view, true, [&](vec3 p) {
+            ok = ok && std::abs(p.x) <= f.radius && std::abs(p.y) <= f.radius && p.z >= f.nearZ;
+        });
+        forCorners(f.view, false, [&](vec3 p) { ok = ok && p.z <= f.farZ; });
+        return ok;
+    }
+
+    // The sun's shadow map, fitted around every shadow caster. The fit is kept while the casters
+    // stay inside it, so a character that moves redraws only its own part of the map (and its
+    // shadow's edges do not crawl from frame to frame).
     void renderShadows(Light* sun, RenderStats& stats) {
         shadowActive = false;
-        if (!sun || sun->shadows == ShadowType::None) return;
         Bounds box;
         bool any = false;
         for (const DrawItem& it : items) {
@@ -384,46 +492,62 @@ struct Renderer::Impl {
             }
             any = true;
         }
-        if (!any) return;
+        if (!sun || sun->shadows == ShadowType::None || !any) {
+            fit.valid = false;
+            casters.clear();
+            return;
+        }
         vec3 dir = glm::normalize(sun->direction());
-        vec3 c = box.center();
         float r = std::max(glm::length(box.extents()), 1e-3f);
-        vec3 up = std::abs(dir.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-        vec3 eye = c - dir * (2.0f * r);
-        mat4 view = glm::lookAtLH(eye, c, up);
-        // Across the light the map fits the casters; along it, it reaches every receiver, however
-        // far behind the casters it lies.
-        float nearZ = r, farZ = 3.0f * r;
-        for (const DrawItem& it : items) {
-            if (!it.receiveShadows && !it.castShadows) continue;
-            for (int i = 0; i < 8; ++i) {
-                vec3 p((i & 1) ? it.bounds.max.x : it.bounds.min.x, (i & 2) ? it.bounds.max.y : it.bounds.min.y,
-                       (i & 4) ? it.bounds.max.z : it.bounds.min.z);
-                float d = glm::dot(p - eye, dir);
-                if (it.castShadows) nearZ = std::min(nearZ, d);
-                farZ = std::max(farZ, d);
-            }
+        bool refit = !fitHolds(fit, dir, r);
+        if (refit) {
+            // A little room, so small moves keep the fit.
+            fit.radius = r * 1.15f;
+            fit.dir = dir;
+            vec3 c = box.center();
+            vec3 up = std::abs(dir.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+            fit.view = glm::lookAtLH(c - dir * (2.0f * fit.radius), c, up);
+            // Along the light the map reaches every receiver, however far behind the casters.
+            float nearZ = fit.radius, farZ = 3.0f * fit.radius;
+            forCorners(fit.view, true, [&](vec3 p) { nearZ = std::min(nearZ, p.z); });
+            forCorners(fit.view, false, [&](vec3 p) { farZ = std::max(farZ, p.z); });
+            fit.nearZ = std::max(nearZ - 0.1f * fit.radius, 1e-3f);
+            fit.farZ = farZ + 0.1f * fit.radius;
+            fit.valid = true;
         }
-        nearZ = std::max(nearZ - 0.01f * r, 1e-3f);
-        farZ += 0.01f * r;
-        mat4 proj = glm::orthoLH_NO(-r, r, -r, r, nearZ, farZ);
-        shadowExtent = 2.0f * r;
-        shadowViewProjection = proj * view;
-        FilterMode want = sun->shadows == ShadowType::Soft ? FilterMode::Bilinear : FilterMode::Point;
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
-        if (want != shadowFilter) {
-            GLint f = want == FilterMode::Bilinear ? GL_LINEAR : GL_NEAREST;
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
-            shadowFilter = want;
-        }
+        shadowViewProjection =
+            glm::orthoLH_NO(-fit.radius, fit.radius, -fit.radius, fit.radius, fit.nearZ, fit.farZ) * fit.view;
+        shadowExtent = 2.0f * fit.radius;
         shadowActive = true;
 
-        // Nothing that casts moved: the map from the last frame still holds.
-        std::uint64_t fp = 14695981039346656037ull;
-        hashBytes(fp, &shadowViewProjection, sizeof shadowViewProjection);
-        for (const DrawItem& it : items) {
+        // Each caster's footprint in the map (receivers outside all of them are drawn without
+        // the map), and the texels to redraw: where casters that changed were and are now.
+        shadowRects.clear();
+        for (auto& [source, state] : casters) state.seen = false;
+        PixelRect dirty{0, 0, 0, 0};
+        auto addDirty = [&](const PixelRect& t) {
+            if (isEmpty(t)) return;
+            dirty = isEmpty(dirty) ? t : unite(dirty, t);
+        };
+        const PixelRect whole{0, 0, kShadowMapSize, kShadowMapSize};
+        for (DrawItem& it : items) {
             if (!it.castShadows) continue;
+            vec3 c[8];
+            corners(it.bounds, c);
+            vec4 rect(1e9f, 1e9f, -1e9f, -1e9f);
+            for (const vec3& p : c) {
+                vec4 q = shadowViewProjection * vec4(p, 1.0f);
+                vec2 uv = vec2(q.x, q.y) / q.w * 0.5f + 0.5f;
+                rect = vec4(glm::min(vec2(rect.x, rect.y), uv), glm::max(vec2(rect.z, rect.w), uv));
+            }
+            shadowRects.push_back(rect);
+            int x0 = static_cast<int>(std::floor(rect.x * kShadowMapSize)) - 2;
+            int y0 = static_cast<int>(std::floor(rect.y * kShadowMapSize)) - 2;
+            int x1 = static_cast<int>(std::ceil(rect.z * kShadowMapSize)) + 2;
+            int y1 = static_cast<int>(std::ceil(rect.w * kShadowMapSize)) + 2;
+            it.shadowTexels = intersect({x0, y0, x1 - x0, y1 - y0}, whole);
+
+            std::uint64_t fp = 14695981039346656037ull;
             std::uint64_t version = it.mesh->version();
             bool twoSided = it.material->doubleSided;
             hashBytes(fp, &it.mesh, sizeof it.mesh);
@@ -431,49 +555,39 @@ struct Renderer::Impl {
             hashBytes(fp, &it.model, sizeof it.model);
             hashBytes(fp, &it.pose, sizeof it.pose);
             hashBytes(fp, &twoSided, sizeof twoSided);
-        }
-        if (fp == shadowFingerprint) return;
-        shadowFingerprint = fp;
-
-        // Clear only texels the casters wrote last frame or may write now: the map is large and
-        // its clear is most of the pass on a software rasterizer.
-        int x0 = kShadowMapSize, y0 = kShadowMapSize, x1 = 0, y1 = 0;
-        for (const DrawItem& it : items) {
-            if (!it.castShadows) continue;
-            for (int i = 0; i < 8; ++i) {
-                vec3 p((i & 1) ? it.bounds.max.x : it.bounds.min.x, (i & 2) ? it.bounds.max.y : it.bounds.min.y,
-                       (i & 4) ? it.bounds.max.z : it.bounds.min.z);
-                vec4 q = shadowViewProjection * vec4(p, 1.0f);
-                float u = (q.x / q.w * 0.5f + 0.5f) * kShadowMapSize, v = (q.y / q.w * 0.5f + 0.5f) * kShadowMapSize;
-                x0 = std::min(x0, static_cast<int>(std::floor(u)) - 2);
-                y0 = std::min(y0, static_cast<int>(std::floor(v)) - 2);
-                x1 = std::max(x1, static_cast<int>(std::ceil(u)) + 2);
-                y1 = std::max(y1, static_cast<int>(std::ceil(v)) + 2);
+            CasterState& state = casters[it.source];
+            if (state.fingerprint != fp || !sameRect(state.texels, it.shadowTexels)) {
+                addDirty(state.texels);
+                addDirty(it.shadowTexels);
             }
+            state = {fp, it.shadowTexels, true};
         }
-        x0 = std::clamp(x0, 0, kShadowMapSize);
-        y0 = std::clamp(y0, 0, kShadowMapSize);
-        x1 = std::clamp(x1, 0, kShadowMapSize);
-        y1 = std::clamp(y1, 0, kShadowMapSize);
-        PixelRect now{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-        PixelRect clear = now;
-        if (shadowWritten.width > 0 && shadowWritten.height > 0) {
-            int cx0 = std::min(now.x, shadowWritten.x), cy0 = std::min(now.y, shadowWritten.y);
-            int cx1 = std::max(now.x + now.width, shadowWritten.x + shadowWritten.width);
-            int cy1 = std::max(now.y + now.height, shadowWritten.y + shadowWritten.height);
-            clear = {cx0, cy0, cx1 - cx0, cy1 - cy0};
+        for (auto i = casters.begin(); i != casters.end();) {
+            if (i->second.seen) {
+                ++i;
+                continue;
+            }
+            addDirty(i->second.texels);
+            i = casters.erase(i);
         }
-        shadowWritten = now;
+        if (refit) dirty = whole;
+        if (isEmpty(dirty)) return;  // nothing that casts moved: the map holds
 
+        // Only the dirty texels are cleared and drawn into: the map is large, and filling it is
+        // much of a frame on a software rasterizer.
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, kShadowMapSize, kShadowMapSize);
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(clear.x, clear.y, clear.width, clear.height);
+        bool partial = !sameRect(dirty, whole);
+        if (partial) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(dirty.x, dirty.y, dirty.width, dirty.height);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         glEnable(GL_POLYGON_OFFSET_FILL);
@@ -481,7 +595,7 @@ struct Renderer::Impl {
         glUseProgram(depth.id);
         glUniformMatrix4fv(depth.viewProjection, 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
         for (const DrawItem& it : items) {
-            if (!it.castShadows) continue;
+            if (!it.castShadows || isEmpty(intersect(it.shadowTexels, dirty))) continue;
             if (it.material->doubleSided) glDisable(GL_CULL_FACE);
             setModel(depth, it);
             drawMesh(it, stats);
@@ -489,6 +603,59 @@ struct Renderer::Impl {
             if (it.material->doubleSided) glEnable(GL_CULL_FACE);
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_SCISSOR_TEST);
+    }
+
+    // Half the soft penumbra in map coordinates: at least a texel and a half, so soft shadows are
+    // never harder than hard ones.
+    float softUv(Light* sun) const {
+        return sun ? std::max(sun->shadowSoftness * 0.5f / shadowExtent, 1.5f / kShadowMapSize) : 0.0f;
+    }
+
+    // Footprint i grown by the widest tap and a texel either side: where its shadow can fall.
+    vec4 shadowReach(size_t i, Light* sun) const {
+        float m = softUv(sun) + 2.0f / kShadowMapSize;
+        return shadowRects[i] + vec4(-m, -m, m, m);
+    }
+
+    // Where the camera can see a shadow on a receiver: for each footprint, the part of the
+    // receiver's box inside the footprint's column along the light, on screen.
+    PixelRect shadowScreenRect(const Camera& cam, Light* sun, const Bounds& receiver) const {
+        PixelRect vp = cam.pixelRect();
+        mat4 toWorld = glm::inverse(shadowViewProjection);
+        vec3 box[8];
+        corners(receiver, box);
+        std::vector<vec3> points;
+        for (size_t i = 0; i < shadowRects.size(); ++i) {
+            vec4 r = shadowReach(i, sun) * 2.0f - 1.0f;
+            // The column is a box in the map's clip space, the receiver's box in the world: the
+            // corners of their intersection lie where an edge of one passes through the other.
+            Bounds column;
+            column.min = vec3(r.x, r.y, -1.0f);
+            column.max = vec3(r.z, r.w, 1.0f);
+            vec3 col[8], inMap[8], colWorld[8];
+            corners(column, col);
+            for (int k = 0; k < 8; ++k) {
+                vec4 q = shadowViewProjection * vec4(box[k], 1.0f);
+                inMap[k] = vec3(q) / q.w;
+                vec4 w = toWorld * vec4(col[k], 1.0f);
+                colWorld[k] = vec3(w) / w.w;
+            }
+            for (const auto& [a, b] : kBoxEdges) {
+                vec3 p0, p1;
+                if (clipSegment(inMap[a], inMap[b], column, p0, p1)) {
+                    vec4 w0 = toWorld * vec4(p0, 1.0f), w1 = toWorld * vec4(p1, 1.0f);
+                    points.push_back(vec3(w0) / w0.w);
+                    points.push_back(vec3(w1) / w1.w);
+                }
+                if (clipSegment(colWorld[a], colWorld[b], receiver, p0, p1)) {
+                    points.push_back(p0);
+                    points.push_back(p1);
+                }
+            }
+        }
+        if (points.empty()) return {vp.x, vp.y, 0, 0};
+        return screenRect(cam.viewProjectionMatrix(), vp, points.data(), static_cast<int>(points.size()));
     }
 
     void setFrameUniforms(const MeshProgram& p, const Camera& cam, Light* sun) {
@@ -503,11 +670,10 @@ struct Renderer::Impl {
         glUniform3fv(p.ambient, 1, glm::value_ptr(amb));
         vec3 eye = cam.transform().position();
         glUniform3fv(p.cameraPosition, 1, glm::value_ptr(eye));
-        // At least a texel and a half, so soft shadows are never harder than hard ones.
-        float soft = sun ? std::max(sun->shadowSoftness * 0.5f / shadowExtent, 1.5f / kShadowMapSize) : 0.0f;
-        glUniform1f(p.shadowSoftUv, soft);
+        glUniform1f(p.shadowSoftUv, softUv(sun));
         glUniform1f(p.shadowBias, sun ? sun->shadowBias : 0.0f);
         glUniform1f(p.shadowStrength, sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 0.0f);
+        glUniform1i(p.shadowTaps, sun && sun->shadows == ShadowType::Soft ? 4 : 1);
     }
 
     void setMaterial(const MeshProgram& p, const Material& m) {
@@ -571,9 +737,10 @@ struct Renderer::Impl {
 
         ++stamp;
         int shadowMode = shadowActive ? (sun->shadows == ShadowType::Soft ? 2 : 1) : 0;
+        mat4 viewProjection = cam.viewProjectionMatrix();
         GLuint current = 0;
-        auto drawShaded = [&](const DrawItem& it) {
-            MeshProgram& p = shadingProgram(*it.material, shadowMode);
+        auto draw = [&](const DrawItem& it, int mode) {
+            MeshProgram& p = shadingProgram(*it.material, mode);
             if (p.id != current) {
                 glUseProgram(p.id);
                 current = p.id;
@@ -583,11 +750,35 @@ struct Renderer::Impl {
                 p.stamp = stamp;
             }
             setMaterial(p, *it.material);
-            glUniform1i(p.receiveShadows, it.receiveShadows ? 1 : 0);
             if (it.material->doubleSided) glDisable(GL_CULL_FACE);
             setModel(p, it);
             drawMesh(it, stats);
             if (it.material->doubleSided) glEnable(GL_CULL_FACE);
+        };
+        // Looking the shadow map up is most of a shaded pixel's cost on a software rasterizer, and
+        // it cannot skip the lookups per pixel. So a receiver reaching past the shadowed area is
+        // drawn in parts: that area with shadows, the bands around it without.
+        auto drawShaded = [&](const DrawItem& it) {
+            if (!shadowMode || !it.receiveShadows) return draw(it, 0);
+            vec3 c[8];
+            corners(it.bounds, c);
+            PixelRect all = screenRect(viewProjection, vp, c, 8);
+            PixelRect in = intersect(all, shadowScreenRect(cam, sun, it.bounds));
+            if (isEmpty(in)) return draw(it, 0);
+            if (sameRect(in, all) || it.mesh->gpu().indexCount > kMaxSplitIndices) return draw(it, shadowMode);
+            glScissor(in.x, in.y, in.width, in.height);
+            draw(it, shadowMode);
+            const PixelRect bands[4] = {
+                {all.x, all.y, all.width, in.y - all.y},
+                {all.x, in.y + in.height, all.width, all.y + all.height - in.y - in.height},
+                {all.x, in.y, in.x - all.x, in.height},
+                {in.x + in.width, in.y, all.x + all.width - in.x - in.width, in.height}};
+            for (const PixelRect& b : bands) {
+                if (isEmpty(b)) continue;
+                glScissor(b.x, b.y, b.width, b.height);
+                draw(it, 0);
+            }
+            glScissor(vp.x, vp.y, vp.width, vp.height);
         };
         for (auto& [d, it] : opaque) drawShaded(*it);
 

@@ -98,35 +98,39 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 
-uniform int uReceiveShadows;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowSoftUv;  // half the penumbra, in shadow-map coordinates
 uniform float uShadowBias;
 uniform float uShadowStrength;
+uniform int uShadowTaps;  // 1 for hard shadows, 4 for soft
 
 out vec4 oColor;
 
 #if SHADOWS > 0
-// Taps run in a loop whose count is zero where no shadow can fall (outside the map, or on the
-// side away from the light): llvmpipe skips a loop for pixel blocks with no lane left in it,
-// while it would run both sides of an if.
+// Taps run in a loop whose count is zero where no shadow can fall (outside every caster's
+// footprint, or on the side away from the light). llvmpipe leaves a loop as soon as no pixel of
+// the block is still in it, while it runs both sides of an if for every pixel; the count comes
+// from a uniform so that the compiler cannot unroll the loop into ifs.
 float shadowFactor(float ndl, bool wanted) {
     vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
-    bool inside = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0;
+    bool inside = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0;
+    int taps = (inside && wanted && p.z < 1.0) ? uShadowTaps : 0;
     // Surfaces turned away from the light need more bias to stay clear of their own depth.
     float z = p.z - uShadowBias * (1.0 + 3.0 * (1.0 - clamp(ndl, 0.0, 1.0)));
-#if SHADOWS == 1
-    int taps = (inside && wanted) ? 1 : 0;
     float sum = 0.0;
+#if SHADOWS == 1
     for (int i = 0; i < taps; ++i) sum += texture(uShadowMap, vec3(p.xy, z));
     return taps > 0 ? sum : 1.0;
 #else
-    // Soft: four bilinear comparisons on a rotated grid over the penumbra.
-    const vec2 offsets[4] = vec2[4](vec2(-0.75, -0.25), vec2(0.25, -0.75), vec2(0.75, 0.25), vec2(-0.25, 0.75));
-    int taps = (inside && wanted) ? 4 : 0;
-    float sum = 0.0;
-    for (int i = 0; i < taps; ++i) sum += texture(uShadowMap, vec3(p.xy + offsets[i] * uShadowSoftUv, z));
-    return taps > 0 ? sum * 0.25 : 1.0;
+    // Soft: comparisons on a rotated grid over the penumbra, each offset the last one turned a
+    // quarter. The taps lie several texels apart, so filtering each of them would change little
+    // and cost four fetches a tap on a software rasterizer.
+    vec2 offset = vec2(-0.75, -0.25) * uShadowSoftUv;
+    for (int i = 0; i < taps; ++i) {
+        sum += texture(uShadowMap, vec3(p.xy + offset, z));
+        offset = vec2(-offset.y, offset.x);
+    }
+    return taps > 0 ? sum / float(taps) : 1.0;
 #endif
 }
 #endif
@@ -145,7 +149,7 @@ void main() {
     float ndl = dot(n, -uLightDirection);
     float lit = smoothstep(uShadeThreshold - uShadeSoftness, uShadeThreshold + uShadeSoftness, ndl);
 #if SHADOWS > 0
-    lit *= mix(1.0, shadowFactor(ndl, uReceiveShadows != 0 && lit > 0.0), uShadowStrength);
+    lit *= mix(1.0, shadowFactor(ndl, lit > 0.0), uShadowStrength);
 #endif
     vec3 color = base.rgb * mix(uShadeColor * uAmbient * 2.0, uLightColor + uAmbient * 0.25, lit);
 #ifdef RIM

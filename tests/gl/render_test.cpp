@@ -199,6 +199,38 @@ TEST_F(GlFixture, ShadowsAppearOnlyWithShadowTypeOn) {
     }
 }
 
+// The map is redrawn only where casters changed: a moved caster's old shadow must go, and a
+// still caster's shadow must stay.
+TEST_F(GlFixture, MovingACasterRedrawsItsShadowAndKeepsTheOthers) {
+    Camera& cam = camera({0, 8, -0.01f}, {0, 0, 0});
+    sun({90, 0, 0}, ShadowType::Hard);  // straight down: a caster's shadow lies under it
+    auto& g = object(Mesh::plane(12, 12), Material::toon(vec4(1, 1, 1, 1)), {0, 0, 0}, "Ground");
+    g.castShadows = false;
+    auto casterMat = Material::toon(vec4(1, 0.5f, 0, 1));
+    object(Mesh::box(vec3(0.4f)), casterMat, {-1.5f, 1.0f, 1.0f}, "Still");
+    MeshRenderer& moving = object(Mesh::box(vec3(0.4f)), casterMat, {0.5f, 1.0f, 1.0f}, "Moving");
+    auto brightness = [&](vec3 world) {
+        Color32 c = at(cam.worldToScreenPoint(world));
+        return c.r + c.g + c.b;
+    };
+    frame();
+    int lit = brightness({1.5f, 0, -1.5f});
+    // The camera sees the caster itself above its shadow's middle; z = 0.85 is ground it sees,
+    // inside the shadow (which spans z 0.8 to 1.2).
+    EXPECT_LT(brightness({-1.5f, 0, 0.85f}), lit * 0.75);
+    EXPECT_LT(brightness({0.5f, 0, 0.85f}), lit * 0.75);
+    moving.transform().setPosition({0.0f, 1.0f, 1.0f});
+    frame();
+    EXPECT_LT(brightness({-1.5f, 0, 0.85f}), lit * 0.75) << "the still caster's shadow went";
+    EXPECT_LT(brightness({0.0f, 0, 0.85f}), lit * 0.75) << "no shadow where the caster is now";
+    EXPECT_NEAR(brightness({0.5f, 0, 0.85f}), lit, 6) << "the old shadow stayed";
+    // Gone altogether: its shadow goes too.
+    moving.visible = false;
+    frame();
+    EXPECT_NEAR(brightness({0.0f, 0, 0.85f}), lit, 6);
+    EXPECT_LT(brightness({-1.5f, 0, 0.85f}), lit * 0.75);
+}
+
 TEST_F(GlFixture, SkinnedMeshFollowsItsBones) {
     Camera& cam = camera({0, 1, -6}, {0, 1, 0});
     Object& rig = scene->createObject("Rig");

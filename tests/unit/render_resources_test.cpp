@@ -241,3 +241,54 @@ TEST(RenderSkinning, SkinMatricesAreIdentityAtBindAndFollowBones) {
     EXPECT_NEAR(moved.x, 0, 1e-4);
     EXPECT_NEAR(moved.y, 2, 1e-4);
 }
+
+// The posed box holds every skinned vertex (blended between bones too), and stays with the
+// limbs rather than growing by the whole mesh per bone.
+TEST(RenderSkinning, WorldBoundsHoldEveryPosedVertexAndStayTight) {
+    HeadlessRunner runner;
+    runner.registerScene("T", [](Scene&) {});
+    runner.load("T");
+    Scene& s = *runner.scene();
+    Object& body = s.createObject("Body");
+    Object& root = s.createObject("Root", &body);
+    Object& arm = s.createObject("Arm", &root);
+    arm.transform().setLocalPosition({0, 1, 0});
+    // A bar from y = 0 to 2: the lower half on the root, the upper half on the arm, and a
+    // vertex at the joint blended half and half.
+    auto bar = Mesh::capsule(0.1f, 2.0f, 8, 4);
+    for (vec3& p : bar->positions) p.y += 1.0f;
+    bar->positions.push_back({0.1f, 1.0f, 0});
+    for (const vec3& p : bar->positions) {
+        bool blended = p.y == 1.0f;
+        bar->boneIndices.push_back(glm::u16vec4(p.y > 1.0f ? 1 : 0, 1, 0, 0));
+        bar->boneWeights.push_back(blended ? vec4(0.5f, 0.5f, 0, 0) : vec4(1, 0, 0, 0));
+    }
+    auto& skin = body.addComponent<SkinnedMeshRenderer>();
+    skin.mesh = bar;
+    skin.bones = {&root.transform(), &arm.transform()};
+    skin.captureBindPoses();
+    body.transform().setPosition({3, 0, 0});
+    arm.transform().setLocalRotation(angleAxis(120, kForward));
+    root.transform().setLocalRotation(angleAxis(20, kRight));
+    auto holdsEveryVertex = [&] {
+        Bounds b = skin.worldBounds();
+        std::vector<mat4> m = skin.skinMatrices();
+        mat4 toWorld = body.transform().localToWorldMatrix();
+        for (size_t v = 0; v < bar->positions.size(); ++v) {
+            mat4 k = m[bar->boneIndices[v][0]] * bar->boneWeights[v][0] +
+                     m[bar->boneIndices[v][1]] * bar->boneWeights[v][1];
+            vec3 p = vec3(toWorld * k * vec4(bar->positions[v], 1.0f));
+            for (int a = 0; a < 3; ++a)
+                if (p[a] < b.min[a] - 1e-4f || p[a] > b.max[a] + 1e-4f) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(holdsEveryVertex());
+    // Folded over, the bar reaches about 1 unit up; the whole bar moved by each bone would
+    // reach 2 units up.
+    EXPECT_LT(skin.worldBounds().max.y, 1.2f);
+    // A changed mesh is seen after markModified().
+    for (vec3& p : bar->positions) p *= 2.0f;
+    bar->markModified();
+    EXPECT_TRUE(holdsEveryVertex());
+}
