@@ -11,6 +11,7 @@
 
 #include "framework/core/log.h"
 #include "framework/render/gl_program.h"
+#include "framework/render/camera.h"
 #include "framework/render/gpu.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"
@@ -463,10 +464,29 @@ struct Renderer::Impl {
         }
     }
 
+    // The world size of a screen pixel at the casters, for the camera that sees them finest.
+    static float finestPixel(const Bounds& casters, std::uint32_t layers) {
+        float best = 1e30f;
+        float reach = glm::length(casters.extents());
+        for (Camera* c : Camera::allEnabled()) {
+            PixelRect vp = c->pixelRect();
+            if (!(c->cullingMask & layers) || vp.height <= 0) continue;
+            float size = 2.0f * c->orthographicSize / vp.height;
+            if (!c->orthographic) {
+                float d = glm::dot(casters.center() - c->transform().position(), c->transform().forward()) - reach;
+                d = std::max(d, c->nearClip);
+                size = 2.0f * d * std::tan(glm::radians(c->fieldOfView) * 0.5f) / vp.height;
+            }
+            best = std::min(best, size);
+        }
+        return best;
+    }
+
     // Whether a fit still holds every caster across the light and every receiver along it, and
-    // is not much larger than the casters need.
+    // is not much larger than wanted.
     bool fitHolds(const ShadowFit& f, vec3 dir, float radius) const {
-        if (!f.valid || glm::dot(f.dir, dir) < 0.99999f || radius < f.radius / 1.5f) return false;
+        if (!f.valid || glm::dot(f.dir, dir) < 0.99999f || f.radius > radius * 1.5f || f.radius < radius)
+            return false;
         bool ok = true;
         forCorners(f.view, true, [&](vec3 p) {
             ok = ok && std::abs(p.x) <= f.radius && std::abs(p.y) <= f.radius && p.z >= f.nearZ;
@@ -498,7 +518,12 @@ struct Renderer::Impl {
             return;
         }
         vec3 dir = glm::normalize(sun->direction());
-        float r = std::max(glm::length(box.extents()), 1e-3f);
+        // The map spans the casters, but its texels need not be much finer than half a screen
+        // pixel: a far or small character then fills less of it, and redrawing it costs less.
+        std::uint32_t layers = 0;
+        for (const DrawItem& it : items)
+            if (it.castShadows) layers |= 1u << (it.layer & 31);
+        float r = std::max({glm::length(box.extents()), 0.25f * kShadowMapSize * finestPixel(box, layers), 1e-3f});
         bool refit = !fitHolds(fit, dir, r);
         if (refit) {
             // A little room, so small moves keep the fit.
