@@ -3,15 +3,15 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <cstddef>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <unordered_map>
 
 #include "framework/core/log.h"
-#include "framework/render/gl_program.h"
 #include "framework/render/camera.h"
+#include "framework/render/gl_program.h"
 #include "framework/render/gpu.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"
@@ -464,9 +464,10 @@ struct Renderer::Impl {
         }
     }
 
-    // The world size of a screen pixel at the casters, for the camera that sees them finest.
+    // The world size of a screen pixel at the casters, for the camera that sees them finest; 0
+    // when no camera sees them.
     static float finestPixel(const Bounds& casters, std::uint32_t layers) {
-        float best = 1e30f;
+        float best = 0.0f;
         float reach = glm::length(casters.extents());
         for (Camera* c : Camera::allEnabled()) {
             PixelRect vp = c->pixelRect();
@@ -477,7 +478,7 @@ struct Renderer::Impl {
                 d = std::max(d, c->nearClip);
                 size = 2.0f * d * std::tan(glm::radians(c->fieldOfView) * 0.5f) / vp.height;
             }
-            best = std::min(best, size);
+            if (size > 0.0f && (best == 0.0f || size < best)) best = size;
         }
         return best;
     }

@@ -107,10 +107,11 @@ uniform int uShadowTaps;  // 1 for hard shadows, 4 for soft
 out vec4 oColor;
 
 #if SHADOWS > 0
-// Taps run in a loop whose count is zero where no shadow can fall (outside every caster's
-// footprint, or on the side away from the light). llvmpipe leaves a loop as soon as no pixel of
-// the block is still in it, while it runs both sides of an if for every pixel; the count comes
-// from a uniform so that the compiler cannot unroll the loop into ifs.
+// Taps run in a loop whose count is zero where no shadow can fall (outside the map, or on the
+// side away from the light). llvmpipe leaves a loop once no pixel of the block is still in it
+// (after one pass), while it runs both sides of an if for every pixel; the count comes from a
+// uniform so that the compiler cannot unroll the loop into ifs. The renderer also draws the
+// parts of a receiver that no shadow can reach with a program without any taps.
 float shadowFactor(float ndl, bool wanted) {
     vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
     bool inside = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0;
