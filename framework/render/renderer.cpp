@@ -812,6 +812,9 @@ struct Renderer::Impl {
         bool anyOutline = false;
         for (auto& [d, it] : opaque) anyOutline |= it->material->outlineWidth > 0;
         if (anyOutline) {
+            // Hand the shaded pass to the rasterizer first: a software rasterizer starts on queued
+            // draws only at a flush, and the shells are as many triangles again to set up.
+            glFlush();
             glUseProgram(outline.id);
             mat4 vpm = cam.viewProjectionMatrix();
             glUniformMatrix4fv(outline.viewProjection, 1, GL_FALSE, glm::value_ptr(vpm));
