@@ -199,7 +199,7 @@ struct Renderer::Impl {
     GLuint bonesUbo = 0;
     GLuint shadowTex = 0, shadowFbo = 0;
     bool shadowActive = false;
-    mat4 shadowViewProjection{1.0f};
+    mat4 shadowViewProjection{1.0f}, shadowToWorld{1.0f};
     ShadowFit fit;
     // What the map holds of each caster (by its renderer): a fingerprint and the texels it may
     // have written.
@@ -543,6 +543,7 @@ struct Renderer::Impl {
         }
         shadowViewProjection =
             glm::orthoLH_NO(-fit.radius, fit.radius, -fit.radius, fit.radius, fit.nearZ, fit.farZ) * fit.view;
+        shadowToWorld = glm::inverse(shadowViewProjection);
         shadowExtent = 2.0f * fit.radius;
         shadowActive = true;
 
@@ -648,7 +649,7 @@ struct Renderer::Impl {
     // receiver's box inside the footprint's column along the light, on screen.
     PixelRect shadowScreenRect(const Camera& cam, Light* sun, const Bounds& receiver) const {
         PixelRect vp = cam.pixelRect();
-        mat4 toWorld = glm::inverse(shadowViewProjection);
+        const mat4& toWorld = shadowToWorld;
         vec3 box[8];
         corners(receiver, box);
         std::vector<vec3> points;
