@@ -1,6 +1,6 @@
 // `vantrel inspect FILE.vtm`: prints the file's character, save time and the key count of every
 // curve as one line of JSON, read with the editor's own reader. A file the editor would refuse
-// gets the editor's message on standard error and exit status 1.
+// gets the editor's message on standard error and exit status 1; a missing one is named missing.
 #include "apps/vantrel/inspect.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "app/animation/animation_file.h"
 #include "app/animation/track_layout.h"
+#include "framework/core/files.h"
 
 namespace vantrel {
 
@@ -15,6 +16,11 @@ int runInspect(int argc, char** argv) {
     if (argc != 3) {
         std::fputs("usage: vantrel inspect FILE.vtm\n", stderr);
         return 2;
+    }
+    // A missing file is a mistyped name, not a damaged file: say only that.
+    if (!fw::files::exists(argv[2])) {
+        std::fprintf(stderr, "vantrel: %s: there is no such file\n", argv[2]);
+        return 1;
     }
     std::string error;
     auto data = readAnimationFile(argv[2], &error);

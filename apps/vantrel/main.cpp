@@ -1,12 +1,15 @@
 // The Vantrel app. It opens the editor in a window (or offscreen, or headless for scripted
 // sessions), and offers subcommands that need no window.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/animation/animation_controller.h"
+#include "apps/vantrel/args.h"
 #include "apps/vantrel/inspect.h"
 #include "apps/vantrel/sample.h"
 #include "apps/vantrel/script.h"
@@ -15,6 +18,7 @@
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
+#include "framework/core/paths.h"
 #include "framework/render/renderer.h"
 #include "framework/render/window.h"
 #include "framework/scene/scene.h"
@@ -27,11 +31,11 @@ void usage() {
         "       vantrel inspect FILE.vtm   print a saved animation's summary as JSON\n"
         "       vantrel sample --screenshot FILE [--frames N] [--offscreen]   render the renderer's sample scene\n"
         "options:\n"
-        "  --character NAME   open the editor on this character (default Tilbo)\n"
-        "  --open FILE.vtm    load this animation into the editor\n"
+        "  --character NAME   open the editor on this character, in any case (default Tilbo)\n"
+        "  --open FILE.vtm    load this animation (a bare NAME: NAME.vtm in the data folder)\n"
         "  --script FILE      run a scripted session (see the README), then exit\n"
         "  --screenshot FILE  after the frames (or the script), save the screen as PNG and exit\n"
-        "  --frames N         run N frames, then exit\n"
+        "  --frames N         run N frames (0 to 1000000), then exit\n"
         "  --offscreen        draw without a window (EGL, no display needed)\n"
         "  --headless         no graphics at all (scripted sessions and checks)\n"
         "  --size WxH         window or screen size in pixels (default 1280x720)\n"
@@ -48,6 +52,41 @@ struct Options {
     int width = 1280, height = 720;
     bool touch = false;
 };
+
+// The canonical spelling of a character name typed in any case; empty when there is none.
+std::string characterNamed(const std::string& typed) {
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    for (std::string_view n : vantrel::chars::kCharacterNames)
+        if (lower(n) == lower(typed)) return std::string(n);
+    return {};
+}
+
+// `--open` takes a path, or the name of a saved animation: a word with no folder in it that is
+// not a file here is looked for in the data directory, with ".vtm" added when it has none.
+bool findAnimation(const std::string& given, std::string& path) {
+    if (fw::files::exists(given)) {
+        path = given;
+        return true;
+    }
+    std::string tried;
+    if (given.find('/') == std::string::npos && !given.empty()) {
+        std::string name = given;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".vtm") != 0) name += ".vtm";
+        tried = fw::files::join(fw::paths::persistentDataPath(), name);
+        if (fw::files::exists(tried)) {
+            path = tried;
+            return true;
+        }
+    }
+    std::string message = "vantrel: cannot open " + given + ": there is no such file";
+    if (!tried.empty()) message += " (nor " + tried + ")";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return false;
+}
 
 bool parse(int argc, char** argv, Options& o, int& status) {
     for (int i = 1; i < argc; ++i) {
@@ -74,11 +113,20 @@ bool parse(int argc, char** argv, Options& o, int& status) {
             if (!value(o.screenshot)) return status = 2, false;
         } else if (a == "--frames") {
             if (!value(v)) return status = 2, false;
-            o.frames = std::atoi(v.c_str());
+            if (!vantrel::parseWholeNumber(v, 0, vantrel::kMaxFrames, o.frames)) {
+                std::fprintf(stderr, "vantrel: --frames takes a whole number from 0 to %d, not \"%s\"\n",
+                             vantrel::kMaxFrames, v.c_str());
+                return status = 2, false;
+            }
         } else if (a == "--size") {
-            if (!value(v) || std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 64 ||
-                o.height < 64 || o.width > 8192 || o.height > 8192) {
-                std::fprintf(stderr, "vantrel: --size takes WIDTHxHEIGHT, for example 1280x720\n");
+            if (!value(v)) return status = 2, false;
+            size_t x = v.find('x');
+            if (x == std::string::npos || !vantrel::parseWholeNumber(v.substr(0, x), 64, 8192, o.width) ||
+                !vantrel::parseWholeNumber(v.substr(x + 1), 64, 8192, o.height)) {
+                std::fprintf(stderr,
+                             "vantrel: --size takes WIDTHxHEIGHT, each from 64 to 8192 pixels (for example "
+                             "1280x720), not \"%s\"\n",
+                             v.c_str());
                 return status = 2, false;
             }
         } else if (a == "--help" || a == "-h") {
@@ -90,12 +138,16 @@ bool parse(int argc, char** argv, Options& o, int& status) {
             return status = 2, false;
         }
     }
-    bool known = false;
-    for (std::string_view n : vantrel::chars::kCharacterNames) known = known || n == o.character;
-    if (!known) {
-        std::fprintf(stderr, "vantrel: no character named %s\n", o.character.c_str());
+    std::string character = characterNamed(o.character);
+    if (character.empty()) {
+        std::string all;
+        for (std::string_view n : vantrel::chars::kCharacterNames) (all += all.empty() ? "" : ", ") += n;
+        std::fprintf(stderr, "vantrel: no character named %s; the characters are %s\n", o.character.c_str(),
+                     all.c_str());
         return status = 2, false;
     }
+    o.character = character;
+    if (!o.open.empty() && !findAnimation(o.open, o.open)) return status = 1, false;
     return true;
 }
 

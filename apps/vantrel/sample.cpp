@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "apps/vantrel/args.h"
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
 #include "framework/render/renderer.h"
@@ -24,15 +25,20 @@ struct SampleOptions {
     fw::SampleSceneOptions scene;
 };
 
-bool parse(int argc, char** argv, SampleOptions& o) {
+// False with `error` set (empty: only the usage line is needed) when the arguments are wrong.
+bool parse(int argc, char** argv, SampleOptions& o, std::string& error) {
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         bool more = i + 1 < argc;
         if (a == "--screenshot" && more) {
             o.path = argv[++i];
         } else if (a == "--frames" && more) {
-            o.frames = std::atoi(argv[++i]);
-            if (o.frames < 1 || o.frames > 100000) return false;
+            std::string v = argv[++i];
+            if (!parseWholeNumber(v, 1, kMaxFrames, o.frames)) {
+                error = "--frames takes a whole number from 1 to " + std::to_string(kMaxFrames) + ", not \"" + v +
+                        "\"";
+                return false;
+            }
         } else if (a == "--offscreen") {
             o.offscreen = true;
         } else if (a == "--glow") {
@@ -42,7 +48,7 @@ bool parse(int argc, char** argv, SampleOptions& o) {
             if (v == "none") o.scene.shadows = fw::ShadowType::None;
             else if (v == "hard") o.scene.shadows = fw::ShadowType::Hard;
             else if (v == "soft") o.scene.shadows = fw::ShadowType::Soft;
-            else return false;
+            else return error = "--shadows takes none, hard or soft, not \"" + v + "\"", false;
         } else {
             return false;
         }
@@ -54,7 +60,9 @@ bool parse(int argc, char** argv, SampleOptions& o) {
 
 int runSample(int argc, char** argv) {
     SampleOptions o;
-    if (!parse(argc, argv, o)) {
+    std::string error;
+    if (!parse(argc, argv, o, error)) {
+        if (!error.empty()) std::fprintf(stderr, "vantrel: %s\n", error.c_str());
         std::fprintf(stderr,
                      "usage: vantrel sample --screenshot FILE [--frames N] [--offscreen] [--glow] "
                      "[--shadows none|hard|soft]\n");

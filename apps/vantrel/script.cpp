@@ -1,9 +1,10 @@
 #include "apps/vantrel/script.h"
 
-#include <charconv>
+#include <cctype>
 #include <map>
 #include <sstream>
 
+#include "apps/vantrel/args.h"
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
@@ -18,44 +19,58 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct Verb {
-    int minArgs;
-    int maxArgs;
+// What each argument must be; a script is checked whole against this before it runs.
+enum class Arg {
+    Word,     // any word (an object name, a file)
+    Coord,    // a pixel coordinate or offset
+    Frames,   // a frame count
+    Finger,   // a touch id
+    Pointer,  // left, right or touch
+    Button,   // left or right
+    KeyName,  // see keyByName
+    Steps,    // scroll wheel steps
 };
 
-// verb -> argument counts. Coordinates are window pixels from the top-left corner, as in a
+struct Verb {
+    std::vector<Arg> required;
+    std::vector<Arg> optional;
+    bool anyWords = false;  // takes any number of words instead (type)
+};
+
+// Coordinates and offsets beyond this are mistakes, not positions on any screen.
+constexpr float kMaxCoord = 1e6f;
+constexpr float kMaxScrollSteps = 1000.0f;
+constexpr int kMaxFinger = 99;
+
+// verb -> arguments. Coordinates are window pixels from the top-left corner, as in a
 // screenshot; offsets are pixels right and down.
 const std::map<std::string, Verb>& verbs() {
+    using A = Arg;
     static const std::map<std::string, Verb> v = {
-        {"press", {1, 1}},          // press NAME: click a control (or an object) by name
-        {"drag", {5, 6}},           // drag X Y DX DY FRAMES [left|right|touch]
-        {"drag-object", {4, 5}},    // drag-object NAME DX DY FRAMES [left|right|touch]
-        {"mouse-down", {2, 3}},     // mouse-down X Y [left|right]
-        {"mouse-move", {2, 2}},     // mouse-move X Y
-        {"mouse-up", {0, 1}},       // mouse-up [left|right]
-        {"touch-down", {3, 3}},     // touch-down ID X Y
-        {"touch-move", {3, 3}},     // touch-move ID X Y
-        {"touch-up", {1, 1}},       // touch-up ID
-        {"scroll", {1, 1}},         // scroll STEPS (positive: forward)
-        {"type", {0, 1000}},        // type TEXT...
-        {"key", {1, 1}},            // key NAME (Left, Right, Up, Down, Escape, Return, Backspace, ...)
-        {"wait", {1, 1}},           // wait FRAMES
-        {"screenshot", {1, 1}},     // screenshot FILE.png
-        {"quit", {0, 0}},
+        {"press", {{A::Word}, {}}},                                                // press NAME
+        {"drag", {{A::Coord, A::Coord, A::Coord, A::Coord, A::Frames}, {A::Pointer}}},  // X Y DX DY FRAMES
+        {"drag-object", {{A::Word, A::Coord, A::Coord, A::Frames}, {A::Pointer}}},  // NAME DX DY FRAMES
+        {"mouse-down", {{A::Coord, A::Coord}, {A::Button}}},                        // X Y [left|right]
+        {"mouse-move", {{A::Coord, A::Coord}, {}}},                                 // X Y
+        {"mouse-up", {{}, {A::Button}}},                                            // [left|right]
+        {"touch-down", {{A::Finger, A::Coord, A::Coord}, {}}},                      // ID X Y
+        {"touch-move", {{A::Finger, A::Coord, A::Coord}, {}}},                      // ID X Y
+        {"touch-up", {{A::Finger}, {}}},                                            // ID
+        {"scroll", {{A::Steps}, {}}},                                               // STEPS (+: forward)
+        {"type", {{}, {}, true}},                                                   // TEXT...
+        {"key", {{A::KeyName}, {}}},                                                // NAME
+        {"wait", {{A::Frames}, {}}},                                                // FRAMES
+        {"screenshot", {{A::Word}, {}}},                                            // FILE.png
+        {"quit", {{}, {}}},
     };
     return v;
 }
 
-bool parseNumber(const std::string& s, float& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-}
+bool parseNumber(const std::string& s, float& out) { return parseFiniteNumber(s, kMaxCoord, out); }
 
-bool parseInt(const std::string& s, int& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-}
+bool parseCount(const std::string& s, int& out) { return parseWholeNumber(s, 0, kMaxFrames, out); }
 
+// Letters in either case, digits, and the named keys.
 fw::Key keyByName(const std::string& n) {
     static const std::map<std::string, fw::Key> keys = {
         {"Left", fw::Key::LeftArrow},   {"Right", fw::Key::RightArrow}, {"Up", fw::Key::UpArrow},
@@ -65,10 +80,46 @@ fw::Key keyByName(const std::string& n) {
         {"End", fw::Key::End}};
     auto it = keys.find(n);
     if (it != keys.end()) return it->second;
-    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return static_cast<fw::Key>(static_cast<int>(fw::Key::A) + (n[0] - 'a'));
+    if (n.size() == 1 && std::isalpha(static_cast<unsigned char>(n[0]))) {
+        int letter = std::tolower(static_cast<unsigned char>(n[0])) - 'a';
+        return static_cast<fw::Key>(static_cast<int>(fw::Key::A) + letter);
+    }
     if (n.size() == 1 && n[0] >= '0' && n[0] <= '9')
         return static_cast<fw::Key>(static_cast<int>(fw::Key::Num0) + (n[0] - '0'));
     return fw::Key::Unknown;
+}
+
+// Empty when `word` is a valid argument of that kind, else what is wrong with it.
+std::string checkArg(Arg kind, const std::string& word) {
+    float f;
+    int i;
+    std::string quoted = "\"" + word + "\"";
+    switch (kind) {
+        case Arg::Word:
+            return {};
+        case Arg::Coord:
+            if (parseNumber(word, f)) return {};
+            return quoted + " is not a number (pixels, at most 1000000 either way)";
+        case Arg::Frames:
+            if (parseCount(word, i)) return {};
+            return quoted + " is not a frame count (a whole number from 0 to " + std::to_string(kMaxFrames) + ")";
+        case Arg::Finger:
+            if (parseWholeNumber(word, 0, kMaxFinger, i)) return {};
+            return quoted + " is not a touch id (a whole number from 0 to " + std::to_string(kMaxFinger) + ")";
+        case Arg::Pointer:
+            if (word == "left" || word == "right" || word == "touch") return {};
+            return "unknown pointer " + quoted + " (left, right or touch)";
+        case Arg::Button:
+            if (word == "left" || word == "right") return {};
+            return "unknown button " + quoted + " (left or right)";
+        case Arg::KeyName:
+            if (keyByName(word) != fw::Key::Unknown) return {};
+            return "unknown key " + quoted;
+        case Arg::Steps:
+            if (parseFiniteNumber(word, kMaxScrollSteps, f)) return {};
+            return quoted + " is not a number of scroll steps (at most 1000 either way)";
+    }
+    return {};
 }
 
 class Runner {
@@ -157,7 +208,7 @@ private:
             return true;
         };
         auto count = [&](size_t i, int& v) {
-            if (!parseInt(a[i], v) || v < 0) return fail("\"" + a[i] + "\" is not a frame count");
+            if (!parseCount(a[i], v)) return fail("\"" + a[i] + "\" is not a frame count");
             return true;
         };
         if (c.verb == "press") {
@@ -219,7 +270,7 @@ private:
         }
         if (c.verb == "touch-down" || c.verb == "touch-move" || c.verb == "touch-up") {
             int id;
-            if (!count(0, id)) return false;
+            if (!parseWholeNumber(a[0], 0, kMaxFinger, id)) return fail("\"" + a[0] + "\" is not a touch id");
             fw::vec2 p = last_[id];
             if (c.verb != "touch-up") {
                 float x, y;
@@ -236,7 +287,7 @@ private:
         }
         if (c.verb == "scroll") {
             float steps;
-            if (!num(0, steps)) return false;
+            if (!parseFiniteNumber(a[0], kMaxScrollSteps, steps)) return fail("\"" + a[0] + "\" is not a number");
             in.injectScroll({0, steps});
             step();
             return true;
@@ -340,10 +391,16 @@ ScriptResult parseScript(const std::string& text, std::vector<ScriptCommand>& ou
         auto it = verbs().find(c.verb);
         if (it == verbs().end())
             return {false, false, "script line " + std::to_string(number) + ": unknown command \"" + c.verb + "\""};
-        int n = static_cast<int>(c.args.size());
-        if (n < it->second.minArgs || n > it->second.maxArgs)
+        const Verb& verb = it->second;
+        size_t n = c.args.size();
+        if (!verb.anyWords && (n < verb.required.size() || n > verb.required.size() + verb.optional.size()))
             return {false, false,
                     "script line " + std::to_string(number) + ": wrong number of arguments for \"" + c.verb + "\""};
+        for (size_t i = 0; i < n && !verb.anyWords; ++i) {
+            Arg kind = i < verb.required.size() ? verb.required[i] : verb.optional[i - verb.required.size()];
+            std::string wrong = checkArg(kind, c.args[i]);
+            if (!wrong.empty()) return {false, false, "script line " + std::to_string(number) + ": " + wrong};
+        }
         out.push_back(std::move(c));
     }
     return {};

@@ -1,43 +1,69 @@
-// The app driven through scripted sessions, as users and bug reports drive it.
+// The app driven from its command line and through scripted sessions, as users and bug reports
+// drive it: headless runs of the real binary in a private data directory.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/animation/animation_file.h"
+#include "content/characters/characters.h"
+
 namespace {
+
+namespace fs = std::filesystem;
 
 struct AppRun {
     int status = -1;
     std::string output;
 };
 
-// Runs the app binary with a script, headless unless told otherwise, in a private data dir.
-AppRun runApp(const std::string& script, const std::string& extra = "--headless") {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("vantrel-script-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::path file = dir / "session.txt";
-    std::ofstream(file) << script;
-    std::string cmd = "VANTREL_DATA_DIR='" + dir.string() + "' '" + VANTREL_BINARY + "' " + extra + " --script '" +
-                      file.string() + "' 2>&1";
-    AppRun r;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) r.output += buf;
-        int st = ::pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+class App : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        data = fs::temp_directory_path() /
+               ("vantrel-app-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        work = data.string() + "-cwd";
+        fs::remove_all(data);
+        fs::remove_all(work);
+        fs::create_directories(data);
+        fs::create_directories(work);
+        // Not the first launch, so no info panel covers the controls.
+        std::ofstream(data / "preferences.txt") << "firstTime=yes\n";
     }
-    fs::remove_all(dir);
-    return r;
-}
+    void TearDown() override {
+        fs::remove_all(data);
+        fs::remove_all(work);
+    }
 
-}  // namespace
+    // Runs the binary with these arguments (already quoted where needed) in its own working folder.
+    AppRun run(const std::string& args) {
+        std::string cmd = "cd '" + work.string() + "' && VANTREL_DATA_DIR='" + data.string() + "' '" +
+                          VANTREL_BINARY + "' " + args + " 2>&1";
+        AppRun r;
+        if (FILE* p = ::popen(cmd.c_str(), "r")) {
+            char buf[512];
+            while (std::fgets(buf, sizeof buf, p)) r.output += buf;
+            int st = ::pclose(p);
+            r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        }
+        return r;
+    }
+    // Runs a script, headless unless told otherwise.
+    AppRun runScript(const std::string& script, const std::string& extra = "--headless") {
+        fs::path file = data / "session.txt";
+        std::ofstream(file) << script;
+        return run(extra + " --script '" + file.string() + "'");
+    }
+    fs::path data, work;
+};
 
-TEST(AppScript, MistakesStopTheScriptNamingTheLine) {
+TEST_F(App, MistakesStopTheScriptNamingTheLine) {
     struct Case {
         const char* script;
         const char* message;
@@ -45,21 +71,147 @@ TEST(AppScript, MistakesStopTheScriptNamingTheLine) {
         {"wait 2\nfly away\n", "script line 2: unknown command \"fly\""},
         {"# comment\n\npress NoSuchButton\n", "script line 3: no active object named \"NoSuchButton\""},
         {"wait many\n", "script line 1: \"many\" is not a frame count"},
+        {"wait -1\n", "script line 1: \"-1\" is not a frame count"},
+        {"wait 2.5\n", "script line 1: \"2.5\" is not a frame count"},
+        {"wait 10x\n", "script line 1: \"10x\" is not a frame count"},
+        {"wait 99999999999\n", "script line 1: \"99999999999\" is not a frame count"},
         {"drag 1 2 3\n", "script line 1: wrong number of arguments for \"drag\""},
+        {"drag 1 nan 3 4 5\n", "script line 1: \"nan\" is not a number"},
+        {"drag 1 2 3 4 5 middle\n", "script line 1: unknown pointer \"middle\""},
+        {"drag-object More 1e9 0 5\n", "script line 1: \"1e9\" is not a number"},
+        {"mouse-down 1 2 touch\n", "script line 1: unknown button \"touch\""},
+        {"touch-down -1 5 5\n", "script line 1: \"-1\" is not a touch id"},
+        {"scroll inf\n", "script line 1: \"inf\" is not a number of scroll steps"},
         {"key Hyper\n", "script line 1: unknown key \"Hyper\""},
+        {"key AB\n", "script line 1: unknown key \"AB\""},
     };
     for (const Case& c : cases) {
-        AppRun r = runApp(c.script);
+        AppRun r = runScript(c.script);
         EXPECT_EQ(r.status, 1) << c.script;
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.script << r.output;
     }
 }
 
-TEST(AppScript, AScriptPressesControlsAndQuits) {
-    // A script is checked whole before it runs: a bad last line stops it at once.
-    AppRun r = runApp("press More\nwait 20\nquit\nbogus\n");
+TEST_F(App, AScriptIsCheckedWholeBeforeItRuns) {
+    // The bad last line stops it before the first line saves anything.
+    AppRun r = runScript("press More\nwait 30\npress SaveLoad\nwait 30\npress SaveNew\nwait 30\ntype walk\n"
+                         "press SaveNameConfirm\nwait 30\nwait 1.5\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.output.find("script line 4"), std::string::npos) << r.output;
-    AppRun ok = runApp("press More\nwait 20\nkey Right\ndrag 640 360 40 0 5 right\nscroll 1\nquit\n");
+    EXPECT_NE(r.output.find("script line 10"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(data / "walk.vtm"));
+}
+
+TEST_F(App, AScriptPosesKeysAndSavesThroughTheControls) {
+    // Record on, the hand dragged up at frame 1, three frames on with the arrow key, dragged down,
+    // then saved under a typed name. Every step shows in the saved file.
+    AppRun r = runScript(
+        "press Record\n"
+        "drag-object \"Left Hand\" 0 -40 10\n"
+        "key Right\nkey Right\nkey Right\n"
+        "drag-object \"Left Hand\" 0 80 10\n"
+        "press More\nwait 30\n"
+        "press SaveLoad\nwait 30\n"
+        "press SaveNew\nwait 30\n"
+        "type walk\n"
+        "press SaveNameConfirm\nwait 30\n"
+        "quit\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    auto file = vantrel::readAnimationFile((data / "walk.vtm").string(), &error);
+    ASSERT_TRUE(file) << error << "\n" << r.output;
+    EXPECT_EQ(file->name, "Tilbo");
+    const auto& x = file->keys[0][2];  // Left Hand is location channel 2 ("curve_3_loc_*")
+    const auto& y = file->keys[1][2];
+    ASSERT_EQ(y.size(), 2u);
+    EXPECT_EQ(y[0].time, 0.017f);  // frame 1 replaced the start key
+    EXPECT_EQ(y[1].time, 0.067f);  // frame 4
+    // Up on screen is up in the world; the hand went up 40 pixels, then down 80.
+    EXPECT_LT(y[1].value, y[0].value - 0.05f);
+    EXPECT_NEAR(x[1].value, x[0].value, 0.02f);
+    // Nothing else was keyed: the foot still has its start key only.
+    EXPECT_EQ(file->keys[0][8].size(), 1u);
+}
+
+TEST_F(App, LettersKeysInEitherCase) {
+    AppRun r = runScript("key A\nkey a\nkey Z\nkey 7\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+}
+
+TEST_F(App, BadNumbersOnTheCommandLineAreRefused) {
+    struct Case {
+        const char* args;
+        const char* message;
+    } cases[] = {
+        {"--headless --frames abc", "--frames takes a whole number from 0 to 1000000, not \"abc\""},
+        {"--headless --frames -5", "not \"-5\""},
+        {"--headless --frames 3.5", "not \"3.5\""},
+        {"--headless --frames 12abc", "not \"12abc\""},
+        {"--headless --frames ''", "not \"\""},
+        {"--headless --frames 1000001", "not \"1000001\""},
+        {"--headless --frames", "--frames needs a value"},
+        {"--headless --size 1280x720junk", "--size takes WIDTHxHEIGHT"},
+        {"--headless --size 1280", "--size takes WIDTHxHEIGHT"},
+        {"--headless --size 32x720", "--size takes WIDTHxHEIGHT"},
+        {"--headless --size x720", "--size takes WIDTHxHEIGHT"},
+        {"--headless --size -1280x720", "--size takes WIDTHxHEIGHT"},
+        {"sample --screenshot shot.png --frames abc", "--frames takes a whole number from 1 to 1000000"},
+        {"sample --screenshot shot.png --frames 0", "--frames takes a whole number from 1 to 1000000"},
+        {"sample --screenshot shot.png --shadows blurry", "--shadows takes none, hard or soft"},
+    };
+    for (const Case& c : cases) {
+        AppRun r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << ": " << r.output;
+        EXPECT_EQ(r.output.find("persistent data path"), std::string::npos) << c.args << ": started anyway";
+    }
+    EXPECT_FALSE(fs::exists(work / "shot.png"));
+    AppRun ok = run("--headless --frames 3");
     EXPECT_EQ(ok.status, 0) << ok.output;
 }
+
+TEST_F(App, CharacterNamesInAnyCase) {
+    // A script pressing the character's own object fails when another character is loaded.
+    for (const char* typed : {"Grom", "grom", "GROM"}) {
+        AppRun r = runScript("press Grom\nquit\n", std::string("--headless --character ") + typed);
+        EXPECT_EQ(r.status, 0) << typed << ": " << r.output;
+    }
+    AppRun other = runScript("press Grom\nquit\n", "--headless --character tilbo");
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(other.output.find("no active object named \"Grom\""), std::string::npos) << other.output;
+
+    AppRun unknown = run("--headless --character Nobody");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.output.find("no character named Nobody"), std::string::npos) << unknown.output;
+    for (std::string_view name : vantrel::chars::kCharacterNames)
+        EXPECT_NE(unknown.output.find(std::string(name)), std::string::npos) << name;
+}
+
+TEST_F(App, OpenFindsABareNameInTheDataFolder) {
+    std::string seed = std::string(VANTREL_TEST_SOURCE_DIR) + "/fuzz/seeds/animation_file_fuzz/two_keys.vtm";
+    fs::copy_file(seed, data / "walk.vtm");
+    fs::create_directories(work / "elsewhere");
+    fs::copy_file(seed, work / "elsewhere" / "jump.vtm");
+    fs::copy_file(seed, work / "here.vtm");
+    std::ofstream(data / "broken.vtm") << "{\"Name\":";
+    struct Case {
+        std::string open;
+        int status;
+        std::string message;  // empty: nothing to look for
+    } cases[] = {
+        {"walk", 0, ""},
+        {"walk.vtm", 0, ""},
+        {"'" + (data / "walk.vtm").string() + "'", 0, ""},
+        {"elsewhere/jump.vtm", 0, ""},  // a path is taken as given, from the working folder
+        {"here.vtm", 0, ""},            // a file in the working folder comes first
+        {"jump", 1, "cannot open jump: there is no such file (nor " + (data / "jump.vtm").string() + ")"},
+        {"elsewhere/walk", 1, "cannot open elsewhere/walk: there is no such file\n"},
+        {"broken", 1, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        AppRun r = run("--headless --frames 2 --open " + c.open);
+        EXPECT_EQ(r.status, c.status) << c.open << ": " << r.output;
+        if (!c.message.empty()) EXPECT_NE(r.output.find(c.message), std::string::npos) << c.open << ": " << r.output;
+    }
+}
+
+}  // namespace

@@ -55,12 +55,17 @@ TEST(AnimInspect, PrintsKeyCountsOrRefuses) {
 
     std::string bad = fw::files::join(dir, "bad.vtm");
     ASSERT_TRUE(fw::files::writeAtomic(bad, "{\"Name\":\"Tilbo\",\"Curves\":{}}"));
-    for (const std::string& f : {bad, fw::files::join(dir, "missing.vtm")}) {
-        Outcome r = inspect(f);
-        EXPECT_EQ(r.status, 1) << f;
-        EXPECT_TRUE(r.out.empty());
-        EXPECT_NE(r.err.find(vantrel::kLoadFailedMessage), std::string::npos) << r.err;
-    }
+    Outcome refused = inspect(bad);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.out.empty());
+    EXPECT_NE(refused.err.find(vantrel::kLoadFailedMessage), std::string::npos) << refused.err;
+
+    // A missing file is only said to be missing, not to be damaged.
+    std::string missingPath = fw::files::join(dir, "missing.vtm");
+    Outcome missing = inspect(missingPath);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.out.empty());
+    EXPECT_EQ(missing.err, "vantrel: " + missingPath + ": there is no such file\n");
 }
 
 }  // namespace
