@@ -1,5 +1,8 @@
 #include "app/rig/rot_scale_followers.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/rig/click_controller.h"
 #include "framework/core/engine.h"
 
@@ -38,7 +41,14 @@ void PlayerMoveController_Scale::update() {
     SimpleTouchController* j = joystick();
     if (!j) return;
     const float step = j->GetTouchPosition().y * engine().clock().deltaTime * speedScale;
-    transform().setLocalScale(transform().localScale() + fw::vec3(step));
+    if (!(step != 0) || !std::isfinite(step)) return;
+    // A step never carries an axis past a bound; an axis already outside (a loaded key) is not
+    // pulled in, only kept from going further out.
+    fw::vec3 s = transform().localScale();
+    for (int i = 0; i < 3; ++i)
+        s[i] = step > 0 ? std::min(s[i] + step, std::max(s[i], maxScale))
+                        : std::max(s[i] + step, std::min(s[i], minScale));
+    transform().setLocalScale(s);
 }
 
 }  // namespace vantrel

@@ -8,7 +8,9 @@
 //                             rotation every frame.
 // PlayerMoveController_Scale  on CharacterBones 0 to 4 and NeckBone: while on, grows or shrinks
 //                             the bone's local scale (all three axes alike) by the scale
-//                             joystick's vertical deflection times speedScale per second.
+//                             joystick's vertical deflection times speedScale per second,
+//                             each axis kept within [minScale, maxScale] (a bone scaled through
+//                             zero would turn inside out, and OK would key it so).
 #include "app/cameras/touch_joystick.h"
 #include "framework/core/math.h"
 #include "framework/scene/component.h"
@@ -37,6 +39,8 @@ class PlayerMoveController_Scale : public fw::Component {
     fw::Object* scaleController = nullptr;  // the scale joystick (SimpleTouchController_RotScale)
     float speedRotation = 100;              // kept for the scene; unused
     float speedScale = 5;                   // scale change per second at full deflection
+    float minScale = 0.05f;                 // no axis is shrunk below this
+    float maxScale = 10;                    // nor grown above this
     fw::vec3 localEulRot{0};                // kept for the scene; unused
 
     void awake() override;
