@@ -213,8 +213,10 @@ void AnimationController::hideTime() {
 
 void AnimationController::update() {
     const fw::Input& in = engine().input();
-    if (in.keyDown(fw::Key::RightArrow)) jumpToKeyframe(1);
-    if (in.keyDown(fw::Key::LeftArrow)) jumpToKeyframe(-1);
+    // The arrow keys stand in for the frame-step buttons: nothing while those cannot be pressed.
+    ::vantrel::UIHandler* u = ui();
+    if (in.keyDown(fw::Key::RightArrow) && (!u || u->frameStepUsable(1))) jumpToKeyframe(1);
+    if (in.keyDown(fw::Key::LeftArrow) && (!u || u->frameStepUsable(-1))) jumpToKeyframe(-1);
     if (!showTimeInfo) return;
     if (slider) slider->setValue((engine().clock().time - timeStartedAnimation) * 60.0f);
     setTimeLabels();

@@ -7,6 +7,7 @@
 #include "framework/core/log.h"
 #include "framework/core/paths.h"
 #include "framework/gui/controls.h"
+#include "framework/gui/gui.h"
 #include "framework/gui/transition.h"
 
 namespace vantrel {
@@ -52,6 +53,13 @@ void UIHandler::onDestroy() { dropShellListeners(); }
 
 void UIHandler::playSound(int index) const {
     playUISound(Sounds, index);
+}
+
+bool UIHandler::frameStepUsable(int n) const {
+    const fw::Button* step = n >= 0 ? plusOne : minusOne;
+    if (!step || !step->interactable() || !step->object().activeInHierarchy()) return false;
+    const fw::GuiSystem& gui = fw::gui::system();
+    return !gui.modalShown() && !gui.focusedInput();
 }
 
 void UIHandler::hideShit(const std::vector<fw::Button*>& buttons, const std::vector<fw::Slider*>& sliders,

@@ -120,6 +120,11 @@ class UIHandler : public fw::Component, public RigConsumer {
 
     void playSound(int index) const;
 
+    // The frame-step button for a step of n frames (+1 or -1 direction) could be pressed now:
+    // it is interactable and shown, no dialog or movie covers the screen and no text field has
+    // the keyboard. The arrow keys stand in for these buttons and obey the same rule.
+    bool frameStepUsable(int n) const;
+
     // ---- rotation/scale mode (bodies in app/rig/rot_scale_ok.cpp) ----
     fw::Object* mainCamera = nullptr;  // the orbit camera (carries a ClickController)
     // The mode's OK button: ends the mode on the ClickController of the active user camera.
