@@ -91,8 +91,8 @@ struct App {
 }  // namespace
 
 TEST(EditorWindow, PoseKeyPlayAndSaveWithTheMouse) {
-    if (!fw::displayAvailable()) GTEST_SKIP() << "no display";
-    if (run("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(fw::displayAvailable()) << "no display: the window tests run under xvfb-run";
+    ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed (scripts/deps.sh installs it)";
 
     fs::path data = fs::path(::testing::TempDir()) / ("vantrel-e2e-" + std::to_string(::getpid()));
     fs::remove_all(data);

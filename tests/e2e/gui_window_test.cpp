@@ -9,7 +9,7 @@ namespace fw::test {
 namespace {
 
 TEST(GuiWindow, DemoPanelWithDialogInAWindow) {
-    if (!displayAvailable()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(displayAvailable()) << "no display: the window tests run under xvfb-run";
     EngineOptions o;
     o.mode = RunMode::Windowed;
     o.width = 960;

@@ -10,15 +10,16 @@
 
 #include "framework/media/image.h"
 #include "framework/render/window.h"
+#include "tests/app_run.h"
 
 namespace {
 
 fw::Bitmap shoot(const std::filesystem::path& dir, const std::string& name, bool offscreen) {
     std::filesystem::path out = dir / name;
     std::string cmd = std::string("VANTREL_DATA_DIR=") + dir.string() + " " + VANTREL_BINARY +
-                      " sample --screenshot " + out.string() + " --frames 5" + (offscreen ? " --offscreen" : "") +
-                      " > /dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+                      " sample --screenshot " + out.string() + " --frames 5" + (offscreen ? " --offscreen" : "");
+    auto run = vantrel::testing::runCommand(cmd);
+    EXPECT_EQ(run.status, 0) << cmd << "\n" << run.output;
     std::ifstream f(out, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     fw::Bitmap img;
@@ -28,7 +29,7 @@ fw::Bitmap shoot(const std::filesystem::path& dir, const std::string& name, bool
 }
 
 TEST(SampleWindow, WindowAndOffscreenScreenshotsAreTheSame) {
-    if (!fw::displayAvailable()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(fw::displayAvailable()) << "no display: the window tests run under xvfb-run";
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantrel_same_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     fw::Bitmap window = shoot(dir, "window.png", false);

@@ -17,6 +17,7 @@
 #include "framework/render/mesh_renderer.h"
 #include "framework/render/renderer.h"
 #include "framework/scene/scene.h"
+#include "tests/app_run.h"
 
 namespace {
 
@@ -132,8 +133,9 @@ TEST(CharacterPictureCommand, WritesThePictureAndRefusesUnknownNames) {
     auto dir = std::filesystem::temp_directory_path() / ("vantrel_pic_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string file = (dir / "grom.png").string();
-    std::string cmd = std::string(VANTREL_BINARY) + " --offscreen --character Grom --screenshot '" + file + "' --size 120x160 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string cmd = std::string(VANTREL_BINARY) + " --offscreen --character Grom --screenshot '" + file + "' --size 120x160";
+    auto made = vantrel::testing::runCommand(cmd);
+    ASSERT_EQ(made.status, 0) << made.output;
     auto read = fw::files::readAll(file);
     ASSERT_TRUE(read.has_value());
     const std::string& bytes = *read;
@@ -143,9 +145,10 @@ TEST(CharacterPictureCommand, WritesThePictureAndRefusesUnknownNames) {
     EXPECT_EQ(img.height, 160);
 
     std::string missing = (dir / "nobody.png").string();
-    cmd = std::string(VANTREL_BINARY) + " --offscreen --character Nobody --screenshot '" + missing + "' 2>/dev/null";
-    int rc = std::system(cmd.c_str());
-    EXPECT_NE(rc, 0);
+    cmd = std::string(VANTREL_BINARY) + " --offscreen --character Nobody --screenshot '" + missing + "'";
+    auto refused = vantrel::testing::runCommand(cmd);
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("no character named Nobody"), std::string::npos) << refused.output;
     EXPECT_FALSE(std::filesystem::exists(missing));
     std::filesystem::remove_all(dir);
 }

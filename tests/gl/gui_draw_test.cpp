@@ -20,7 +20,7 @@ EngineOptions offscreen(int w, int h) {
 TEST(GuiDraw, DemoPanelWithDialogOffscreen) {
     Engine engine(offscreen(960, 600));
     Renderer& r = installRenderer(engine);
-    if (!r.hasDevice()) GTEST_SKIP() << "no offscreen device";
+    ASSERT_TRUE(r.hasDevice()) << "no offscreen device";
     GuiDemo demo;
     demo.run(engine);
     EXPECT_FALSE(saveFrame(demo.frame, "gui_demo_offscreen.png").empty());
@@ -30,7 +30,7 @@ TEST(GuiDraw, DemoPanelWithDialogOffscreen) {
 TEST(GuiDraw, CameraCanvasDrawsIntoTheCamerasTarget) {
     Engine engine(offscreen(320, 240));
     Renderer& r = installRenderer(engine);
-    if (!r.hasDevice()) GTEST_SKIP() << "no offscreen device";
+    ASSERT_TRUE(r.hasDevice()) << "no offscreen device";
     auto target = std::make_shared<RenderTarget>(200, 100);
     Camera* cam = nullptr;
     engine.scenes().registerScene("logo", [&](Scene& s) {
@@ -61,7 +61,7 @@ TEST(GuiDraw, CameraCanvasDrawsIntoTheCamerasTarget) {
 TEST(GuiDraw, PicturesComeFromTextures) {
     Engine engine(offscreen(320, 240));
     Renderer& r = installRenderer(engine);
-    if (!r.hasDevice()) GTEST_SKIP() << "no offscreen device";
+    ASSERT_TRUE(r.hasDevice()) << "no offscreen device";
     // Two texels: red on the left, blue on the right, drawn without smoothing.
     auto tex = std::make_shared<Texture2D>(2, 1);
     tex->filterMode = FilterMode::Point;

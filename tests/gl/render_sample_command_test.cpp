@@ -8,14 +8,19 @@
 #include <iterator>
 
 #include "framework/media/image.h"
+#include "tests/app_run.h"
+
+using vantrel::testing::runCommand;
 
 TEST(SampleCommand, OffscreenRunWritesTheLastFrameAsPng) {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantrel_shot_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path out = dir / "frame.png";
     std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY VANTREL_DATA_DIR=") + dir.string() + " " +
-                      VANTREL_BINARY + " sample --screenshot " + out.string() + " --frames 3 --offscreen > /dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+                      VANTREL_BINARY + " sample --screenshot " + out.string() + " --frames 3 --offscreen";
+    auto run = runCommand(cmd);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(out.string() + ": 1280x720, 3 frames\n"), std::string::npos) << run.output;
     std::ifstream f(out, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     fw::Bitmap img;
@@ -41,6 +46,8 @@ TEST(SampleCommand, OffscreenRunWritesTheLastFrameAsPng) {
 TEST(SampleCommand, UnwritablePathFailsWithAnError) {
     // A path under a file can never be made, even by root.
     std::string cmd = std::string("env -u DISPLAY ") + VANTREL_BINARY +
-                      " sample --screenshot /dev/null/x.png --frames 1 --offscreen > /dev/null 2>&1";
-    EXPECT_NE(std::system(cmd.c_str()), 0);
+                      " sample --screenshot /dev/null/x.png --frames 1 --offscreen";
+    auto run = runCommand(cmd);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("vantrel: cannot write /dev/null/x.png\n"), std::string::npos) << run.output;
 }

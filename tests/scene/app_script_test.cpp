@@ -2,25 +2,21 @@
 // drive it: headless runs of the real binary in a private data directory.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/animation/animation_file.h"
 #include "content/characters/characters.h"
+#include "tests/app_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct AppRun {
-    int status = -1;
-    std::string output;
-};
+using AppRun = vantrel::testing::CommandRun;
 
 class App : public ::testing::Test {
   protected:
@@ -42,17 +38,9 @@ class App : public ::testing::Test {
     }
 
     // Runs the binary with these arguments (already quoted where needed) in its own working folder.
-    AppRun run(const std::string& args) {
-        std::string cmd = "cd '" + work.string() + "' && VANTREL_DATA_DIR='" + data.string() + "' '" +
-                          VANTREL_BINARY + "' " + args + " 2>&1";
-        AppRun r;
-        if (FILE* p = ::popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p)) r.output += buf;
-            int st = ::pclose(p);
-            r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        }
-        return r;
+    vantrel::testing::CommandRun run(const std::string& args) {
+        return vantrel::testing::runCommand("cd '" + work.string() + "' && VANTREL_DATA_DIR='" + data.string() +
+                                            "' '" + VANTREL_BINARY + "' " + args);
     }
     // Runs a script, headless unless told otherwise.
     AppRun runScript(const std::string& script, const std::string& extra = "--headless") {

@@ -36,6 +36,25 @@ class AnimController : public ::testing::Test {
         return t;
     }
     fw::Dialog* topDialog() { return fw::dialogs().top(); }
+    // Every key of every curve, to show that a call changed nothing.
+    std::vector<std::vector<fw::Keyframe>> allKeys() {
+        std::vector<std::vector<fw::Keyframe>> out;
+        for (int i = 0; i < kComponentArrayCount; ++i)
+            for (auto* c : a->componentArray(i)) out.push_back(c ? c->keys() : std::vector<fw::Keyframe>{});
+        return out;
+    }
+    static bool sameKeys(const std::vector<std::vector<fw::Keyframe>>& x,
+                         const std::vector<std::vector<fw::Keyframe>>& y) {
+        if (x.size() != y.size()) return false;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (x[i].size() != y[i].size()) return false;
+            for (size_t k = 0; k < x[i].size(); ++k)
+                if (x[i][k].time != y[i][k].time || x[i][k].value != y[i][k].value ||
+                    x[i][k].inTangent != y[i][k].inTangent || x[i][k].outTangent != y[i][k].outTangent)
+                    return false;
+        }
+        return true;
+    }
     std::string dir;
     std::unique_ptr<AnimRig> rig;
     AnimationController* a = nullptr;
@@ -156,8 +175,13 @@ TEST_F(AnimController, WritingKeepsOneKeyPerTimeAndRebinds) {
     EXPECT_NEAR(a->animationCurves_rot_z[5]->keys()[1].value, 0.70710677f, 1e-6f);
 
     // Out-of-range channels write nothing.
+    auto before = allKeys();
     a->writeKeyframeLoc(10);
     a->writeKeyframeScale(-1);
+    a->writeKeyframeRot(kRotChannels);
+    a->writeKeyframeFace1(-1);
+    a->writeKeyframeFace2(kFace2Channels);
+    EXPECT_TRUE(sameKeys(allKeys(), before));
 }
 
 TEST_F(AnimController, TitleGetsOneStarInYellow) {
@@ -255,7 +279,10 @@ TEST_F(AnimController, CameraRemovalResmoothsLocationButNotFocal) {
     ASSERT_EQ(x.size(), 3u);
     EXPECT_FLOAT_EQ(x[1].outTangent, 2.0f);  // average of the slopes 0 and 4 on either side
     EXPECT_EQ(focal->keys()[1].outTangent, 3.0f);
+    auto before = allKeys();
     a->removeKeyframeCam(3, 0);  // not a camera channel
+    a->removeKeyframeCam(-1, 0);
+    EXPECT_TRUE(sameKeys(allKeys(), before));
 }
 
 TEST_F(AnimController, ClearingAsksThenLeavesTheFirstKey) {
