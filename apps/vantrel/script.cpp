@@ -9,7 +9,7 @@
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/gui/gui.h"
-#include "framework/media/image.h"
+#include "framework/image/image.h"
 #include "framework/render/camera.h"
 #include "framework/render/renderer.h"
 #include "framework/scene/scene.h"

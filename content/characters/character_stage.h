@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "content/characters/characters.h"
-#include "framework/media/image.h"
+#include "framework/image/image.h"
 
 namespace fw {
 class Camera;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "framework/core/log.h"
-#include "framework/media/image.h"
+#include "framework/image/image.h"
 #include "framework/render/gpu.h"
 #include "framework/render/material.h"
 

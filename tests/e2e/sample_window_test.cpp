@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "framework/media/image.h"
+#include "framework/image/image.h"
 #include "framework/render/window.h"
 #include "tests/app_run.h"
 

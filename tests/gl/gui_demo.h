@@ -12,7 +12,7 @@
 #include "framework/core/engine.h"
 #include "framework/core/files.h"
 #include "framework/gui/factory.h"
-#include "framework/media/image.h"
+#include "framework/image/image.h"
 #include "framework/render/camera.h"
 #include "framework/render/renderer.h"
 #include "framework/scene/scene.h"

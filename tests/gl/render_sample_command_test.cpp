@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "framework/media/image.h"
+#include "framework/image/image.h"
 #include "tests/app_run.h"
 
 using vantrel::testing::runCommand;

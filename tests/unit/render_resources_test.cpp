@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "framework/core/headless.h"
-#include "framework/media/image.h"
+#include "framework/image/image.h"
 #include "framework/render/material.h"
 #include "framework/render/mesh.h"
 #include "framework/render/mesh_renderer.h"

@@ -1,4 +1,4 @@
-#include "framework/media/image.h"
+#include "framework/image/image.h"
 
 #include <png.h>
 
