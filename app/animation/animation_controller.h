@@ -85,7 +85,9 @@ class AnimationController : public fw::Component, public RigConsumer {
     std::shared_ptr<fw::AnimationClip> clip_cam_loc, clip_cam_rot, clip_cam_focal;
     std::vector<std::shared_ptr<fw::AnimationClip>> clips_face_1, clips_face_2;
 
-    float timeStartedAnimation = 0.0f;
+    // Clock time at which timeline time 0 would have been; a double like the clock itself, so
+    // the slider keeps its frame whatever the uptime.
+    double timeStartedAnimation = 0.0;
 
     // Curve names per component array, same order as the arrays.
     std::array<std::vector<std::string>, kComponentArrayCount> saveNames;

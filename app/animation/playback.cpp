@@ -148,7 +148,7 @@ void AnimationController::playAnimDelayed_2() {
     showTimeInfo = true;
     allowLoop = true;
     float frame = slider ? slider->value() : 1.0f;
-    timeStartedAnimation = engine().clock().time + frame / -60.0f;
+    timeStartedAnimation = engine().clock().time + frame / -60.0;
     isPlayed = false;
     playTransition(TimeInfoPanel);
     if (playPauseImage) {
@@ -177,7 +177,7 @@ void AnimationController::playAnimDelayed_3() {
     allowLoop = false;
     showTimeInfo = true;
     float frame = slider ? slider->value() : 1.0f;
-    timeStartedAnimation = engine().clock().time - frame / 60.0f;
+    timeStartedAnimation = engine().clock().time - frame / 60.0;
 }
 
 }  // namespace vantrel

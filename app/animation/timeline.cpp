@@ -218,7 +218,7 @@ void AnimationController::update() {
     if (in.keyDown(fw::Key::RightArrow) && (!u || u->frameStepUsable(1))) jumpToKeyframe(1);
     if (in.keyDown(fw::Key::LeftArrow) && (!u || u->frameStepUsable(-1))) jumpToKeyframe(-1);
     if (!showTimeInfo) return;
-    if (slider) slider->setValue((engine().clock().time - timeStartedAnimation) * 60.0f);
+    if (slider) slider->setValue(static_cast<float>((engine().clock().time - timeStartedAnimation) * 60.0));
     setTimeLabels();
     if (slider && slider->value() >= kTimelineFrames && allowLoop) {
         if (fw::AudioSource* v = voiceTrack(); v && v->clip()) {

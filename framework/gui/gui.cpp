@@ -574,7 +574,7 @@ void GuiSystem::draw() {
 
 void GuiSystem::drawCanvas(Canvas& c, vec2 screen) {
     Batch2D& b = *batch_;
-    float now = engine_.clock().unscaledTime;
+    double now = engine_.clock().unscaledTime;
     Canvas* canvas = &c;
     auto view = canvas->view();
     const CanvasView* cam = view ? &*view : nullptr;
@@ -658,7 +658,7 @@ void GuiSystem::drawCanvas(Canvas& c, vec2 screen) {
             if (lines.empty()) {
                 lastX = col == 0 ? r.x : col == 1 ? r.center().x : r.x + r.width;
             }
-            if (field && field->isFocused() && std::fmod(now, 1.0f) < 0.5f) {
+            if (field && field->isFocused() && std::fmod(now, 1.0) < 0.5) {
                 vec2 c0(lastX + 1, lastY + font->descent(px)),
                     c1(lastX + 1 + std::max(1.0f, px * 0.08f), lastY + font->ascent(px));
                 vec3 cc[4] = {vec3(m * vec4(c0, 0, 1)), vec3(m * vec4(c0.x, c1.y, 0, 1)),

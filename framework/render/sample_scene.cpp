@@ -22,7 +22,7 @@ public:
     Transform* head = nullptr;
     Transform* spine = nullptr;
     void update() override {
-        float t = engine().clock().time;
+        float t = static_cast<float>(engine().clock().time);
         if (armL) armL->setLocalRotation(angleAxis(-35.0f + 30.0f * std::sin(t * 2.0f), kForward));
         if (armR) armR->setLocalRotation(angleAxis(35.0f - 30.0f * std::sin(t * 2.0f + 1.0f), kForward));
         if (head) head->setLocalRotation(angleAxis(20.0f * std::sin(t * 1.3f), kUp));

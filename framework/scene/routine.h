@@ -40,7 +40,7 @@ private:
 
 struct RoutineWait {
     enum Kind { None, Frame, Seconds, Op } kind = None;
-    float until = 0.0f;   // scaled clock time, for Seconds
+    double until = 0.0;   // scaled clock time, for Seconds
     int afterFrame = 0;   // the frame in which the routine suspended
     Operation op;
 };
@@ -84,12 +84,12 @@ private:
 
 // Awaiters. They record the wait in the routine's promise; the scheduler checks it each frame.
 int currentFrameForRoutines();
-float currentTimeForRoutines();
+double currentTimeForRoutines();
 
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) noexcept {
-        h.promise().wait = {RoutineWait::Frame, 0.0f, currentFrameForRoutines(), {}};
+        h.promise().wait = {RoutineWait::Frame, 0.0, currentFrameForRoutines(), {}};
     }
     void await_resume() const noexcept {}
 };

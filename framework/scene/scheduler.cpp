@@ -8,13 +8,13 @@ namespace fw {
 
 namespace {
 int gFrame = 0;
-float gTime = 0.0f;
+double gTime = 0.0;
 }  // namespace
 
 int currentFrameForRoutines() { return gFrame; }
-float currentTimeForRoutines() { return gTime; }
+double currentTimeForRoutines() { return gTime; }
 
-void Scheduler::invoke(Component* owner, std::string method, float due, float repeat) {
+void Scheduler::invoke(Component* owner, std::string method, double due, float repeat) {
     invocations_.push_back({owner, std::move(method), due, repeat, nextOrder_++});
 }
 
@@ -85,7 +85,7 @@ void Scheduler::clear() {
     std::erase_if(routines_, [](const Entry& e) { return !e.running; });
 }
 
-void Scheduler::run(float time, int frame) {
+void Scheduler::run(double time, int frame) {
     gTime = time;
     gFrame = frame;
 

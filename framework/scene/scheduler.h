@@ -12,7 +12,7 @@ class Component;
 
 class Scheduler {
 public:
-    void invoke(Component* owner, std::string method, float due, float repeat);
+    void invoke(Component* owner, std::string method, double due, float repeat);
     void cancel(Component* owner, std::string_view method);  // empty method: all of owner's
     bool isInvoking(const Component* owner, std::string_view method) const;
 
@@ -21,7 +21,7 @@ public:
     void stopAll(Component* owner);
 
     // Runs what is due at `time` in frame `frame`.
-    void run(float time, int frame);
+    void run(double time, int frame);
     // Drops everything of this owner (destroyed component).
     void forget(Component* owner);
     void clear();
@@ -31,7 +31,7 @@ private:
     struct Invocation {
         Component* owner;
         std::string method;
-        float due;
+        double due;  // on the scaled clock, which is a double
         float repeat;  // < 0: once
         long order;
         bool cancelled = false;

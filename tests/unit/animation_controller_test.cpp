@@ -488,6 +488,38 @@ TEST_F(AnimController, LoopEndRestartsVoiceAtOnceAndClipsAfterTheDelay) {
     EXPECT_FALSE(s->enabled);
 }
 
+// A week of uptime: a float clock would stand still (its step rounds to nothing past 2^19 s),
+// so Play would never start; at 10 hours it would run 6% slow. The slider keeps the clock's pace
+// and every loop runs its full length.
+TEST_F(AnimController, PlaybackKeepsTimeAfterAWeekOfUptime) {
+    fw::Clock& clock = rig->engine->clock();
+    clock.time = clock.unscaledTime = 7 * 24 * 3600.0 + 0.3;
+    double before = clock.time;
+    rig->step(600);
+    EXPECT_NEAR(clock.time - before, 10.0, 1e-6);
+
+    a->audioDelay = 0.25f;
+    rig->setFrame(1);
+    a->PlayAnim();
+    rig->step(16);
+    ASSERT_FALSE(a->isPlayed);
+    rig->step(300);
+    EXPECT_NEAR(rig->slider->value(), 301.0f, 1.0f);
+    // Loop ends come one timeline plus the delay apart, and each loop reaches frame 600.
+    std::vector<int> ends;
+    float highest = 0;
+    bool wasShowing = true;
+    for (int f = 0; f < 3000; ++f) {
+        rig->step();
+        highest = std::max(highest, rig->slider->value());
+        if (wasShowing && !a->showTimeInfo) ends.push_back(f);
+        wasShowing = a->showTimeInfo;
+    }
+    ASSERT_GE(ends.size(), 3u);
+    EXPECT_NEAR(ends[2] - ends[1], 615, 1);
+    EXPECT_EQ(highest, 600.0f);
+}
+
 TEST_F(AnimController, PlayOnceRunsFromTheStartWithoutLooping) {
     a->SaveAsVideo();
     rig->step();
