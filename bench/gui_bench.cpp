@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/core/log.h"
 #include "framework/gui/factory.h"
 #include "framework/scene/scene.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/core/log.h"
 #include "framework/physics/physics.h"
 #include "framework/scene/scene.h"

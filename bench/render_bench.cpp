@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/render/camera.h"
 #include "framework/render/mesh_renderer.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/cameras/orbit_follow_cam.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
 #include "framework/render/camera.h"

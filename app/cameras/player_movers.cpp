@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/physics/kinematic_body.h"
 
 namespace vantrel {

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/core/prefs.h"
 #include "framework/gui/dialogs.h"

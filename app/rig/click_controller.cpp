@@ -8,7 +8,7 @@
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/rig/rot_scale_followers.h"
 #include "app/ui/ui_handler.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/gui/canvas.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/gui.h"

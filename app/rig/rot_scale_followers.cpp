@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/rig/click_controller.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 #include "app/animation/animation_controller.h"
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/ui/ui_handler.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/gui/controls.h"
 #include "framework/render/mesh_renderer.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/ui/ui_handler.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/core/paths.h"
 #include "framework/gui/gui.h"

@@ -15,7 +15,7 @@
 #include "apps/vantrel/script.h"
 #include "content/characters/characters.h"
 #include "content/scenes/editor_scene.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/core/paths.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "apps/vantrel/args.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/render/renderer.h"
 #include "framework/render/sample_scene.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "apps/vantrel/args.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/gui/gui.h"

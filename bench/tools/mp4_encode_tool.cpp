@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/media/mp4_recorder.h"
 

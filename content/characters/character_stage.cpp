@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/render/camera.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"

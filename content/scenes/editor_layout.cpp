@@ -1,6 +1,6 @@
 #include "content/scenes/editor_layout.h"
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/gui/factory.h"
 #include "framework/scene/scene.h"
 

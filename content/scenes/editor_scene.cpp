@@ -11,7 +11,7 @@
 #include "content/scenes/editor_wiring.h"
 #include "content/scenes/sounds.h"
 #include "framework/audio/audio_source.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/physics/collider.h"
 #include "framework/physics/kinematic_body.h"
 #include "framework/render/camera.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "framework/audio/audio_source.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 
 namespace fw {

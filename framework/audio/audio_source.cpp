@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "framework/audio/audio_mixer.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 

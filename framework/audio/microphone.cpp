@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 
 namespace fw {

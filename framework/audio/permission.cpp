@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/gui/gui.h"
 #include "framework/render/batch2d.h"
 #include "framework/render/font.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/textures.h"
 #include "framework/render/batch2d.h"

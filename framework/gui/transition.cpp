@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/gui/graphic.h"
 #include "framework/gui/rect_transform.h"
 #include "framework/scene/object.h"

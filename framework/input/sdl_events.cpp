@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include "framework/core/engine.h"
-
 namespace fw {
 namespace {
 
@@ -42,9 +40,10 @@ int translateButton(Uint8 b) {
     }
 }
 
-void pump(Engine& engine) {
-    Input& in = engine.input();
-    Platform& platform = engine.platform();
+}  // namespace
+
+bool pumpSdlEvents(Input& in, Platform& platform) {
+    bool quit = false;
     int h = platform.screenHeight();
     int w = platform.screenWidth();
     SDL_Event e;
@@ -52,7 +51,7 @@ void pump(Engine& engine) {
         switch (e.type) {
             case SDL_QUIT:
                 platform.raiseQuit();
-                engine.quit();
+                quit = true;
                 break;
             case SDL_APP_LOWMEMORY: platform.raiseLowMemory(); break;
             case SDL_WINDOWEVENT:
@@ -97,16 +96,13 @@ void pump(Engine& engine) {
             default: break;
         }
     }
+    return quit;
 }
 
-}  // namespace
-
-void installSdlEventPump(Engine& engine) {
+void startSdlEvents() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_StartTextInput();
-    Engine* e = &engine;
-    engine.addHook(Phase::BeginFrame, [e] { pump(*e); }, -100);
 }
 
 }  // namespace fw

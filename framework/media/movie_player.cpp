@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "framework/audio/audio_mixer.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"

@@ -22,7 +22,7 @@ extern "C" {
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/media/ffmpeg_log.h"

@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/gui/dialogs.h"

@@ -2,7 +2,7 @@
 // collider is under the pointer.
 #include <vector>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/gui/gui.h"
 #include "framework/physics/physics.h"
 #include "framework/render/camera.h"

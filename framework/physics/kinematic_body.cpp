@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 
 namespace fw {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/physics/geometry.h"
 #include "framework/scene/object.h"
 #include "framework/scene/scene.h"

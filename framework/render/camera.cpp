@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/render/texture.h"
 #include "framework/scene/scene.h"
 

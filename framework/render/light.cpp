@@ -1,6 +1,6 @@
 #include "framework/render/light.h"
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw {

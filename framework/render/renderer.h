@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/render/camera.h"
 
 namespace fw {

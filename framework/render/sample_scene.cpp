@@ -3,7 +3,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/render/camera.h"
 #include "framework/render/material.h"
 #include "framework/render/mesh.h"

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/input/sdl_events.h"
 
@@ -46,7 +46,13 @@ std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title) {
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
     SDL_GL_SetSwapInterval(0);  // the engine paces frames itself
-    installSdlEventPump(engine);
+    startSdlEvents();
+    Engine* e = &engine;
+    engine.addHook(
+        Phase::BeginFrame, [e] {
+            if (pumpSdlEvents(e->input(), e->platform())) e->quit();
+        },
+        -100);
     return w;
 }
 

@@ -1,6 +1,6 @@
 #include "framework/scene/scene_manager.h"
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/scene/scene.h"
 

@@ -10,7 +10,7 @@
 #include "app/rig/character_variables.h"
 #include "content/characters/character_stage.h"
 #include "framework/core/files.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/core/log.h"
 #include "framework/render/camera.h"
 #include "framework/render/material.h"

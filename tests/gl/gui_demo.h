@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/gui/factory.h"
 #include "framework/image/image.h"

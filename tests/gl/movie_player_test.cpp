@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/media/movie_player.h"
 #include "framework/media/mp4_recorder.h"
 #include "framework/render/renderer.h"

@@ -2,7 +2,7 @@
 // camera shows and where, stacking, shadows, skinning, glow, render targets and copies.
 #include <gtest/gtest.h>
 
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/render/camera.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"

@@ -7,7 +7,7 @@
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/cameras/pinch_zoom.h"
 #include "content/scenes/editor_scene.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
 #include "framework/scene/scene.h"

@@ -8,7 +8,7 @@
 #include "app/rig/character_variables.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/core/files.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
 #include "framework/scene/scene.h"

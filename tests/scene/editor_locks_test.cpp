@@ -12,7 +12,7 @@
 #include "app/ui/ui_handler.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/anim/animation.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"

@@ -3,7 +3,7 @@
 
 #include "content/characters/characters.h"
 #include "content/scenes/editor_scene.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
 #include "framework/scene/scene.h"

@@ -7,7 +7,7 @@
 #include "app/rig/character_variables.h"
 #include "app/rig/click_controller.h"
 #include "content/scenes/editor_scene.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"

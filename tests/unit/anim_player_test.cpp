@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "framework/anim/animation.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/ui/ui_handler.h"
 #include "framework/anim/animation.h"
 #include "framework/audio/audio_source.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"

@@ -6,7 +6,7 @@
 #include "framework/audio/audio_clip.h"
 #include "framework/audio/audio_mixer.h"
 #include "framework/audio/audio_source.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/rig/character_variables.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/dialogs.h"
 #include "framework/physics/collider.h"

@@ -6,7 +6,7 @@
 #include "app/rig/character_variables.h"
 #include "content/characters/characters.h"
 #include "framework/anim/animation.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/ik/character_ik.h"
 #include "framework/gui/transition.h"

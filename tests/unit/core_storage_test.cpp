@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "framework/core/files.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/core/paths.h"
 #include "framework/core/prefs.h"
 

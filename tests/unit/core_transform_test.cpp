@@ -1,7 +1,7 @@
 // Transform conventions: left-handed, +Z forward, Euler Z then X then Y, world/local round trips.
 #include <gtest/gtest.h>
 
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/gui/factory.h"
 #include "framework/gui/gui.h"
 #include "framework/scene/scene.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/ik/character_ik.h"
 #include "framework/ik/two_bone.h"

@@ -10,7 +10,7 @@
 
 #include "framework/audio/microphone.h"
 #include "framework/audio/permission.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "framework/audio/audio_mixer.h"
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/factory.h"
 #include "framework/scene/scene.h"

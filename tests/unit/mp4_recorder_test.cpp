@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/media/mp4_recorder.h"
 

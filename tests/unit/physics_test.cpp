@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/gui/factory.h"
 #include "framework/physics/kinematic_body.h"
 #include "framework/render/camera.h"

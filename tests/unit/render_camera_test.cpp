@@ -2,7 +2,7 @@
 // depth order, viewport rects and render-target sizes.
 #include <gtest/gtest.h>
 
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/render/camera.h"
 #include "framework/render/texture.h"
 #include "framework/scene/scene.h"

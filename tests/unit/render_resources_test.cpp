@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/image/image.h"
 #include "framework/render/material.h"
 #include "framework/render/mesh.h"

@@ -7,7 +7,7 @@
 #include "app/rig/character_variables.h"
 #include "app/rig/click_controller.h"
 #include "content/characters/characters.h"
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 #include "framework/core/log.h"
 #include "framework/gui/transition.h"
 #include "framework/render/camera.h"

@@ -1,6 +1,8 @@
 #pragma once
 // The one engine context: clock, input, preferences, platform, scenes, scheduler, and the
 // services other framework modules attach (renderer, audio, physics, UI, animation).
+// It lives in scene/ because it needs only scenes and input: the modules above reach it and add
+// their work as frame hooks and services, so it never includes them.
 //
 // One frame, step(dt):
 //   1. BeginFrame hooks (window events are polled into input), input.beginFrame()

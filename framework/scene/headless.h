@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 

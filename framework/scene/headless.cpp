@@ -1,4 +1,4 @@
-#include "framework/core/headless.h"
+#include "framework/scene/headless.h"
 
 #include <cstdlib>
 #include <filesystem>

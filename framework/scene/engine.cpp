@@ -1,4 +1,4 @@
-#include "framework/core/engine.h"
+#include "framework/scene/engine.h"
 
 
 #include <algorithm>
