@@ -2,58 +2,130 @@
 # Installs what is missing, builds everything and runs every test: the normal build, the
 # sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer), the window tests under a
 # virtual display, and the fuzz targets for a bounded number of runs.
-set -euo pipefail
+#
+# This command installs its own tools, so nothing in it may be skipped: a skipped test, a suite
+# that finds no tests and a step that cannot run all count as failures. Every step runs even
+# after another failed; the summary lists each one, and the last line is "N passed, N failed"
+# (CI reads it). The exit status is 0 only when nothing failed.
+#
+# Adding a step is one line in the list at the end:
+#   suite NAME [VAR=value...] ctest ARGS...   a ctest run (give it --no-tests=error); each test counts
+#   check NAME COMMAND ARGS...                any other command; one test, passed when it exits 0
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/deps.sh"
+if ! "$root/scripts/deps.sh"; then
+  echo "test.sh: the packages could not be installed"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
 jobs="$(nproc 2>/dev/null || echo 2)"
 export VANTREL_DATA_DIR="$(mktemp -d)"
 # Offscreen rendering needs no X server; window tests get their own virtual display.
 export EGL_PLATFORM=surfaceless
 unset DISPLAY WAYLAND_DISPLAY
 
-# Every suite's summary goes to one log so the end can report the whole count.
-summary="$(mktemp)"
-trap 'rm -rf "$VANTREL_DATA_DIR" "$summary"' EXIT
-suite() {
-  set +e
-  "$@" 2>&1 | tee -a "$summary"
-  local rc=${PIPESTATUS[0]}
-  set -e
-  return "$rc"
+work="$(mktemp -d)"
+trap 'rm -rf "$VANTREL_DATA_DIR" "$work"' EXIT
+results="$work/results"  # one line per step: passed failed skipped seconds name: note
+: >"$results"
+total_passed=0
+total_failed=0
+total_skipped=0
+
+record() {  # record PASSED FAILED SKIPPED START NAME NOTE
+  local seconds=$((SECONDS - $4))
+  printf '%s %s %s %s %s: %s\n' "$1" "$2" "$3" "$seconds" "$5" "$6" >>"$results"
+  total_passed=$((total_passed + $1))
+  total_failed=$((total_failed + $2))
+  total_skipped=$((total_skipped + $3))
 }
 
-echo "== build"
-"$root/scripts/build.sh" "$root/build"
-echo "== tests"
-suite ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no-tests=ignore -LE e2e
+# suite NAME [VAR=value...] ctest ARGS...: a suite that finds no tests fails, and so does every
+# skipped test (ctest counts those as passed).
+suite() {
+  local name="$1" start=$SECONDS log="$work/step.log"
+  shift
+  echo "== $name"
+  env "$@" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  local line ran=0 failed=0 skipped
+  line="$(grep -Eo '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1)"
+  if [ -n "$line" ]; then
+    failed="${line%% *}"
+    ran="${line##* }"
+  fi
+  skipped="$(grep -c '\*\*\*Skipped' "$log")"
+  local passed=$((ran - failed - skipped))
+  local note="$passed passed, $failed failed, $skipped skipped"
+  if [ "$ran" -eq 0 ]; then
+    failed=1
+    note="no tests ran (exit status $rc)"
+  elif [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ] && [ "$skipped" -eq 0 ]; then
+    failed=1
+    note="$note; the run failed with exit status $rc"
+  fi
+  record "$passed" "$((failed + skipped))" "$skipped" "$start" "$name" "$note"
+}
 
-echo "== sanitizer build"
-"$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF
-echo "== sanitizer tests"
+# check NAME COMMAND ARGS...: one test, passed when the command exits 0.
+check() {
+  local name="$1" start=$SECONDS
+  shift
+  echo "== $name"
+  if "$@"; then
+    record 1 0 0 "$start" "$name" "ok"
+  else
+    record 0 1 0 "$start" "$name" "FAILED (exit status $?)"
+  fi
+}
+
+# The fuzz targets: each one counts as a test, with its result line from tests/fuzz/run.sh.
+fuzz() {
+  local start=$SECONDS log="$work/fuzz.log"
+  echo "== fuzz targets"
+  "$root/tests/fuzz/run.sh" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]} ok failed
+  ok="$(grep -c '^fuzz: [^ ]* ok' "$log")"
+  failed="$(grep -c '^fuzz: [^ ]* FAILED' "$log")"
+  grep -E '^fuzz: [^ ]* (ok|FAILED)' "$log" | sed 's/^fuzz: /fuzz /' >"$work/fuzz.lines"
+  if [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ]; then
+    failed=1
+    echo "fuzz targets: FAILED (exit status $rc)" >>"$work/fuzz.lines"
+  elif [ "$ok" -eq 0 ] && [ "$failed" -eq 0 ]; then
+    failed=1
+    echo "fuzz targets: none ran" >>"$work/fuzz.lines"
+  fi
+  record "$ok" "$failed" 0 "$start" "fuzz targets" "$ok passed, $failed failed"
+  cat "$work/fuzz.lines" >>"$results.fuzz"
+}
+
+# ---- the steps ----
+
+check "build" "$root/scripts/build.sh" "$root/build"
+suite "tests" ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no-tests=error -LE e2e
+check "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF
 # Mesa's software renderer keeps caches alive until exit; leaks are checked on our code by the
 # unit and scene suites, where no GL driver is loaded.
-ASAN_OPTIONS=detect_leaks=1 suite ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure \
-  --no-tests=ignore -L 'unit|scene'
-ASAN_OPTIONS=detect_leaks=0 suite ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure \
-  --no-tests=ignore -L gl
+suite "sanitizer tests (unit, scene)" ASAN_OPTIONS=detect_leaks=1 \
+  ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --no-tests=error -L 'unit|scene'
+suite "sanitizer tests (gl)" ASAN_OPTIONS=detect_leaks=0 \
+  ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --no-tests=error -L gl
+suite "window tests (virtual display)" xvfb-run -a -s '-screen 0 1280x720x24' \
+  ctest --test-dir "$root/build" --output-on-failure --no-tests=error -L e2e
+fuzz
 
-echo "== window tests (virtual display)"
-if ctest --test-dir "$root/build" -N -L e2e | grep -q "Total Tests: [1-9]"; then
-  suite xvfb-run -a -s '-screen 0 1280x720x24' ctest --test-dir "$root/build" --output-on-failure -L e2e
-fi
+# ---- the summary ----
 
-if [ -x "$root/tests/fuzz/run.sh" ]; then
-  echo "== fuzz targets"
-  "$root/tests/fuzz/run.sh"
+echo "== summary"
+while read -r passed failed skipped seconds rest; do
+  if [ "$failed" -eq 0 ]; then mark="ok    "; else mark="FAILED"; fi
+  printf '%s %-40s %4dm%02ds  %s\n' "$mark" "${rest%%: *}" $((seconds / 60)) $((seconds % 60)) "${rest#*: }"
+done <"$results"
+[ -f "$results.fuzz" ] && sed 's/^/       /' "$results.fuzz"
+if [ "$total_skipped" -gt 0 ]; then
+  echo "$total_skipped skipped, counted as failed (the test command installs every tool a test needs)"
 fi
-# One closing line for all suites together.
-python3 - "$summary" <<'PY'
-import re, sys
-passed = failed = 0
-for line in open(sys.argv[1], errors="replace"):
-    m = re.search(r"tests passed, (\d+) tests failed out of (\d+)", line)
-    if m:
-        failed += int(m.group(1))
-        passed += int(m.group(2)) - int(m.group(1))
-print(f"{passed} passed, {failed} failed")
-PY
+echo "total time $((SECONDS / 60))m$((SECONDS % 60))s"
+# One closing line for all steps together.
+echo "$total_passed passed, $total_failed failed"
+[ "$total_failed" -eq 0 ]

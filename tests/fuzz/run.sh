@@ -13,7 +13,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" --target fuzz_targets -j"$(nproc)"
 
 status=0
+targets=0
 for src in "$root"/tests/fuzz/*_fuzz.cpp; do
+  [ -f "$src" ] || continue
+  targets=$((targets + 1))
   name="$(basename "$src" .cpp)"
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
@@ -26,7 +29,15 @@ for src in "$root"/tests/fuzz/*_fuzz.cpp; do
     tail -40 "$build/$name.log"
     status=1
   else
-    echo "fuzz: $name ok"
+    # libFuzzer's closing figures: edges covered and inputs kept in the corpus.
+    done_line="$(grep -E '^#[0-9]+[[:space:]]+DONE' "$build/$name.log" | tail -1 || true)"
+    cov="$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$done_line")"
+    corp="$(sed -nE 's/.* corp: ([0-9]+).*/\1/p' <<<"$done_line")"
+    echo "fuzz: $name ok ($runs runs, ${cov:-?} edges covered, ${corp:-?} inputs in the corpus)"
   fi
 done
+if [ "$targets" -eq 0 ]; then
+  echo "fuzz: no targets found in tests/fuzz"
+  status=1
+fi
 exit $status
