@@ -6,6 +6,10 @@
 //   "Globe_Rotation_X|Y|Z", "..._Jaw_X|Y|Z"     a ring: a press highlights it and captures its
 //                                               right, up or forward axis; a drag turns `rotglobe`
 //                                               about that axis, kept fixed until the next press.
+// A ring drag turns the globe the way the pointer pulls the point of the ring that was pressed:
+// the pointer's movement along that point's on-screen path, as it was at the press, sets the
+// turn. Where that path runs toward or away from the viewer (or the press point is unknown),
+// the turn is -x + y of the pointer movement, one fixed sense for right and down.
 // A press stops the orbit camera from turning. On release the rings get their colours back; a
 // jaw globe part lets the camera turn again (a body globe part leaves that to the end of
 // rotation/scale mode), and with the record toggle on and the face panel open (the orbit rig
@@ -67,6 +71,11 @@ class rotationGlobe : public fw::Component, public RigConsumer, public fw::Colli
   private:
     OrbitFollowCam* rig() const;
     void restoreColours();
+    // Where on screen the pressed point of this ring moves when the globe turns positively
+    // about `axis` (unit length), or zero when that cannot be told.
+    fw::vec2 gripDirection(fw::vec3 axis);
+
+    fw::vec2 grip_{0};  // gripDirection() at the last press of this ring
 };
 
 }  // namespace vantrel

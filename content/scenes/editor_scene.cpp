@@ -105,26 +105,34 @@ fw::Object& globe(fw::Scene& scene, const char* name, vec3 screenOffset, float r
     sphere.material->transparent = true;
     sphere.castShadows = false;
     root.addComponent<fw::SphereCollider>(radius * 0.82f);
+    // Each ring is drawn around the axis that its rotationGlobe captures at a press: X around
+    // the ring object's right, Y around its up, Z around its forward. The ring objects keep the
+    // globe's axes and the torus (built around its own up) is turned in the mesh instead, so
+    // the axis a press captures is the axis the user sees the ring drawn around.
     struct Ring {
         const char* suffix;
-        vec3 euler;
+        vec3 axis;
         vec4 color;
-    } rings[] = {{"_X", {0, 0, 90}, {0.93f, 0.27f, 0.27f, 1}},
-                 {"_Y", {0, 0, 0}, {0.35f, 0.82f, 0.36f, 1}},
-                 {"_Z", {90, 0, 0}, {0.25f, 0.52f, 0.95f, 1}}};
+    } rings[] = {{"_X", fw::kRight, {0.93f, 0.27f, 0.27f, 1}},
+                 {"_Y", fw::kUp, {0.35f, 0.82f, 0.36f, 1}},
+                 {"_Z", fw::kForward, {0.25f, 0.52f, 0.95f, 1}}};
     for (const Ring& r : rings) {
         fw::Object& ring = scene.createObject(std::string(name) + r.suffix, &root);
         ring.layer = kGlobeLayer;
-        ring.transform().setLocalEulerAngles(r.euler);
+        const fw::quat turn = fw::fromToRotation(fw::kUp, r.axis);
         auto& mr = ring.addComponent<fw::MeshRenderer>();
-        mr.mesh = fw::Mesh::torus(radius, radius * 0.07f, 48, 10);
+        auto mesh = std::make_shared<fw::Mesh>();
+        mesh->name = "Globe Ring";
+        mesh->append(*fw::Mesh::torus(radius, radius * 0.07f, 48, 10), glm::mat4_cast(turn));
+        mr.mesh = mesh;
         mr.material = fw::Material::toon(r.color, 0.0f, 0.2f);
         mr.castShadows = false;
         // The ring's pickable band: small spheres along it, all on the ring object, so the
         // ring's own component gets the pointer events and turns the globe about its centre.
         for (int i = 0; i < 16; ++i) {
             float a = static_cast<float>(i) * 3.14159265f / 8.0f;
-            ring.addComponent<fw::SphereCollider>(radius * 0.13f, vec3(std::cos(a) * radius, 0, std::sin(a) * radius));
+            ring.addComponent<fw::SphereCollider>(radius * 0.13f,
+                                                  turn * vec3(std::cos(a) * radius, 0, std::sin(a) * radius));
         }
     }
     root.setActive(false);

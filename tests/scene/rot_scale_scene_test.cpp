@@ -10,6 +10,9 @@
 #include "framework/scene/headless.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/gui.h"
+#include "framework/physics/collider.h"
+#include "framework/physics/physics.h"
+#include "framework/render/mesh_renderer.h"
 #include "framework/render/camera.h"
 #include "framework/scene/scene.h"
 
@@ -100,5 +103,96 @@ TEST_F(RotScaleScene, BoneScaleStaysWithinItsBoundsAndOKKeysTheBoundedValue) {
         EXPECT_NEAR(anim().animationCurves_scale_x[1]->keys().back().value, k.expected, 1e-3f);
         EXPECT_NEAR(anim().animationCurves_scale_z[1]->keys().back().value, k.expected, 1e-3f);
         runner.step(30);  // the globe hides
+    }
+}
+
+namespace {
+
+// The axis a ring is drawn around, in world space: its mesh is thinnest along it.
+vec3 drawnAxis(Object& ring) {
+    Bounds b = ring.getComponent<MeshRenderer>()->mesh->bounds();
+    vec3 e = b.extents();
+    int thin = e.x < e.y ? (e.x < e.z ? 0 : 2) : (e.y < e.z ? 1 : 2);
+    vec3 local(0);
+    local[thin] = 1;
+    return glm::normalize(ring.transform().rotation() * local);
+}
+
+// Angle in degrees of the turn from `from` to `to`, and how far its axis lies from `axis`
+// (0: along it, in either sense).
+float turnAbout(quat from, quat to, vec3 axis, float& offAxis) {
+    quat d = to * glm::inverse(from);
+    vec3 v(d.x, d.y, d.z);
+    offAxis = glm::length(v) > 1e-6f ? 1 - std::abs(glm::dot(glm::normalize(v), axis)) : 1;
+    return angleBetween(from, to);
+}
+
+}  // namespace
+
+TEST_F(RotScaleScene, EachRingTurnsTheHeldControllerAboutItsDrawnAxisTheWayThePointerPulls) {
+    Camera* globeCam = built.globeCam1->getComponent<Camera>();
+    auto* physics = runner.engine().service<Physics>();
+    ASSERT_NE(physics, nullptr);
+    Object* hand = cv->IKControllersBody[kRightHand];
+    Transform& globe = built.globe->transform();
+    // The globe takes the held controller's rotation: as built, and turned so that the rings
+    // are seen from odd angles (the X axis pointing away from the viewer's right).
+    for (vec3 euler : {vec3(0), vec3(25, 140, -30)}) {
+        for (const char* axisName : {"_X", "_Y", "_Z"}) {
+            for (float sense : {1.0f, -1.0f}) {
+                SCOPED_TRACE(::testing::Message() << euler.y << axisName << sense);
+                hand->transform().setRotation(eulerToQuat(euler));
+                enterMode(kRightHand);
+                Object* ring = &globe.find(std::string("Globe_Rotation") + axisName)->object();
+                const vec3 axis = drawnAxis(*ring);
+                const vec3 centre = globe.position();
+
+                // Press the ring where it runs most across the screen, as a user would grab it.
+                vec2 press{0}, path{0};
+                vec3 grabbed{0};
+                float best = 0;
+                for (Collider* c : ring->getComponents<Collider>()) {
+                    vec3 at = c->worldShape().center;
+                    vec2 p(globeCam->worldToScreenPoint(at));
+                    // Only a part in front: where the ring's near and far sides overlap on
+                    // screen, the pointer grabs the near one.
+                    Collider* under = physics->colliderUnderPointer(p);
+                    auto hit = physics->raycast(globeCam->screenPointToRay(p), globeCam->farClip,
+                                                globeCam->cullingMask);
+                    if (under != c || !hit || hit->collider != c) continue;
+                    vec3 radial = at - centre;
+                    radial -= axis * glm::dot(radial, axis);
+                    vec2 step = vec2(globeCam->worldToScreenPoint(at + glm::cross(axis, radial) * 0.1f)) - p;
+                    if (glm::length(step) > best) {
+                        best = glm::length(step);
+                        press = p;
+                        path = glm::normalize(step);
+                        grabbed = at;
+                    }
+                }
+                ASSERT_GT(best, 0) << "no part of the ring can be pressed";
+                const vec3 grabbedLocal = globe.inverseTransformPoint(grabbed);
+                const quat globe0 = globe.rotation(), hand0 = hand->transform().rotation();
+
+                // Pull the pressed point 60 pixels along the ring, one way or the other.
+                const vec2 pull = path * (60.0f * sense);
+                mouseDown(press);
+                for (int i = 1; i <= 10; ++i) mouseTo(press + pull * (static_cast<float>(i) / 10));
+                mouseUp();
+                runner.step();
+
+                float off = 1;
+                EXPECT_GT(turnAbout(globe0, globe.rotation(), axis, off), 5.0f);
+                EXPECT_LT(off, 1e-3f) << "the globe turns about the ring's drawn axis";
+                EXPECT_GT(turnAbout(hand0, hand->transform().rotation(), axis, off), 5.0f);
+                EXPECT_LT(off, 1e-3f) << "the controller turns with it";
+                EXPECT_LT(angleBetween(hand->transform().rotation(), globe.rotation()), 1e-2f);
+                // On screen the pressed point went the way the pointer pulled it.
+                const vec2 moved = vec2(globeCam->worldToScreenPoint(globe.transformPoint(grabbedLocal))) - press;
+                EXPECT_GT(glm::dot(moved, glm::normalize(pull)), 5.0f) << moved.x << "," << moved.y;
+                pressOK();
+                runner.step(30);
+            }
+        }
     }
 }

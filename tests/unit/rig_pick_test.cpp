@@ -666,21 +666,32 @@ TEST_F(GlobeTest, RingTurnsTheGlobeAboutTheAxisItHadAtThePress) {
     rig->step();
     fw::Transform& g = body.root->transform();
     const fw::vec3 axis = body.ring[0]->transform().right();
+    // The turn from `from` to the globe's rotation now: its angle, and how far its axis lies
+    // from the captured one (either sense).
+    auto turnSince = [&](fw::quat from, float& offAxis) {
+        fw::quat d = g.rotation() * glm::inverse(from);
+        fw::vec3 v(d.x, d.y, d.z);
+        offAxis = glm::length(v) > 1e-6f ? 1 - std::abs(glm::dot(glm::normalize(v), axis)) : 1;
+        return fw::angleBetween(from, g.rotation());
+    };
     fw::vec2 p = spotOf(body.ring[0]);
     mouseDown(p);
     EXPECT_EQ(body.part(0)->vecX, axis);
     fw::quat q0 = g.rotation();
-    mouseTo(p + fw::vec2(20, 0));  // Mouse X = 2: -2 * 100 * 0.01745 degrees
-    const float turn = -2 * 100 * 0.017453292f;
-    EXPECT_LT(fw::angleBetween(g.rotation(), fw::angleAxis(turn, axis) * q0), 1e-3f);
+    // The pressed spot sits on the X axis's near side, so its path runs up and down the screen.
+    mouseTo(p + fw::vec2(0, 20));
+    float off = 1;
+    EXPECT_GT(turnSince(q0, off), 1.0f);
+    EXPECT_LT(off, 1e-4f);
 
     // Something else turns the globe mid-drag (as the timeline does with the jaw globe): the ring
     // keeps turning about the axis captured at the press, not about its new one.
     g.setRotation(fw::angleAxis(90, fw::vec3(0, 1, 0)) * g.rotation());
     ASSERT_GT(glm::length(body.ring[0]->transform().right() - axis), 0.5f);
     fw::quat q1 = g.rotation();
-    mouseTo(p + fw::vec2(20, -30));  // Mouse Y = -3: down turns the same way as right
-    EXPECT_LT(fw::angleBetween(g.rotation(), fw::angleAxis(-3 * 100 * 0.017453292f, axis) * q1), 1e-3f);
+    mouseTo(p + fw::vec2(0, 50));
+    EXPECT_GT(turnSince(q1, off), 1.0f);
+    EXPECT_LT(off, 1e-4f);
     mouseUp();
 }
 
