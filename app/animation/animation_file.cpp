@@ -19,6 +19,12 @@ namespace vantrel {
 
 namespace {
 
+bool fail(std::string* error, std::string message) {
+    if (error) *error = std::move(message);
+    return false;
+}
+
+
 // The exact "%.7G" text through the standard library (as printf in the C locale, then upper
 // case for the exponent and the non-finite names).
 std::string formatExact(float value) {
@@ -238,27 +244,31 @@ void appendJsonString(std::string& out, std::string_view s) {
 
 namespace {
 
-void appendKeys(std::string& out, const fw::AnimationCurve* curve, bool times) {
+// False when a number is not finite: its text ("NAN", "INF") would make the file unreadable.
+bool appendKeys(std::string& out, const fw::AnimationCurve* curve, bool times) {
     out += '[';
     if (curve) {
         bool first = true;
         for (const fw::Keyframe& k : curve->keys()) {
+            float v = times ? k.time : k.value;
+            if (!std::isfinite(v)) return false;
             if (!first) out += ',';
             first = false;
             out += '"';
-            appendNumber(out, times ? k.time : k.value);
+            appendNumber(out, v);
             out += '"';
         }
     }
     out += ']';
+    return true;
 }
 
 }  // namespace
 
 namespace {
 
-// Member i of "Curves": "name":{...} without the separating comma.
-void appendArray(std::string& out, int i, const CurveTable& curves) {
+// Member i of "Curves": "name":{...} without the separating comma. False at a non-finite number.
+bool appendArray(std::string& out, int i, const CurveTable& curves) {
     const ComponentArray& a = kComponentArrays[i];
     out += '"';
     out += a.name;
@@ -269,18 +279,19 @@ void appendArray(std::string& out, int i, const CurveTable& curves) {
         out += '"';
         out += curveName(i, j);
         out += "\":{\"Time\":";
-        appendKeys(out, c, true);
+        if (!appendKeys(out, c, true)) return false;
         out += ",\"Value\":";
-        appendKeys(out, c, false);
+        if (!appendKeys(out, c, false)) return false;
         out += '}';
     }
     out += '}';
+    return true;
 }
 
 }  // namespace
 
-std::string writeAnimationText(std::string_view characterName, std::string_view saveTime,
-                               const CurveTable& curves) {
+std::optional<std::string> writeAnimationText(std::string_view characterName, std::string_view saveTime,
+                                              const CurveTable& curves, std::string* error) {
     std::size_t keys = 0;
     for (const auto& arr : curves)
         for (const fw::AnimationCurve* c : arr)
@@ -288,16 +299,22 @@ std::string writeAnimationText(std::string_view characterName, std::string_view 
     // A full animation has some 330 000 numbers: large ones are formatted on a few threads, one
     // component array at a time, while the caller waits (the curves are only read).
     std::array<std::string, kComponentArrayCount> parts;
+    std::array<bool, kComponentArrayCount> finite{};
     unsigned workers = keys > 20000 ? std::min(4u, std::max(1u, std::thread::hardware_concurrency())) : 1u;
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i; (i = next.fetch_add(1)) < kComponentArrayCount;)
-            appendArray(parts[static_cast<size_t>(i)], i, curves);
+            finite[static_cast<size_t>(i)] = appendArray(parts[static_cast<size_t>(i)], i, curves);
     };
     std::vector<std::thread> pool;
     for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+    for (int i = 0; i < kComponentArrayCount; ++i)
+        if (!finite[static_cast<size_t>(i)]) {
+            fail(error, "a curve of " + std::string(kComponentArrays[i].name) + " holds a non-finite number");
+            return std::nullopt;
+        }
 
     std::string out;
     std::size_t total = 64 + characterName.size() + saveTime.size();
@@ -323,11 +340,6 @@ bool writeAnimationFile(const std::string& path, std::string_view text) {
 // ---- reading ----
 
 namespace {
-
-bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
-    return false;
-}
 
 bool readNumbers(simdjson::dom::element e, std::vector<float>& out, std::string* error, const char* what) {
     simdjson::dom::array arr;

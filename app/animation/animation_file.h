@@ -49,9 +49,10 @@ std::string formatSaveTime(const std::tm& localTime);
 // The same for now, in local time (the clock is read once).
 std::string formatSaveTimeNow();
 
-// The whole file text.
-std::string writeAnimationText(std::string_view characterName, std::string_view saveTime,
-                               const CurveTable& curves);
+// The whole file text; nullopt (with the reason) when a key holds a non-finite number, which
+// the reader would refuse.
+std::optional<std::string> writeAnimationText(std::string_view characterName, std::string_view saveTime,
+                                              const CurveTable& curves, std::string* error = nullptr);
 // Writes the text atomically (the old file stays whole if anything fails).
 bool writeAnimationFile(const std::string& path, std::string_view text);
 

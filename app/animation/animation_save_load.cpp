@@ -105,9 +105,11 @@ bool AnimationController::saveActualAnim(const std::string& path) {
         table[i].assign(arr.begin(), arr.end());
     }
     std::string name = variables ? variables->CharacterName : std::string();
-    std::string text = writeAnimationText(name, formatSaveTimeNow(), table);
-    if (!writeAnimationFile(path, text)) {
-        fw::logf(fw::LogLevel::Error, "could not write %s", path.c_str());
+    std::string error;
+    auto text = writeAnimationText(name, formatSaveTimeNow(), table, &error);
+    if (!text || !writeAnimationFile(path, *text)) {
+        fw::logf(fw::LogLevel::Error, "could not write %s: %s", path.c_str(),
+                 text ? "the file system refused it" : error.c_str());
         showFailure("Save Failed",
                     "The animation could not be saved. Any file already there was left as it was.");
         return false;

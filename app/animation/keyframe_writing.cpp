@@ -49,6 +49,11 @@ int referenceIndex(ChannelGroup g, int channel) {
     if (g == ChannelGroup::Face1 && channel >= kFace1FirstRotation) return 1;
     return 0;  // x, or w of the camera rotation, or the focal curve
 }
+bool allFinite(const float* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
 int findTime(const fw::AnimationCurve* c, float t) {
     if (!c) return -1;
     for (int k = 0; k < c->length(); ++k)
@@ -126,11 +131,8 @@ void AnimationController::writeChannel(ChannelGroup group, int channel) {
         default:
             return;
     }
-    changeSceneToEdited();
-    float t = timelineTime();
-    removeKeyAt(group, channel, t);
+    float v[4] = {};
     if (source) {
-        float v[4];
         const fw::Transform& tr = source->transform();
         if (rotation) {
             fw::quat q = tr.localRotation();
@@ -139,6 +141,17 @@ void AnimationController::writeChannel(ChannelGroup group, int channel) {
             fw::vec3 p = scale ? tr.localScale() : tr.localPosition();
             v[0] = p.x, v[1] = p.y, v[2] = p.z;
         }
+        // A key that is not a number would poison every pose sampled near it and the file.
+        if (!allFinite(v, rotation ? 4 : 3)) {
+            fw::logf(fw::LogLevel::Warning, "keyframe writer: %s holds a non-finite value; write dropped",
+                     source->name().c_str());
+            return;
+        }
+    }
+    changeSceneToEdited();
+    float t = timelineTime();
+    removeKeyAt(group, channel, t);
+    if (source) {
         addChannelKeys(group, channel, t, v);
     } else {
         fw::logWarning("keyframe writer: the channel's object is missing; no key added");
@@ -163,21 +176,19 @@ void AnimationController::writeKeyframeFace2(int i) {
 }
 
 void AnimationController::writeCamera(ChannelGroup group) {
-    changeSceneToEdited();
-    playSound(4);
     // The views that are active, orbit first: when both are, the orbit pose is the one kept.
     std::vector<fw::Object*> views;
     if (cameraRig && cameraRig->activeInHierarchy() && camOrbit) views.push_back(camOrbit);
     if (freeMoveRig && freeMoveRig->activeInHierarchy() && camFree) views.push_back(camFree);
-    if (views.empty()) {
-        // No view to sample: keep the keys rather than dropping the one at this time.
-        fw::logWarning("camera keyframe: no camera view is active; keys left as they were");
-        return;
-    }
-    float t = timelineTime();
-    removeKeyAt(group, 0, t);
+    // Sampled before anything changes, so a non-finite view drops the whole write.
+    struct Sample {
+        float v[4] = {};
+    };
+    std::vector<Sample> samples;
+    const int n = group == ChannelGroup::CamRotation ? 4 : group == ChannelGroup::CamLocation ? 3 : 1;
     for (fw::Object* cam : views) {
-        float v[4];
+        Sample s;
+        float* v = s.v;
         if (group == ChannelGroup::CamLocation) {
             fw::vec3 p = cam->transform().position();
             v[0] = p.x, v[1] = p.y, v[2] = p.z;
@@ -189,8 +200,23 @@ void AnimationController::writeCamera(ChannelGroup group) {
             if (!c) continue;
             v[0] = c->fieldOfView;
         }
-        addChannelKeys(group, 0, t, v);
+        if (!allFinite(v, n)) {
+            fw::logf(fw::LogLevel::Warning, "camera keyframe: %s holds a non-finite value; write dropped",
+                     cam->name().c_str());
+            return;
+        }
+        samples.push_back(s);
     }
+    changeSceneToEdited();
+    playSound(4);
+    if (views.empty()) {
+        // No view to sample: keep the keys rather than dropping the one at this time.
+        fw::logWarning("camera keyframe: no camera view is active; keys left as they were");
+        return;
+    }
+    float t = timelineTime();
+    removeKeyAt(group, 0, t);
+    for (const Sample& s : samples) addChannelKeys(group, 0, t, s.v);
     if (group != ChannelGroup::CamFocal) smoothChannel(group, 0);
     bindChannel(group, 0);
 }

@@ -19,6 +19,16 @@ T* clipAt(const std::vector<std::shared_ptr<T>>& v, int i) {
     return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)].get() : nullptr;
 }
 
+template <class V>
+V finiteOr(V v, V fallback) {
+    for (int i = 0; i < V::length(); ++i)
+        if (!std::isfinite(v[i])) {
+            fw::logWarning("AnimationController: a rest pose value is not finite; the neutral value is used");
+            return fallback;
+        }
+    return v;
+}
+
 float verticalFov(fw::Object* cam) {
     if (!cam) return 60.0f;
     auto* c = cam->getComponent<fw::Camera>();
@@ -252,9 +262,12 @@ void AnimationController::start() {
         curves_.push_back(std::make_unique<fw::AnimationCurve>(std::vector<fw::Keyframe>{{t0, value}}));
         componentArray(array)[static_cast<size_t>(channel)] = curves_.back().get();
     };
-    auto pos = [](fw::Object* o) { return o ? o->transform().localPosition() : fw::vec3(0); };
-    auto rot = [](fw::Object* o) { return o ? o->transform().localRotation() : fw::quat(1, 0, 0, 0); };
-    auto scl = [](fw::Object* o) { return o ? o->transform().localScale() : fw::vec3(1); };
+    // Keys never hold non-finite numbers: a broken rest pose starts from the neutral value.
+    auto pos = [](fw::Object* o) { return finiteOr(o ? o->transform().localPosition() : fw::vec3(0), fw::vec3(0)); };
+    auto rot = [](fw::Object* o) {
+        return finiteOr(o ? o->transform().localRotation() : fw::quat(1, 0, 0, 0), fw::quat(1, 0, 0, 0));
+    };
+    auto scl = [](fw::Object* o) { return finiteOr(o ? o->transform().localScale() : fw::vec3(1), fw::vec3(1)); };
     if (!variables) fw::logWarning("AnimationController: no character; channels start at the origin");
 
     for (int i = 0; i < kLocChannels; ++i) {
@@ -270,11 +283,12 @@ void AnimationController::start() {
         make(7, i, s.x), make(8, i, s.y), make(9, i, s.z);
     }
     // The camera starts from the orbit camera whichever view is active.
-    fw::vec3 cp = camOrbit ? camOrbit->transform().position() : fw::vec3(0);
-    fw::quat cq = camOrbit ? camOrbit->transform().rotation() : fw::quat(1, 0, 0, 0);
+    fw::vec3 cp = finiteOr(camOrbit ? camOrbit->transform().position() : fw::vec3(0), fw::vec3(0));
+    fw::quat cq = finiteOr(camOrbit ? camOrbit->transform().rotation() : fw::quat(1, 0, 0, 0), fw::quat(1, 0, 0, 0));
     make(11, 0, cp.x), make(12, 0, cp.y), make(13, 0, cp.z);
     make(14, 0, cq.w), make(15, 0, cq.x), make(16, 0, cq.y), make(17, 0, cq.z);
-    make(10, 0, verticalFov(camOrbit));
+    float fov = verticalFov(camOrbit);
+    make(10, 0, std::isfinite(fov) ? fov : 60.0f);
     for (int i = 0; i < kFace1Channels; ++i) {
         fw::Object* o = channelObject(ChannelGroup::Face1, i);
         if (i < kFace1FirstRotation) {

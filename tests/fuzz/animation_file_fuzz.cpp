@@ -34,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             table[i][j] = &store.back();
         }
     }
-    std::string again = writeAnimationText(parsed->name, parsed->time, table);
-    auto reparsed = parseAnimationText(again, &error);
+    // Every number read is finite, so the writer takes the whole table.
+    auto again = writeAnimationText(parsed->name, parsed->time, table);
+    if (!again) std::abort();
+    auto reparsed = parseAnimationText(*again, &error);
     if (distinct && !reparsed) std::abort();
     if (reparsed) {
         if (reparsed->name != parsed->name) std::abort();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "app/animation/animation_file.h"
@@ -130,7 +131,7 @@ TEST(AnimFile, WritesTheExactShapeAndReadsItBack) {
     Table t;
     t.at(0, 0).addKey(2.083f, -1e-05f);
     t.at(22, 9).clear();
-    std::string text = writeAnimationText("Tilbo", "Sunday, 20 December 2026 14:05", t.table);
+    std::string text = writeAnimationText("Tilbo", "Sunday, 20 December 2026 14:05", t.table).value();
     EXPECT_EQ(
         text.rfind(
             "{\"Name\":\"Tilbo\",\"Time\":\"Sunday, 20 December 2026 14:05\",\"Curves\":{"
@@ -155,9 +156,23 @@ TEST(AnimFile, WritesTheExactShapeAndReadsItBack) {
     EXPECT_EQ(data->keys[24][9][0].value, 3.3f);  // 0.1 * 33 in single precision, seven digits
 }
 
+TEST(AnimFile, WriterRefusesNonFiniteNumbers) {
+    // (Curves refuse non-finite times themselves, so only values can carry one.)
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()}) {
+        for (int array : {0, 24}) {
+            Table t;
+            t.at(array, 9).addKey(1.0f, bad);
+            std::string error;
+            EXPECT_FALSE(writeAnimationText("Tilbo", "D", t.table, &error).has_value()) << bad;
+            EXPECT_NE(error.find(kComponentArrays[array].name), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(AnimFile, RefusesHostileTextWhole) {
     Table t;
-    const std::string good = writeAnimationText("Tilbo", "D", t.table);
+    const std::string good = writeAnimationText("Tilbo", "D", t.table).value();
     auto replaceFirst = [&](std::string from, std::string to) {
         std::string s = good;
         auto p = s.find(from);
@@ -206,7 +221,7 @@ TEST(AnimFile, FilesAndSummary) {
     Table t;
     std::string path = fw::files::join(dir, "walk.vtm");
     ASSERT_TRUE(
-        writeAnimationFile(path, writeAnimationText("Kruvo", "Monday, 21 December 2026 09:30", t.table)));
+        writeAnimationFile(path, writeAnimationText("Kruvo", "Monday, 21 December 2026 09:30", t.table).value()));
     auto s = readAnimationSummary(path);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->name, "Kruvo");

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 #include "app/animation/animation_file.h"
 #include "framework/core/log.h"
@@ -192,6 +194,41 @@ TEST_F(AnimController, TitleGetsOneStarInYellow) {
     EXPECT_EQ(rig->title->text, "Current: walk*");
     EXPECT_EQ(rig->title->color, fw::vec4(1, 235 / 255.0f, 4 / 255.0f, 1));
     EXPECT_FALSE(rig->ui->savedScene);
+}
+
+TEST_F(AnimController, NonFiniteSourcesAreDroppedAndLogged) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    rig->setFrame(125);
+    rig->ui->savedScene = true;
+    rig->title->text = "Current: walk";
+    struct Case {
+        const char* what;
+        std::function<void()> spoil, write;
+    } cases[] = {
+        {"location", [&] { body(2)->transform().setLocalPosition(fw::vec3(1, nan, 0)); },
+         [&] { a->writeKeyframeLoc(2); }},
+        {"scale", [&] { rig->cv->ScaleBones[1]->transform().setLocalScale(fw::vec3(inf, 1, 1)); },
+         [&] { a->writeKeyframeScale(1); }},
+        {"eye rotation",
+         [&] { rig->cv->IKControllersFace1[7]->transform().setLocalRotation(fw::quat(nan, 0, 0, 0)); },
+         [&] { a->writeKeyframeFace1(7); }},
+        {"camera location", [&] { rig->camOrbit->transform().setPosition(fw::vec3(0, 0, -inf)); },
+         [&] { a->writeKeyframeCamLoc(); }},
+        {"camera focal", [&] { rig->camOrbit->getComponent<fw::Camera>()->fieldOfView = nan; },
+         [&] { a->writeKeyframeCamFocal(); }},
+    };
+    auto before = allKeys();
+    for (const auto& c : cases) {
+        c.spoil();
+        int warnings = 0;
+        auto old = fw::setLogSink([&](fw::LogLevel l, std::string_view) { warnings += l == fw::LogLevel::Warning; });
+        c.write();
+        fw::setLogSink(old);
+        EXPECT_EQ(warnings, 1) << c.what;
+        EXPECT_TRUE(sameKeys(allKeys(), before)) << c.what;
+        EXPECT_EQ(rig->title->text, "Current: walk") << c.what;
+        EXPECT_TRUE(rig->ui->savedScene) << c.what;
+    }
 }
 
 TEST_F(AnimController, CameraWritesSmoothLocationAndRotationOnly) {
@@ -718,6 +755,17 @@ TEST_F(AnimController, FailedSaveKeepsTheOldFileAndSaysSo) {
     topDialog()->press("Ok");
     rig->step();
     EXPECT_FALSE(rig->ui->savedScene);
+    EXPECT_TRUE(readText(path) == old);
+
+    // A non-finite key (which no writer stores) is refused by the file writer, not saved as "NAN".
+    a->animationCurves_scale_y[3]->addKey(5.0f, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(a->saveActualAnim(path));
+    ASSERT_NE(topDialog(), nullptr);
+    EXPECT_EQ(topDialog()->title(), "Save Failed");
+    topDialog()->press("Ok");
+    rig->step();
+    EXPECT_FALSE(rig->ui->savedScene);
+    EXPECT_EQ(rig->title->text, "Current: keep*");
     EXPECT_TRUE(readText(path) == old);
 }
 
