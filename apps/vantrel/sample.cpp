@@ -35,8 +35,8 @@ bool parse(int argc, char** argv, SampleOptions& o, std::string& error) {
         } else if (a == "--frames" && more) {
             std::string v = argv[++i];
             if (!parseWholeNumber(v, 1, kMaxFrames, o.frames)) {
-                error = "--frames takes a whole number from 1 to " + std::to_string(kMaxFrames) + ", not \"" + v +
-                        "\"";
+                error = "--frames takes a whole number from 1 to " + std::to_string(kMaxFrames) + ", not \"" +
+                        v + "\"";
                 return false;
             }
         } else if (a == "--offscreen") {
@@ -48,7 +48,10 @@ bool parse(int argc, char** argv, SampleOptions& o, std::string& error) {
             if (v == "none") o.scene.shadows = fw::ShadowType::None;
             else if (v == "hard") o.scene.shadows = fw::ShadowType::Hard;
             else if (v == "soft") o.scene.shadows = fw::ShadowType::Soft;
-            else return error = "--shadows takes none, hard or soft, not \"" + v + "\"", false;
+            else {
+                error = "--shadows takes none, hard or soft, not \"" + v + "\"";
+                return false;
+            }
         } else {
             return false;
         }

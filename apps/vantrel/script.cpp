@@ -47,28 +47,32 @@ constexpr int kMaxFinger = 99;
 const std::map<std::string, Verb>& verbs() {
     using A = Arg;
     static const std::map<std::string, Verb> v = {
-        {"press", {{A::Word}, {}}},                                                // press NAME
+        {"press", {{A::Word}, {}}},                                                     // press NAME
         {"drag", {{A::Coord, A::Coord, A::Coord, A::Coord, A::Frames}, {A::Pointer}}},  // X Y DX DY FRAMES
-        {"drag-object", {{A::Word, A::Coord, A::Coord, A::Frames}, {A::Pointer}}},  // NAME DX DY FRAMES
-        {"mouse-down", {{A::Coord, A::Coord}, {A::Button}}},                        // X Y [left|right]
-        {"mouse-move", {{A::Coord, A::Coord}, {}}},                                 // X Y
-        {"mouse-up", {{}, {A::Button}}},                                            // [left|right]
-        {"touch-down", {{A::Finger, A::Coord, A::Coord}, {}}},                      // ID X Y
-        {"touch-move", {{A::Finger, A::Coord, A::Coord}, {}}},                      // ID X Y
-        {"touch-up", {{A::Finger}, {}}},                                            // ID
-        {"scroll", {{A::Steps}, {}}},                                               // STEPS (+: forward)
-        {"type", {{}, {}, true}},                                                   // TEXT...
-        {"key", {{A::KeyName}, {}}},                                                // NAME
-        {"wait", {{A::Frames}, {}}},                                                // FRAMES
-        {"screenshot", {{A::Word}, {}}},                                            // FILE.png
+        {"drag-object", {{A::Word, A::Coord, A::Coord, A::Frames}, {A::Pointer}}},      // NAME DX DY FRAMES
+        {"mouse-down", {{A::Coord, A::Coord}, {A::Button}}},                            // X Y [left|right]
+        {"mouse-move", {{A::Coord, A::Coord}, {}}},                                     // X Y
+        {"mouse-up", {{}, {A::Button}}},                                                // [left|right]
+        {"touch-down", {{A::Finger, A::Coord, A::Coord}, {}}},                          // ID X Y
+        {"touch-move", {{A::Finger, A::Coord, A::Coord}, {}}},                          // ID X Y
+        {"touch-up", {{A::Finger}, {}}},                                                // ID
+        {"scroll", {{A::Steps}, {}}},                                                   // STEPS (+: forward)
+        {"type", {{}, {}, true}},                                                       // TEXT...
+        {"key", {{A::KeyName}, {}}},                                                    // NAME
+        {"wait", {{A::Frames}, {}}},                                                    // FRAMES
+        {"screenshot", {{A::Word}, {}}},                                                // FILE.png
         {"quit", {{}, {}}},
     };
     return v;
 }
 
-bool parseNumber(const std::string& s, float& out) { return parseFiniteNumber(s, kMaxCoord, out); }
+bool parseNumber(const std::string& s, float& out) {
+    return parseFiniteNumber(s, kMaxCoord, out);
+}
 
-bool parseCount(const std::string& s, int& out) { return parseWholeNumber(s, 0, kMaxFrames, out); }
+bool parseCount(const std::string& s, int& out) {
+    return parseWholeNumber(s, 0, kMaxFrames, out);
+}
 
 // Letters in either case, digits, and the named keys.
 fw::Key keyByName(const std::string& n) {
@@ -102,10 +106,12 @@ std::string checkArg(Arg kind, const std::string& word) {
             return quoted + " is not a number (pixels, at most 1000000 either way)";
         case Arg::Frames:
             if (parseCount(word, i)) return {};
-            return quoted + " is not a frame count (a whole number from 0 to " + std::to_string(kMaxFrames) + ")";
+            return quoted + " is not a frame count (a whole number from 0 to " + std::to_string(kMaxFrames) +
+                   ")";
         case Arg::Finger:
             if (parseWholeNumber(word, 0, kMaxFinger, i)) return {};
-            return quoted + " is not a touch id (a whole number from 0 to " + std::to_string(kMaxFinger) + ")";
+            return quoted + " is not a touch id (a whole number from 0 to " + std::to_string(kMaxFinger) +
+                   ")";
         case Arg::Pointer:
             if (word == "left" || word == "right" || word == "touch") return {};
             return "unknown pointer " + quoted + " (left, right or touch)";
@@ -287,7 +293,8 @@ private:
         }
         if (c.verb == "scroll") {
             float steps;
-            if (!parseFiniteNumber(a[0], kMaxScrollSteps, steps)) return fail("\"" + a[0] + "\" is not a number");
+            if (!parseFiniteNumber(a[0], kMaxScrollSteps, steps))
+                return fail("\"" + a[0] + "\" is not a number");
             in.injectScroll({0, steps});
             step();
             return true;

@@ -92,7 +92,8 @@ struct App {
 
 TEST(EditorWindow, PoseKeyPlayAndSaveWithTheMouse) {
     ASSERT_TRUE(fw::displayAvailable()) << "no display: the window tests run under xvfb-run";
-    ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed (scripts/deps.sh installs it)";
+    ASSERT_FALSE(run("command -v xdotool").empty())
+        << "xdotool is not installed (scripts/deps.sh installs it)";
 
     fs::path data = fs::path(::testing::TempDir()) / ("vantrel-e2e-" + std::to_string(::getpid()));
     fs::remove_all(data);

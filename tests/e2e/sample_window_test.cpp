@@ -17,7 +17,8 @@ namespace {
 fw::Bitmap shoot(const std::filesystem::path& dir, const std::string& name, bool offscreen) {
     std::filesystem::path out = dir / name;
     std::string cmd = std::string("VANTREL_DATA_DIR=") + dir.string() + " " + VANTREL_BINARY +
-                      " sample --screenshot " + out.string() + " --frames 5" + (offscreen ? " --offscreen" : "");
+                      " sample --screenshot " + out.string() + " --frames 5" +
+                      (offscreen ? " --offscreen" : "");
     auto run = vantrel::testing::runCommand(cmd);
     EXPECT_EQ(run.status, 0) << cmd << "\n" << run.output;
     std::ifstream f(out, std::ios::binary);

@@ -1,7 +1,6 @@
 // The app driven from its command line and through scripted sessions, as users and bug reports
 // drive it: headless runs of the real binary in a private data directory.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -21,9 +20,8 @@ using AppRun = vantrel::testing::CommandRun;
 class App : public ::testing::Test {
   protected:
     void SetUp() override {
-        data = fs::temp_directory_path() /
-               ("vantrel-app-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        data = fs::temp_directory_path() / ("vantrel-app-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         work = data.string() + "-cwd";
         fs::remove_all(data);
         fs::remove_all(work);
@@ -39,8 +37,8 @@ class App : public ::testing::Test {
 
     // Runs the binary with these arguments (already quoted where needed) in its own working folder.
     vantrel::testing::CommandRun run(const std::string& args) {
-        return vantrel::testing::runCommand("cd '" + work.string() + "' && VANTREL_DATA_DIR='" + data.string() +
-                                            "' '" + VANTREL_BINARY + "' " + args);
+        return vantrel::testing::runCommand("cd '" + work.string() + "' && VANTREL_DATA_DIR='" +
+                                            data.string() + "' '" + VANTREL_BINARY + "' " + args);
     }
     // Runs a script, headless unless told otherwise.
     AppRun runScript(const std::string& script, const std::string& extra = "--headless") {
@@ -82,8 +80,9 @@ TEST_F(App, MistakesStopTheScriptNamingTheLine) {
 
 TEST_F(App, AScriptIsCheckedWholeBeforeItRuns) {
     // The bad last line stops it before the first line saves anything.
-    AppRun r = runScript("press More\nwait 30\npress SaveLoad\nwait 30\npress SaveNew\nwait 30\ntype walk\n"
-                         "press SaveNameConfirm\nwait 30\nwait 1.5\n");
+    AppRun r = runScript(
+        "press More\nwait 30\npress SaveLoad\nwait 30\npress SaveNew\nwait 30\ntype walk\n"
+        "press SaveNameConfirm\nwait 30\nwait 1.5\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("script line 10"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(data / "walk.vtm"));
@@ -198,7 +197,8 @@ TEST_F(App, OpenFindsABareNameInTheDataFolder) {
     for (const Case& c : cases) {
         AppRun r = run("--headless --frames 2 --open " + c.open);
         EXPECT_EQ(r.status, c.status) << c.open << ": " << r.output;
-        if (!c.message.empty()) EXPECT_NE(r.output.find(c.message), std::string::npos) << c.open << ": " << r.output;
+        if (!c.message.empty())
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << c.open << ": " << r.output;
     }
 }
 
