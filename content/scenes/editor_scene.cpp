@@ -1,6 +1,8 @@
 #include "content/scenes/editor_scene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/cameras/fov.h"
 #include "app/cameras/orbit_follow_cam.h"
@@ -49,13 +51,81 @@ public:
     }
 };
 
+// Calls `f` with every vertex of the meshes drawn below `root`, in world space and as posed now.
+template <class F>
+void forEachDrawnVertex(fw::Object& root, F&& f) {
+    for (fw::MeshRenderer* r : root.getComponentsInChildren<fw::MeshRenderer>()) {
+        if (!r->isActiveAndEnabled() || !r->visible || !r->mesh) continue;
+        const fw::mat4 m = r->transform().localToWorldMatrix();
+        for (vec3 p : r->mesh->positions) f(vec3(m * vec4(p, 1)));
+    }
+    for (fw::SkinnedMeshRenderer* r : root.getComponentsInChildren<fw::SkinnedMeshRenderer>()) {
+        if (!r->isActiveAndEnabled() || !r->visible || !r->mesh) continue;
+        const fw::Mesh& mesh = *r->mesh;
+        const fw::mat4 toWorld = r->transform().localToWorldMatrix();
+        const std::vector<fw::mat4> skin = r->skinMatrices();
+        for (int v = 0; v < mesh.vertexCount(); ++v) {
+            const vec4 p(mesh.positions[v], 1);
+            vec4 posed = p;
+            if (mesh.skinned() && !skin.empty()) {
+                posed = vec4(0);
+                for (int k = 0; k < 4; ++k) {
+                    const std::size_t bone = mesh.boneIndices[v][k];
+                    const float w = mesh.boneWeights[v][k];
+                    if (w > 0) posed += w * (bone < skin.size() ? skin[bone] * p : p);
+                }
+            }
+            f(vec3(toWorld * posed));
+        }
+    }
+}
+
 // Puts the orbit rig on its target when the editor opens, so the view starts framed on the
-// chosen character instead of gliding there from the scene's default spot.
+// chosen character instead of gliding there from the scene's default spot; and, where the
+// character would not fit the view from the scene's camera spot (a tall one, a hat, a narrow
+// portrait screen), moves the camera back and up just enough to show all of it clear of the
+// bars along the top and bottom of the screen.
 class StartOnTarget : public fw::Component {
 public:
+    fw::Camera* camera = nullptr;  // the orbit camera
+    // Shares of the view height kept clear above and below the figure, and of its width at
+    // each side.
+    float clearTop = 0.1f, clearBottom = 0.14f, clearSide = 0.05f;
+
     void start() override {
         auto* orbit = object().getComponent<OrbitFollowCam>();
-        if (orbit && orbit->target) transform().setPosition(orbit->target->position());
+        if (!orbit || !orbit->target) return;
+        transform().setPosition(orbit->target->position());
+        if (camera) frame(orbit->target->root()->object());
+    }
+
+private:
+    void frame(fw::Object& character) {
+        fw::Transform& cam = camera->transform();
+        const vec3 eye = cam.position(), right = cam.right(), up = cam.up(), forward = cam.forward();
+        const float tanY = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+        const float hi = tanY * (1 - 2 * clearTop), lo = -tanY * (1 - 2 * clearBottom);
+        const float side = tanY * camera->aspect() * (1 - 2 * clearSide);
+        if (!(hi > lo) || !(side > 0)) return;
+        // Moving the camera by b along its up and d back along its view, a point at (x, y, z) in
+        // camera space shows at (x, y - b) / (z + d): each point bounds d from below, and b
+        // between a floor and a ceiling that fall as d grows.
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        float top = -kInf, bottom = kInf, back = 0;
+        bool any = false;
+        forEachDrawnVertex(character, [&](vec3 p) {
+            const vec3 d = p - eye;
+            const float x = glm::dot(d, right), y = glm::dot(d, up), z = glm::dot(d, forward);
+            top = std::max(top, y - hi * z);
+            bottom = std::min(bottom, y - lo * z);
+            back = std::max(back, std::abs(x) / side - z);
+            any = true;
+        });
+        if (!any) return;
+        back = std::max(back, (top - bottom) / (hi - lo));
+        // The smallest lift that keeps the figure between the bars.
+        const float lift = std::min(std::max(0.0f, top - hi * back), bottom - lo * back);
+        cam.setPosition(eye + up * lift - forward * back);
     }
 };
 
@@ -152,7 +222,7 @@ SimpleTouchController& addJoystick(fw::Object& area, const EditorScene& s) {
 void wireCameras(EditorScene& s) {
     EditorUI& ui = s.ui;
     OrbitFollowCam& orbit = s.cameraRig->addComponent<OrbitFollowCam>();
-    s.cameraRig->addComponent<StartOnTarget>();
+    s.cameraRig->addComponent<StartOnTarget>().camera = s.orbitCamera->getComponent<fw::Camera>();
     orbit.pivot = &s.orbitPivot->transform();
     orbit.recordCamToggle = ui.recordCamButton;
 
