@@ -127,14 +127,61 @@ float turnAbout(quat from, quat to, vec3 axis, float& offAxis) {
     return angleBetween(from, to);
 }
 
+
+// Presses a ring of a shown globe where it runs most across the screen, as a user grabs it,
+// and pulls that point 60 pixels along the ring (sense +1 or -1). Checks that the globe turned
+// about the ring's drawn axis and that on screen the pressed point went the way it was pulled.
+void pullRing(RotScaleScene& t, Object& globeRoot, const char* axisName, float sense) {
+    Camera* globeCam = t.built.globeCam1->getComponent<Camera>();
+    auto* physics = t.runner.engine().service<Physics>();
+    ASSERT_NE(physics, nullptr);
+    Transform& globe = globeRoot.transform();
+    Object* ring = &globe.find(globeRoot.name() + axisName)->object();
+    const vec3 axis = drawnAxis(*ring);
+    const vec3 centre = globe.position();
+
+    vec2 press{0}, path{0};
+    vec3 grabbed{0};
+    float best = 0;
+    for (Collider* c : ring->getComponents<Collider>()) {
+        vec3 at = c->worldShape().center;
+        vec2 p(globeCam->worldToScreenPoint(at));
+        // Only a part in front: where the ring's near and far sides overlap on screen, the
+        // pointer grabs the near one.
+        Collider* under = physics->colliderUnderPointer(p);
+        auto hit = physics->raycast(globeCam->screenPointToRay(p), globeCam->farClip, globeCam->cullingMask);
+        if (under != c || !hit || hit->collider != c) continue;
+        vec3 radial = at - centre;
+        radial -= axis * glm::dot(radial, axis);
+        vec2 step = vec2(globeCam->worldToScreenPoint(at + glm::cross(axis, radial) * 0.1f)) - p;
+        if (glm::length(step) > best) {
+            best = glm::length(step);
+            press = p;
+            path = glm::normalize(step);
+            grabbed = at;
+        }
+    }
+    ASSERT_GT(best, 0) << "no part of the ring can be pressed";
+    const vec3 grabbedLocal = globe.inverseTransformPoint(grabbed);
+    const quat globe0 = globe.rotation();
+
+    const vec2 pull = path * (60.0f * sense);
+    t.mouseDown(press);
+    for (int i = 1; i <= 10; ++i) t.mouseTo(press + pull * (static_cast<float>(i) / 10));
+    t.mouseUp();
+    t.runner.step();
+
+    float off = 1;
+    EXPECT_GT(turnAbout(globe0, globe.rotation(), axis, off), 5.0f);
+    EXPECT_LT(off, 1e-3f) << "the globe turns about the ring's drawn axis";
+    const vec2 moved = vec2(globeCam->worldToScreenPoint(globe.transformPoint(grabbedLocal))) - press;
+    EXPECT_GT(glm::dot(moved, glm::normalize(pull)), 5.0f) << moved.x << "," << moved.y;
+}
+
 }  // namespace
 
 TEST_F(RotScaleScene, EachRingTurnsTheHeldControllerAboutItsDrawnAxisTheWayThePointerPulls) {
-    Camera* globeCam = built.globeCam1->getComponent<Camera>();
-    auto* physics = runner.engine().service<Physics>();
-    ASSERT_NE(physics, nullptr);
     Object* hand = cv->IKControllersBody[kRightHand];
-    Transform& globe = built.globe->transform();
     // The globe takes the held controller's rotation: as built, and turned so that the rings
     // are seen from odd angles (the X axis pointing away from the viewer's right).
     for (vec3 euler : {vec3(0), vec3(25, 140, -30)}) {
@@ -143,55 +190,26 @@ TEST_F(RotScaleScene, EachRingTurnsTheHeldControllerAboutItsDrawnAxisTheWayThePo
                 SCOPED_TRACE(::testing::Message() << euler.y << axisName << sense);
                 hand->transform().setRotation(eulerToQuat(euler));
                 enterMode(kRightHand);
-                Object* ring = &globe.find(std::string("Globe_Rotation") + axisName)->object();
-                const vec3 axis = drawnAxis(*ring);
-                const vec3 centre = globe.position();
-
-                // Press the ring where it runs most across the screen, as a user would grab it.
-                vec2 press{0}, path{0};
-                vec3 grabbed{0};
-                float best = 0;
-                for (Collider* c : ring->getComponents<Collider>()) {
-                    vec3 at = c->worldShape().center;
-                    vec2 p(globeCam->worldToScreenPoint(at));
-                    // Only a part in front: where the ring's near and far sides overlap on
-                    // screen, the pointer grabs the near one.
-                    Collider* under = physics->colliderUnderPointer(p);
-                    auto hit = physics->raycast(globeCam->screenPointToRay(p), globeCam->farClip,
-                                                globeCam->cullingMask);
-                    if (under != c || !hit || hit->collider != c) continue;
-                    vec3 radial = at - centre;
-                    radial -= axis * glm::dot(radial, axis);
-                    vec2 step = vec2(globeCam->worldToScreenPoint(at + glm::cross(axis, radial) * 0.1f)) - p;
-                    if (glm::length(step) > best) {
-                        best = glm::length(step);
-                        press = p;
-                        path = glm::normalize(step);
-                        grabbed = at;
-                    }
-                }
-                ASSERT_GT(best, 0) << "no part of the ring can be pressed";
-                const vec3 grabbedLocal = globe.inverseTransformPoint(grabbed);
-                const quat globe0 = globe.rotation(), hand0 = hand->transform().rotation();
-
-                // Pull the pressed point 60 pixels along the ring, one way or the other.
-                const vec2 pull = path * (60.0f * sense);
-                mouseDown(press);
-                for (int i = 1; i <= 10; ++i) mouseTo(press + pull * (static_cast<float>(i) / 10));
-                mouseUp();
-                runner.step();
-
-                float off = 1;
-                EXPECT_GT(turnAbout(globe0, globe.rotation(), axis, off), 5.0f);
-                EXPECT_LT(off, 1e-3f) << "the globe turns about the ring's drawn axis";
-                EXPECT_GT(turnAbout(hand0, hand->transform().rotation(), axis, off), 5.0f);
-                EXPECT_LT(off, 1e-3f) << "the controller turns with it";
-                EXPECT_LT(angleBetween(hand->transform().rotation(), globe.rotation()), 1e-2f);
-                // On screen the pressed point went the way the pointer pulled it.
-                const vec2 moved = vec2(globeCam->worldToScreenPoint(globe.transformPoint(grabbedLocal))) - press;
-                EXPECT_GT(glm::dot(moved, glm::normalize(pull)), 5.0f) << moved.x << "," << moved.y;
+                pullRing(*this, *built.globe, axisName, sense);
+                EXPECT_LT(angleBetween(hand->transform().rotation(), built.globe->transform().rotation()), 1e-2f)
+                    << "the controller turns with the globe";
                 pressOK();
                 runner.step(30);
+            }
+        }
+    }
+}
+
+TEST_F(RotScaleScene, EachJawGlobeRingTurnsItAboutItsDrawnAxisTheWayThePointerPulls) {
+    // Shown directly, as the face panel will show it.
+    built.jawGlobe->setActive(true);
+    for (vec3 euler : {vec3(0), vec3(-35, 200, 15)}) {
+        for (const char* axisName : {"_X", "_Y", "_Z"}) {
+            for (float sense : {1.0f, -1.0f}) {
+                SCOPED_TRACE(::testing::Message() << euler.y << axisName << sense);
+                built.jawGlobe->transform().setRotation(eulerToQuat(euler));
+                runner.step();
+                pullRing(*this, *built.jawGlobe, axisName, sense);
             }
         }
     }
