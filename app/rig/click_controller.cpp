@@ -26,12 +26,10 @@ bool rotatable(int controller) {
            controller == kRightFoot || controller == kLeftFoot || controller == kHead;
 }
 
-// The n-th Transition in an object's hierarchy (pre-order): 0 is a controller's grab highlight,
-// 1 hides it and shows it again.
+// The n-th Transition in a controller's hierarchy: 0 is its grab highlight, 1 hides it and
+// shows it again (the shell finds a handle's the same way).
 void playHierarchyTransition(fw::Object* object, size_t n) {
-    if (!object) return;
-    auto all = object->getComponentsInChildren<fw::Transition>();
-    if (n < all.size()) all[n]->play();
+    if (fw::Transition* t = hierarchyTransition(object, n)) t->play();
 }
 
 // The move/scale transition that shows and hides a joystick.
@@ -296,6 +294,14 @@ void ClickController::lockControls(bool interactable) {
     fw::Selectable* controls[] = {recordButton, playButton, ResetButton, timeSlider,   keyFrameButton,
                                   videoButton,  moreButton, micButton,   cameraButton, delayButton,
                                   infoButton,   plusOne,    plusTen,     minusOne,     minusTen};
+    // Leaving the mode unlocks only what nothing else still going on (playback, a panel opened
+    // meanwhile) keeps locked; the shell knows what that is.
+    AnimationController* a = animation();
+    fw::Object* shellObject = a ? a->UIHandler : nullptr;
+    if (auto* shell = shellObject ? shellObject->getComponent<UIHandler>() : nullptr; shell && interactable) {
+        shell->unlockControls(UIHandler::Locker::RotScale, {std::begin(controls), std::end(controls)});
+        return;
+    }
     for (fw::Selectable* s : controls)
         if (s) s->setInteractable(interactable);
 }

@@ -133,20 +133,14 @@ void UIHandler::freeCamImage() {
 
 void UIHandler::cameraPanelFunction() {
     if (!cameraPanel) return;
-    std::vector<fw::Object*> bodyMeshes =
-        variables ? variables->IKControllerMeshesBody : std::vector<fw::Object*>{};
-
     if (isScale(cameraPanel, 0)) {
         playSound(1);
         cameraPanelOpened = true;
-        for (fw::Object* m : bodyMeshes) playTransition(m, 1);
+        hideBodyHandles();
         playTransition(cameraPanel);
         setOrbitFlags(cameraRig, false);
         joystickLock();
-        hideShit({resetButton(), plusTen, minusTen, effectsButton, plusOne, minusOne, playButton, moreButton,
-                  MicButton, videoButton, InfoButton, FaceButton, delayButton, keyframesButtonControl(),
-                  saveLoadButton},
-                 {timeSlider}, {recordButton, recordCamButton});
+        lockFor(Locker::Camera);
         videoPanelOpened = true;
         return;
     }
@@ -158,20 +152,10 @@ void UIHandler::cameraPanelFunction() {
             controllerCam_1->setActive(false);
             controllerCam_1->setActive(true);
         }
-        for (fw::Object* m : bodyMeshes) playTransition(m, 1);
+        showBodyHandles(Locker::Camera);
         playTransition(cameraPanel);
-        setOrbitFlags(cameraRig, true);
-        joystickUnlock();
-        if (orbitActive())
-            showShit({resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne,
-                      moreButton, MicButton, videoButton, InfoButton, FaceButton, delayButton,
-                      keyframesButtonControl(), saveLoadButton},
-                     {timeSlider}, {recordButton});
-        if (freeMoveActive())
-            showShit(
-                {resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne, moreButton,
-                 MicButton, videoButton, InfoButton, delayButton, keyframesButtonControl(), saveLoadButton},
-                {timeSlider}, {recordButton, recordCamButton});
+        restoreInput(Locker::Camera);
+        unlockFor(Locker::Camera);
         videoPanelOpened = false;
     }
 }
@@ -217,7 +201,7 @@ void UIHandler::bindCameraControls() {
         recordCamButton->pointerDownTrigger.addListener([this](const fw::PointerEvent&) { recordCamDisabled(); });
 }
 
-// ---- joystick lock, unlock by camera mode ----
+// ---- joystick lock ----
 
 void UIHandler::joystickLock() {
     if (!freeMoveScript || !freeMoveScript->activeInHierarchy()) return;
@@ -237,13 +221,6 @@ void UIHandler::joystickUnlock(bool upDownHorizontal) {
     for (fw::Object* o : {leftJoystick, leftJoystickImage, rightJoystick, rightJoystickImage, upDownJoystick,
                           upDownJoystickImage})
         fadeToward(o, false);
-}
-
-void UIHandler::unlockByCameraMode(const ControlSet& orbitSet, const ControlSet& freeMoveSet,
-                                   bool cameraAndVideo) {
-    if (orbitActive()) showShit(orbitSet.buttons, orbitSet.sliders, orbitSet.toggles);
-    if (freeMoveActive()) showShit(freeMoveSet.buttons, freeMoveSet.sliders, freeMoveSet.toggles);
-    if (cameraAndVideo && faceModeOff()) showShit({CameraButton, videoButton}, {}, {});
 }
 
 }  // namespace vantrel

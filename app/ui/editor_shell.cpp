@@ -57,26 +57,14 @@ void UIHandler::openMenu() {
         facePanelCheck();
         setFlags(cameraRig, false);
         joystickLock();
-        hideShit({keyframesButtonControl(), plusTen, effectsButton, minusTen, plusOne, minusOne, playButton,
-                  moreButton, MicButton, CameraButton, InfoButton, FaceButton, delayButton, videoButton,
-                  saveLoadButton},
-                 {timeSlider}, {recordButton, recordCamButton});
+        lockFor(Locker::Menu);
         menuPanelOpened = true;
     } else if (openPanel(menuPanel)) {
         playSound(2);
         playTransition(menuPanel);
         facePanelCheck();
-        setFlags(cameraRig, true);
-        joystickUnlock();
-        unlockByCameraMode({{keyframesButtonControl(), plusTen, effectsButton, minusTen, plusOne, minusOne,
-                             playButton, moreButton, MicButton, InfoButton, FaceButton, delayButton, saveLoadButton},
-                            {timeSlider},
-                            {recordButton}},
-                           {{keyframesButtonControl(), plusTen, effectsButton, minusTen, plusOne, minusOne,
-                             playButton, moreButton, MicButton, InfoButton, delayButton, saveLoadButton},
-                            {timeSlider},
-                            {recordButton, recordCamButton}},
-                           true);
+        restoreInput(Locker::Menu);
+        unlockFor(Locker::Menu);
         menuPanelOpened = false;
     }
 }
@@ -105,38 +93,22 @@ void UIHandler::lateMore() {
 // ---- save/load panel ----
 
 void UIHandler::saveLoadFunction() {
-    auto handles = [this] {
-        if (!variables) return;
-        for (fw::Object* h : variables->IKControllerMeshesBody) playTransition(h, 1);
-    };
     if (closedPanel(saveLoadPanel)) {
         playSound(1);
         saveLoadPanelOpened = true;
-        handles();
+        hideBodyHandles();
         joystickLock();
         TransitionBegin({panelSceneName, saveLoadPanel});
         setFlags(cameraRig, false);
-        hideShit({resetButton(), plusTen, minusTen, effectsButton, plusOne, minusOne, playButton, moreButton, MicButton,
-                  videoButton, InfoButton, FaceButton, delayButton, keyframesButtonControl(), CameraButton},
-                 {timeSlider}, {recordButton, recordCamButton});
+        lockFor(Locker::SaveLoad);
         saveLoadPanelOpened = true;
     } else if (openPanel(saveLoadPanel)) {
         playSound(2);
         saveLoadPanelOpened = false;
-        handles();
-        joystickUnlock(true);
+        showBodyHandles(Locker::SaveLoad);
         TransitionBegin({panelSceneName, saveLoadPanel});
-        setFlags(cameraRig, true);
-        unlockByCameraMode({{resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne, moreButton,
-                             MicButton, videoButton, InfoButton, FaceButton, delayButton, keyframesButtonControl(),
-                             CameraButton},
-                            {timeSlider},
-                            {recordButton}},
-                           {{resetButton(), playButton, effectsButton, plusTen, minusTen, plusOne, minusOne, moreButton,
-                             MicButton, videoButton, InfoButton, delayButton, keyframesButtonControl(), CameraButton},
-                            {timeSlider},
-                            {recordButton, recordCamButton}},
-                           false);
+        restoreInput(Locker::SaveLoad, true);
+        unlockFor(Locker::SaveLoad);
         saveLoadPanelOpened = false;
     }
 }
@@ -168,26 +140,14 @@ void UIHandler::infoFunction() {
         playTransition(infoPanel);
         setFlags(cameraRig, false);
         joystickLock();
-        hideShit({resetButton(), effectsButton, playButton, plusTen, minusTen, plusOne, minusOne, delayButton,
-                  moreButton, MicButton, videoButton, CameraButton, FaceButton, keyframesButtonControl(),
-                  saveLoadButton},
-                 {timeSlider}, {recordButton, recordCamButton});
+        lockFor(Locker::Info);
     } else if (openPanel(infoPanel)) {
         playSound(2);
         infoPanelOpened = false;
         facePanelCheck();
         playTransition(infoPanel);
-        setFlags(cameraRig, true);
-        joystickUnlock();
-        unlockByCameraMode({{resetButton(), effectsButton, playButton, plusTen, minusTen, plusOne, minusOne,
-                             moreButton, MicButton, delayButton, FaceButton, keyframesButtonControl(), saveLoadButton},
-                            {timeSlider},
-                            {recordButton}},
-                           {{resetButton(), effectsButton, playButton, plusTen, minusTen, plusOne, minusOne,
-                             moreButton, MicButton, videoButton, delayButton, keyframesButtonControl(), saveLoadButton},
-                            {timeSlider},
-                            {recordButton, recordCamButton}},
-                           true);
+        restoreInput(Locker::Info);
+        unlockFor(Locker::Info);
     }
 }
 

@@ -114,23 +114,8 @@ bool UIHandler::faceModeOff() const {
     return orbit->target == &variables->IKControllersBody[0]->transform();
 }
 
-void UIHandler::hideforPlay() {
-    hideShit({keyframesButtonControl(), menuButton, plusTen, effectsButton, minusTen, plusOne, minusOne,
-              moreButton, MicButton, CameraButton, InfoButton, FaceButton, delayButton, videoButton,
-              saveLoadButton},
-             {timeSlider}, {});
-}
+void UIHandler::hideforPlay() { lockFor(Locker::Playback); }
 
-void UIHandler::showforPlay() {
-    if (orbitActive())
-        showShit({keyframesButtonControl(), menuButton, plusTen, effectsButton, minusTen, plusOne, minusOne,
-                  moreButton, MicButton, InfoButton, FaceButton, delayButton, saveLoadButton},
-                 {timeSlider}, {});
-    if (freeMoveActive())
-        showShit({keyframesButtonControl(), menuButton, plusTen, effectsButton, minusTen, plusOne, minusOne,
-                  moreButton, MicButton, InfoButton, delayButton, saveLoadButton},
-                 {timeSlider}, {});
-    if (faceModeOff()) showShit({CameraButton, videoButton}, {}, {});
-}
+void UIHandler::showforPlay() { unlockFor(Locker::Playback); }
 
 }  // namespace vantrel

@@ -18,9 +18,11 @@ class AdService;
 class Button;
 class Dialog;
 class RawImage;
+class Selectable;
 class Slider;
 class Text;
 class Toggle;
+class Transition;
 }  // namespace fw
 
 namespace vantrel {
@@ -180,15 +182,33 @@ class UIHandler : public fw::Component, public RigConsumer {
     // horizontal dragging off unless asked.
     void joystickLock();
     void joystickUnlock(bool upDownHorizontal = false);
-    struct ControlSet {
-        std::vector<fw::Button*> buttons;
-        std::vector<fw::Slider*> sliders;
-        std::vector<fw::Toggle*> toggles;
-    };
-    // Unlock by camera mode: the orbit set when the orbit rig is active, the free-move set when
-    // the free-move rig is, then Camera and Video when asked and face mode is off.
-    void unlockByCameraMode(const ControlSet& orbitSet, const ControlSet& freeMoveSet, bool cameraAndVideo);
     // ---- end of cameras ----
+
+    // ---- control locking (bodies in control_locks.cpp) ----
+    // Whatever holds controls locked while it lasts: the panels, the rotation/scale mode,
+    // playback and face mode (the orbit rig following something else than the hips).
+    enum class Locker { Menu, Info, SaveLoad, Camera, RotScale, Playback, Face };
+    // Locks the set `who` locks when it begins.
+    void lockFor(Locker who);
+    // `who` ends: unlocks its set for the camera mode (the orbit set when the orbit rig is
+    // active, the free-move set when the free-move rig is, then Camera and Video where the set
+    // asks for them and face mode is off), except what the rest of the current state keeps locked.
+    void unlockFor(Locker who);
+    // `who` ends: makes the given controls interactable, except what the rest keeps locked.
+    void unlockControls(Locker who, const std::vector<fw::Selectable*>& controls);
+    // What the current state keeps locked, leaving out `ending` (it is going away).
+    std::vector<fw::Selectable*> requiredLocks(Locker ending) const;
+    // Whether `who` is going on now (a panel open, the mode on, playback running or starting).
+    bool lockerActive(Locker who) const;
+    // A panel closes: the joysticks, camera turning and picking come back unless another open
+    // panel (or the rotation/scale mode, for turning and picking) still holds them.
+    void restoreInput(Locker closing, bool upDownHorizontal = false);
+    // Hides the body handles, or shows those the rest of the state (`closing` left out) lets be
+    // seen: none under another hiding panel or in face mode, only the held one in rotation/scale
+    // mode. Each plays its show/hide transition only when it is not already heading there.
+    void hideBodyHandles();
+    void showBodyHandles(Locker closing);
+    // ---- end of control locking ----
 
     // ---- editor shell: menu, More row, save/load and info panels, shadows, start-up ----
     // (bodies in editor_shell.cpp)
@@ -247,6 +267,9 @@ class UIHandler : public fw::Component, public RigConsumer {
     bool faceModeOff() const;
 };
 
+// The n-th transition in an object's hierarchy, in pre-order (null when there are fewer). A
+// controller's (or its handle's) 0 is the grab highlight and 1 hides and shows it.
+fw::Transition* hierarchyTransition(fw::Object* object, size_t n);
 // Plays the `which`-th move/scale transition of an object (none: nothing).
 void playTransition(fw::Object* object, int which = 0);
 // Plays the fade transition of an object.

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include "app/animation/animation_controller.h"
+#include "app/cameras/orbit_follow_cam.h"
+#include "app/rig/character_variables.h"
 #include "app/rig/click_controller.h"
 #include "app/ui/ui_handler.h"
 #include "content/scenes/editor_scene.h"
@@ -78,7 +81,135 @@ struct EditorLocks : ::testing::Test {
     UIHandler& ui() { return *built.uiHandler->getComponent<UIHandler>(); }
     ClickController& click() { return *built.orbitCamera->getComponent<ClickController>(); }
     float frame() { return built.ui.timeSlider->value(); }
+    // Names of the lockable controls that are locked now. The camera record toggle is left out:
+    // in orbit mode it is locked whatever else goes on.
+    std::set<std::string> locked() {
+        std::set<std::string> out;
+        for (Selectable* c : built.ui.lockable)
+            if (!c->interactable() && c != built.ui.recordCamButton) out.insert(c->object().name());
+        return out;
+    }
+    OrbitFollowCam& orbit() { return *built.cameraRig->getComponent<OrbitFollowCam>(); }
+    // The body handles' show/hide spheres ("<name> Sphere" below "<name> Mesh").
+    std::vector<Object*> handleSpheres() {
+        std::vector<Object*> out;
+        for (Object* mesh : ui().variables->IKControllerMeshesBody) {
+            Object* sphere =
+                runner.scene()->find(mesh->name().substr(0, mesh->name().size() - 5) + " Sphere");
+            EXPECT_NE(sphere, nullptr) << mesh->name();
+            if (sphere) out.push_back(sphere);
+        }
+        return out;
+    }
+    // Which handles are shown (scale above zero), in controller order.
+    std::vector<bool> handlesShown() {
+        std::vector<bool> out;
+        for (Object* s : handleSpheres()) out.push_back(s->transform().localScale().x > 0);
+        return out;
+    }
 };
+
+const std::set<std::string> kAtStart = {};
+// What the rotation/scale mode locks (the face button stays usable).
+const std::set<std::string> kModeSet = {"Record", "Play",    "Reset",      "TimeSlider", "Keyframes",
+                                        "Video",  "More",    "Microphone", "Camera",     "Delay",
+                                        "Info",   "PlusOne", "PlusTen",    "MinusOne",   "MinusTen"};
+// What playback locks.
+const std::set<std::string> kPlaybackSet = {
+    "Keyframes",  "Menu",   "PlusTen", "Effects", "MinusTen", "PlusOne", "MinusOne", "More",
+    "Microphone", "Camera", "Info",    "Face",    "Delay",    "Video",   "SaveLoad", "TimeSlider"};
+
+std::set<std::string> unite(std::set<std::string> a, const std::set<std::string>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
+// ---- body handles under panels ----
+
+TEST_F(EditorLocks, CameraAndSaveLoadPanelsHideTheBodyHandlesAndShowThemOnClosing) {
+    ASSERT_EQ(handleSpheres().size(), 10u);
+    const std::vector<bool> all(10, true), none(10, false);
+    ASSERT_EQ(handlesShown(), all);
+    press("More");
+    const struct {
+        const char* button;
+        void (UIHandler::*toggle)();
+    } panels[] = {{"Camera", &UIHandler::cameraPanelFunction}, {"SaveLoad", &UIHandler::saveLoadFunction}};
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.button);
+        press(p.button);
+        EXPECT_EQ(handlesShown(), none) << "opened";
+        EXPECT_EQ(ui().variables->IKControllerMeshesBody[0]->transform().localScale(), vec3(1))
+            << "the grab highlight is left alone";
+        // Closed by the handler the button calls (reaching the button is the layout's business).
+        (ui().*p.toggle)();
+        runner.step(30);
+        EXPECT_EQ(handlesShown(), all) << "closed";
+        EXPECT_EQ(locked(), kAtStart);
+    }
+}
+
+// ---- what stays locked when one of several things ends ----
+
+TEST_F(EditorLocks, MenuOpenedAndClosedInTheModeKeepsTheModeLocks) {
+    enterMode("Left Hand");
+    ASSERT_EQ(locked(), unite(kModeSet, kAtStart));
+    press("Menu");
+    press("Menu");
+    EXPECT_EQ(locked(), unite(kModeSet, kAtStart)) << "the mode still holds its controls";
+    EXPECT_FALSE(orbit().allowCameraMove);
+    EXPECT_FALSE(orbit().allowClick);
+    press("OK");
+    EXPECT_EQ(locked(), kAtStart);
+    EXPECT_TRUE(orbit().allowCameraMove && orbit().allowClick);
+}
+
+TEST_F(EditorLocks, OKDuringPlaybackKeepsThePlaybackLocks) {
+    startPlayback();
+    ASSERT_EQ(locked(), unite(kPlaybackSet, kAtStart));
+    enterMode("Left Hand");
+    EXPECT_EQ(locked(), unite(unite(kPlaybackSet, kModeSet), kAtStart));
+    press("OK");
+    EXPECT_EQ(locked(), unite(kPlaybackSet, kAtStart)) << "playback still runs";
+    EXPECT_FALSE(anim().isPlayed);
+    press("Play");
+    runner.step(5);
+    EXPECT_TRUE(anim().isPlayed);
+    EXPECT_EQ(locked(), kAtStart);
+}
+
+TEST_F(EditorLocks, MenuOpenedAndClosedOverAnOpenPanelKeepsThePanelLocks) {
+    press("More");
+    press("Info");
+    std::set<std::string> info = locked();
+    ASSERT_TRUE(info.count("Play") && info.count("TimeSlider") && !info.count("Menu"));
+    press("Menu");
+    press("Menu");
+    EXPECT_EQ(locked(), info) << "the info panel is still open";
+    EXPECT_FALSE(orbit().allowCameraMove) << "and still holds the camera";
+    EXPECT_FALSE(orbit().allowClick);
+    press("InfoClose");
+    EXPECT_EQ(locked(), kAtStart);
+    EXPECT_TRUE(orbit().allowCameraMove && orbit().allowClick);
+}
+
+TEST_F(EditorLocks, SaveLoadPanelInTheModeGivesTheModeBackItsHandlesAndLocks) {
+    press("More");  // the row stays reachable in the mode
+    enterMode("Left Hand");
+    std::vector<bool> mode(10, false);
+    mode[kLeftHand] = true;
+    ASSERT_EQ(handlesShown(), mode);
+    press("SaveLoad");
+    EXPECT_EQ(handlesShown(), std::vector<bool>(10, false));
+    ui().saveLoadFunction();
+    runner.step(30);
+    EXPECT_EQ(handlesShown(), mode) << "only the held controller shows in the mode";
+    EXPECT_EQ(locked(), unite(kModeSet, kAtStart));
+    EXPECT_FALSE(orbit().allowCameraMove);
+    press("OK");
+    EXPECT_EQ(handlesShown(), std::vector<bool>(10, true));
+    EXPECT_EQ(locked(), kAtStart);
+}
 
 // ---- arrow keys ----
 
@@ -91,7 +222,8 @@ TEST_F(EditorLocks, ArrowKeysStepOnlyWhileTheFrameStepButtonsCanBePressed) {
     ASSERT_NE(hand, nullptr);
     const Case cases[] = {
         {"rotation/scale mode", [&] { enterMode("Left Hand"); }, [&] { press("OK"); }},
-        {"a dialog", [&] { ui().lowMemory(); }, [&] {
+        {"a dialog", [&] { ui().lowMemory(); },
+         [&] {
              ui().popup->press("Ok");
              runner.step();
          }},

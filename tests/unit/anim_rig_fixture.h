@@ -1,8 +1,9 @@
 #pragma once
 // A small editor rig built in code for the animation controller's tests and benchmarks: one
 // character with every controller and bone the channels need (each with a player holding its
-// clip and a sphere collider), the three cameras and two camera rigs, the time slider, the record
-// toggles, the labels, the time panel, UI sounds and the shell.
+// clip and a sphere collider; the body controllers with their handles), the three cameras and
+// two camera rigs, the time slider, the record toggles, the labels, the time panel, UI sounds
+// and the shell.
 #include <memory>
 #include <string>
 
@@ -91,6 +92,21 @@ class AnimRig {
         o.transform().setLocalScale(fw::vec3(0));
         return o;
     }
+    // A controller's handle as the characters build it: "<name> Mesh" with the grab highlight,
+    // its child "<name> Sphere" with the show/hide transition (shown at 1, hidden at 0).
+    fw::Object& handle(fw::Scene& s, fw::Object& controller) {
+        fw::Object& mesh = s.createObject(controller.name() + " Mesh", &controller);
+        auto& highlight = mesh.addComponent<fw::Transition>();
+        highlight.kind = fw::TransitionKind::Scale;
+        highlight.from = fw::vec3(1);
+        highlight.to = fw::vec3(1.45f);
+        fw::Object& sphere = s.createObject(controller.name() + " Sphere", &mesh);
+        auto& show = sphere.addComponent<fw::Transition>();
+        show.kind = fw::TransitionKind::Scale;
+        show.from = fw::vec3(1);
+        show.to = fw::vec3(0);
+        return mesh;
+    }
     template <class T>
     T& control(fw::Scene& s, const std::string& name) {
         fw::Object& o = s.createObject(name);
@@ -103,9 +119,11 @@ class AnimRig {
         character = &s.createObject(name);
         cv = &character->addComponent<CharacterVariables>();
         cv->CharacterName = name;
-        for (int i = 0; i < kLocChannels; ++i)
+        for (int i = 0; i < kLocChannels; ++i) {
             cv->IKControllersBody.push_back(
                 &animated(s, character, "body" + std::to_string(i), fw::vec3(0.1f * i, 1.0f, 0.0f)));
+            cv->IKControllerMeshesBody.push_back(&handle(s, *cv->IKControllersBody.back()));
+        }
         for (int i = 0; i < kRotChannels; ++i) {
             // Hands and feet turn on their controllers; head and hip have bones of their own.
             fw::Object* o = (i >= 1 && i <= 4)

@@ -43,7 +43,9 @@ class CameraShell : public fw::test::GuiTest {
         fw::Canvas& canvas = fw::gui::makeCanvas(s, "Canvas");
         fw::Object& root = canvas.object();
 
-        // The character: Hips and one more body controller with their handle meshes, two body colliders.
+        // The character: Hips and one more body controller with their handles, two body colliders.
+        // As on the characters, "<name> Mesh" carries the grab highlight and its child
+        // "<name> Sphere" the show/hide transition.
         fw::Object& character = s.createObject("Character");
         cv = &character.addComponent<CharacterVariables>();
         for (const char* name : {"Hips", "Head"}) {
@@ -51,7 +53,8 @@ class CameraShell : public fw::test::GuiTest {
             cv->IKControllersBody.push_back(&c);
             fw::Object& mesh = s.createObject(std::string(name) + " Mesh", &c);
             addTransition(mesh, fw::TransitionKind::Scale, vec3(1), vec3(1.3f));  // grab highlight
-            addTransition(mesh, fw::TransitionKind::Scale, vec3(1), vec3(0));     // hide
+            fw::Object& sphere = s.createObject(std::string(name) + " Sphere", &mesh);
+            addTransition(sphere, fw::TransitionKind::Scale, vec3(1), vec3(0));  // hide
             cv->IKControllerMeshesBody.push_back(&mesh);
             auto& col = c.addComponent<fw::SphereCollider>(0.1f);
             col.setEnabled(false);
@@ -166,6 +169,9 @@ class CameraShell : public fw::test::GuiTest {
     }
     void settle() { step(30); }  // every transition here takes 0.2 s
     fw::Camera* cam(fw::Object* o) const { return o->getComponent<fw::Camera>(); }
+    vec3 handleScale(int i) const {
+        return cv->IKControllerMeshesBody[static_cast<size_t>(i)]->transform().child(0)->localScale();
+    }
     fw::ScrollRect* scroll(fw::Object* o) const { return o->getComponent<fw::ScrollRect>(); }
     float fadeAlphaTarget(fw::Object* o) const {
         for (fw::Transition* t : o->getComponents<fw::Transition>())
@@ -256,7 +262,9 @@ TEST_F(CameraShell, PanelInOrbitModeLocksItsSetAndKeepsCameraRecordLockedAfter) 
     EXPECT_TRUE(ui->cameraPanelOpened);
     settle();
     ASSERT_EQ(ui->cameraPanel->transform().localScale(), vec3(1));
-    EXPECT_EQ(cv->IKControllerMeshesBody[0]->transform().localScale(), vec3(0)) << "body handles hidden";
+    EXPECT_EQ(handleScale(0), vec3(0)) << "body handles hidden";
+    EXPECT_EQ(handleScale(1), vec3(0));
+    EXPECT_EQ(cv->IKControllerMeshesBody[0]->transform().localScale(), vec3(1)) << "no grab highlight";
 
     ui->cameraPanelFunction();
     EXPECT_FALSE(ui->cameraPanelOpened);
@@ -269,7 +277,8 @@ TEST_F(CameraShell, PanelInOrbitModeLocksItsSetAndKeepsCameraRecordLockedAfter) 
     EXPECT_FALSE(ui->cameraPanelOpened);
     settle();
     EXPECT_EQ(ui->cameraPanel->transform().localScale(), vec3(0));
-    EXPECT_EQ(cv->IKControllerMeshesBody[0]->transform().localScale(), vec3(1));
+    EXPECT_EQ(handleScale(0), vec3(1));
+    EXPECT_EQ(handleScale(1), vec3(1));
     EXPECT_EQ(locked(), Names{"Camera record"});
 
     // Touching the locked toggle explains; the face button is fine in this mode.
@@ -365,26 +374,34 @@ TEST_F(CameraShell, OrbitGuardLetsTheCameraGoOnlyWithNoPanelOpen) {
 }
 
 TEST_F(CameraShell, UnlockByCameraModeLeavesCameraAndVideoLockedInFaceMode) {
-    UIHandler::ControlSet orbitSet{{ui->plusOne}, {}, {}};
-    UIHandler::ControlSet freeSet{{ui->minusOne}, {}, {}};
-    auto lockAll = [&] {
-        ui->hideShit({ui->plusOne, ui->minusOne, ui->CameraButton, ui->videoButton}, {}, {});
+    using L = UIHandler::Locker;
+    // Everything locked, then one locker ends: what stays locked, in orbit mode.
+    const struct Case {
+        const char* ending;
+        L who;
+        bool faceMode;
+        Names stays;
+    } cases[] = {
+        {"menu", L::Menu, false, {"Reset", "Menu", "Camera record"}},
+        {"menu in face mode", L::Menu, true, {"Reset", "Menu", "Camera record", "Camera", "Video"}},
+        {"playback", L::Playback, false, {"Reset", "Play", "Record", "Camera record"}},
+        {"playback in face mode", L::Playback, true, {"Reset", "Play", "Record", "Camera record", "Camera", "Video"}},
+        {"save/load", L::SaveLoad, false, {"Menu", "Save/load", "Camera record"}},
+        // Face mode keeps them locked whoever ends.
+        {"save/load in face mode", L::SaveLoad, true, {"Menu", "Save/load", "Camera record", "Camera", "Video"}},
     };
-
-    lockAll();
-    ui->unlockByCameraMode(orbitSet, freeSet, true);
-    EXPECT_EQ(locked(), Names{"-1"});
-
-    lockAll();
-    orbit->setTarget(&cv->IKControllersBody[1]->transform());  // face mode follows another point
-    ui->unlockByCameraMode(orbitSet, freeSet, true);
-    EXPECT_EQ(locked(), (Names{"-1", "Camera", "Video"}));
-
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ending);
+        orbit->setTarget(&cv->IKControllersBody[c.faceMode ? 1 : 0]->transform());
+        for (auto& [name, control] : controls) control->setInteractable(false);
+        ui->unlockFor(c.who);
+        EXPECT_EQ(locked(), c.stays);
+    }
     orbit->setTarget(&cv->IKControllersBody[0]->transform());
     toFreeMove();
-    lockAll();
-    ui->unlockByCameraMode(orbitSet, freeSet, false);
-    EXPECT_EQ(locked(), (Names{"+1", "Camera", "Video"}));
+    for (auto& [name, control] : controls) control->setInteractable(false);
+    ui->unlockFor(L::Menu);
+    EXPECT_EQ(locked(), (Names{"Reset", "Menu", "Face"}));
 }
 
 }  // namespace

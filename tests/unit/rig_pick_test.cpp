@@ -163,7 +163,8 @@ class Pick : public ::testing::Test {
         for (int i = 0; i < kFace2ControllerCount; ++i)
             cv->IKControllersFace2[static_cast<size_t>(i)]->transform().setPosition(
                 fw::vec3(-0.6f + 0.13f * i, 1.3f, 0));
-        for (auto* list : {&cv->IKControllersBody, &cv->IKControllersFace1, &cv->IKControllersFace2})
+        // The body controllers come with their handles; the face ones get theirs here.
+        for (auto* list : {&cv->IKControllersFace1, &cv->IKControllersFace2})
             for (fw::Object* c : *list) addControllerTransitions(s, c);
         for (auto* src : rig->sounds->getComponents<fw::AudioSource>())
             src->setClip(fw::AudioClip::create("tick", 4410, 1, 44100));
