@@ -6,6 +6,7 @@
 #include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
+#include "framework/gui/gui.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel {
@@ -23,6 +24,12 @@ void sendToAnimationController(const fw::Component& from, const char* method) {
         return;
     }
     target->sendMessage(method);
+}
+
+bool modalShown(const fw::Engine& engine) {
+    if (auto* gui = engine.service<fw::GuiSystem>()) return gui->modalShown();
+    auto* d = engine.service<fw::Dialogs>();
+    return d && d->anyShown();
 }
 
 void OrbitFollowCam::awake() {
@@ -58,15 +65,19 @@ bool OrbitFollowCam::turnHeld() const {
 
 bool OrbitFollowCam::turnEnded() const {
     const fw::Input& in = engine().input();
-    if (in.touchMode()) return in.touchCount() == 1 && in.touch(0).phase == fw::TouchPhase::Ended;
-    return in.mouseButtonUp(fw::kRightButton);
+    if (!in.touchMode()) return in.mouseButtonUp(fw::kRightButton);
+    // Over when no finger stays down: fingers lifting together, or canceled ones, count alike.
+    for (const fw::Touch& t : in.touches())
+        if (t.phase != fw::TouchPhase::Ended && t.phase != fw::TouchPhase::Canceled) return false;
+    return true;
 }
 
 void OrbitFollowCam::turn() {
     const fw::Clock& clock = engine().clock();
     if (clock.timeScale < std::numeric_limits<float>::min()) return;
 
-    if (turnHeld() && allowCameraMove) {
+    if (turnHeld() && allowCameraMove && !modalShown(engine())) {
+        turning_ = true;
         allowClick = false;
         const fw::Input& in = engine().input();
         float x = in.axis("Mouse X");
@@ -93,7 +104,9 @@ void OrbitFollowCam::turn() {
         }
     }
 
-    if (turnEnded() && allowCameraMove) {
+    if (!turning_ || !turnEnded()) return;
+    turning_ = false;
+    if (allowCameraMove) {
         if (recordCamToggle && recordCamToggle->isOn()) {
             sendToAnimationController(*this, "writeKeyframeCamLoc");
             sendToAnimationController(*this, "writeKeyframeCamRot");

@@ -12,6 +12,11 @@
 // The flags decide who owns single-pointer input: whoever starts using the pointer clears the
 // other's flag and sets it again when done; every open panel clears both.
 //
+// A turn ends when the right button is released, or in touch mode when every touch that is
+// left ends or is canceled in the same frame (two fingers lifting together, or the system
+// taking the touch): picking is given back either way. While a modal (a dialog or the movie
+// player) is up the rig does not turn; a turn begun before it still ends.
+//
 // Expects of the scene: `recordCamToggle` (may be null: no keys), the pivot as first child (or
 // `pivot` set), `target` set by the character hand-over.
 #include "app/rig/character_variables.h"
@@ -19,8 +24,9 @@
 #include "framework/scene/component.h"
 
 namespace fw {
+class Engine;
 class Toggle;
-}
+}  // namespace fw
 
 namespace vantrel {
 
@@ -64,7 +70,12 @@ class OrbitFollowCam : public fw::Component, public RigTargetFollower {
     void turn();
     bool turnHeld() const;
     bool turnEnded() const;
+    bool turning_ = false;  // turn input was taken since the last turn end
 };
+
+// Is a modal up (a confirmation dialog or the movie player)? While one is, the 3D view hears
+// no input: no camera turn, zoom, pinch, joystick or controller pick.
+bool modalShown(const fw::Engine& engine);
 
 // Sends a method name as a message to the object named "AnimationController" in the scene of
 // `from` (a missing object is a log line).

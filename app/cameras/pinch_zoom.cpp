@@ -13,7 +13,8 @@ namespace vantrel {
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
-}
+constexpr float kFovMin = 1.0f, kFovMax = 100.0f;
+}  // namespace
 
 void PInchZoom::start() {
     const fw::Engine& e = engine();
@@ -30,7 +31,7 @@ OrbitFollowCam* PInchZoom::rig() const {
 
 bool PInchZoom::zoomAllowed() const {
     OrbitFollowCam* r = rig();
-    return r && r->allowClick && r->allowCameraMove;
+    return r && r->allowClick && r->allowCameraMove && !modalShown(engine());
 }
 
 std::vector<fw::Camera*> PInchZoom::enabledCameras() const {
@@ -52,14 +53,14 @@ void PInchZoom::wheel() {
     if (!zoomAllowed()) return;
     fw::Camera* mainCam = fw::Camera::main();
     if (!mainCam) return;
-    float axis = engine().input().mouseScrollDelta().y;
-    float step = 0;
-    if (axis > 0 && mainCam->fieldOfView < 99)
-        step = 1;
-    else if (axis < 0 && mainCam->fieldOfView > 1)
-        step = -1;
-    if (step == 0) return;
-    for (fw::Camera* c : enabledCameras()) c->fieldOfView += step;
+    float notches = engine().input().mouseScrollDelta().y;
+    if (notches == 0) return;
+    // Forward narrows the view. Each notch scales the field of view by the same ratio, so a
+    // notch looks alike at every zoom, and wheelNotchesAcross notches cross the whole range.
+    float ratio = std::pow(kFovMin / kFovMax, notches / std::max(wheelNotchesAcross, 1.0f));
+    float fov = std::clamp(mainCam->fieldOfView * ratio, kFovMin, kFovMax);
+    if (fov == mainCam->fieldOfView) return;  // already at the limit: no change, no key
+    for (fw::Camera* c : enabledCameras()) c->fieldOfView = fov;
     askFocalKey();
     updateGlobeCameras();
 }
@@ -73,6 +74,9 @@ void PInchZoom::pinch() {
 
     touchZero = in.touch(0);
     touchOne = in.touch(1);
+    // A lifted finger no longer pinches: where it was last reported is not a pinch movement.
+    for (const fw::Touch& t : {touchZero, touchOne})
+        if (t.phase == fw::TouchPhase::Ended || t.phase == fw::TouchPhase::Canceled) return;
     touchZeroPrevPos = touchZero.position - touchZero.deltaPosition;
     touchOnePrevPos = touchOne.position - touchOne.deltaPosition;
     prevTouchDeltaMag = glm::length(touchZeroPrevPos - touchOnePrevPos);
@@ -86,7 +90,7 @@ void PInchZoom::pinch() {
         for (fw::Camera* c : cams) c->orthographicSize = size;
     } else {
         for (fw::Camera* c : cams) c->fieldOfView += deltaMagnitudeDiff * perspectiveZoomSpeed;
-        float fov = std::clamp(mainCam->fieldOfView, 1.0f, 100.0f);
+        float fov = std::clamp(mainCam->fieldOfView, kFovMin, kFovMax);
         for (fw::Camera* c : cams) c->fieldOfView = fov;
     }
     updateGlobeCameras();

@@ -1,12 +1,14 @@
 #pragma once
-// PInchZoom: zooms every enabled camera at once. With the mouse, the scroll wheel widens the
-// view by one degree per step forward and narrows it per step back (while the main camera's
-// field of view is below 99 / above 1); in touch mode two fingers pinch (moving together widens,
-// apart narrows), with the field of view held to [1, 100] or the orthographic half-height to at
-// least 0.1. Zooming only happens while the orbit rig allows both picking and turning. After a
-// wheel step and at the end of a pinch, with the camera record toggle on, the camera's focal key
-// is asked for. After every zoom step the two orthographic globe cameras are set to frame the
-// height this camera sees at distance 1, so the globes keep their size on screen.
+// PInchZoom: zooms every enabled camera at once. With the mouse, the scroll wheel turned
+// forward zooms in (narrower field of view) and back zooms out, as desktop programs do; each
+// notch scales the field of view by one ratio, so about wheelNotchesAcross notches go from the
+// widest view to the narrowest. In touch mode two fingers pinch (moving together widens, apart
+// narrows). Either way the field of view stays in [1, 100]; a pinch on an orthographic view
+// keeps the half-height at least 0.1. Zooming only happens while the orbit rig allows both
+// picking and turning and no modal is up. After a wheel step and at the end of a pinch, with
+// the camera record toggle on, the camera's focal key is asked for. After every zoom step the
+// two orthographic globe cameras are set to frame the height this camera sees at distance 1, so
+// the globes keep their size on screen.
 //
 // "Every enabled camera" is the framework's list of enabled cameras at that moment, at most as
 // many as were enabled at this component's first frame.
@@ -30,6 +32,7 @@ class PInchZoom : public fw::Component {
   public:
     float perspectiveZoomSpeed = 0.5f;  // degrees of field of view per pixel of pinch
     float orthoZoomSpeed = 0.5f;        // orthographic half-height per pixel of pinch
+    float wheelNotchesAcross = 20.0f;   // wheel notches from the widest view to the narrowest
     fw::Object* cameraRig = nullptr;
     fw::Toggle* recordCamToggle = nullptr;
     fw::Object* animationController = nullptr;

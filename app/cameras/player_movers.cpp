@@ -1,7 +1,9 @@
 #include "app/cameras/player_movers.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "app/cameras/orbit_follow_cam.h"
 #include "framework/scene/engine.h"
 #include "framework/physics/kinematic_body.h"
 
@@ -29,7 +31,7 @@ void PlayerMoveController_Left::awake() {
 }
 
 void PlayerMoveController_Left::update() {
-    if (!allowMove) return;
+    if (!allowMove || modalShown(engine())) return;
     fw::vec2 m = deflection(subscription_);
     float step = engine().clock().deltaTime * speedMovements;
     moveBy(*this, physicsBody, transform().forward() * m.y * step + transform().right() * m.x * step);
@@ -42,7 +44,7 @@ void PlayerMoveController_UpDown::awake() {
 }
 
 void PlayerMoveController_UpDown::update() {
-    if (!allowMove) return;
+    if (!allowMove || modalShown(engine())) return;
     fw::vec2 m = deflection(subscription_);
     moveBy(*this, physicsBody, transform().up() * m.y * engine().clock().deltaTime * speedMovements);
 }
@@ -53,19 +55,27 @@ void PlayerMoveController_Right::awake() {
 }
 
 void PlayerMoveController_Right::update() {
-    if (!continuousRightController || !lookat) return;
+    if (!continuousRightController || modalShown(engine())) return;
     fw::vec2 m = deflection(subscription_);
+    if (m == fw::vec2(0)) return;  // at rest the rig holds still
     float dt = engine().clock().deltaTime;
-    xpos = m.x * dt * speedContinuousLook;
-    ypos = m.y * dt * speedContinuousLook;
-    fw::Transform& look = lookat->transform();
-    look.setLocalPosition(fw::vec3(xpos, ypos, look.localPosition().z));
+    xpos = m.x * dt * turnSpeed;
+    ypos = m.y * dt * turnSpeed;
 
-    fw::vec3 toward = look.position() - transform().position();
-    if (glm::dot(toward, toward) < 1e-12f) return;
-    fw::quat want = fw::lookRotation(glm::normalize(toward), fw::kUp);
-    float t = std::clamp(speedContinuousLook * dt, 0.0f, 1.0f);
-    transform().setRotation(glm::slerp(transform().rotation(), want, t));
+    // Yaw about the vertical and pitch toward it, from where the rig looks now; no roll.
+    fw::vec3 f = transform().forward();
+    float yaw = std::atan2(f.x, f.z) + glm::radians(xpos);
+    float pitch = std::asin(std::clamp(f.y, -1.0f, 1.0f));
+    // A pitch already past the limit (set from outside) may only come back toward it.
+    float limit = glm::radians(std::clamp(pitchLimit, 0.0f, 89.0f));
+    pitch = std::clamp(pitch + glm::radians(ypos), std::min(-limit, pitch), std::max(limit, pitch));
+    fw::vec3 toward(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
+    transform().setRotation(fw::lookRotation(toward, fw::kUp));
+    // The look-at point stays straight ahead of the rig, where it now looks.
+    if (lookat) {
+        fw::Transform& look = lookat->transform();
+        if (look.parent() == &transform()) look.setLocalPosition(fw::vec3(0, 0, look.localPosition().z));
+    }
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/rect_transform.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 
@@ -43,12 +44,14 @@ void SimpleTouchController::BeginDrag() {
 }
 
 void SimpleTouchController::OnValueChanged(fw::vec2 normalized) {
-    if (!touchPresent) return;
+    if (!touchPresent || modalShown(engine())) return;
     if (followsCameraFlag_) {
         OrbitFollowCam* r = rig();
         if (r && !r->allowCameraMove) return;
     }
-    movementVector = fw::vec2(2.0f * ((1.0f - normalized.x) - 0.5f), 2.0f * ((1.0f - normalized.y) - 0.5f));
+    // The scroll area runs from 0 at the left and bottom to 1 at the right and top, so a knob
+    // pushed right or up reads +1, as the movers expect (+right, +forward, +up).
+    movementVector = 2.0f * normalized - fw::vec2(1.0f);
     TouchEvent.invoke(movementVector);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Touch joysticks: a knob inside a scroll area, read as a movement vector in [-1, 1] per axis.
+// Touch joysticks: a knob inside a scroll area, read as a movement vector in [-1, 1] per axis:
+// the knob's deflection, +1 when pushed fully right or up, 0 at the centre.
 //
 // The joystick component sits on the scroll area's object and connects itself to that scroll
 // area's events when created: pointer down -> Mousedown(), begin drag -> BeginDrag(), value

@@ -194,8 +194,8 @@ void ClickController::update() {
 void ClickController::press() {
     OrbitFollowCam* r = rig();
     if (!r || !r->allowClick) return;
-    // The UI takes presses on its controls and while a dialog is up.
-    if (fw::gui::pointerOverUI() || fw::gui::pressBeganOnUI()) return;
+    // The UI takes presses on its controls, and a modal takes them all.
+    if (modalShown(engine()) || fw::gui::pointerOverUI() || fw::gui::pressBeganOnUI()) return;
     fw::Camera* cam = fw::Camera::main();
     auto* physics = engine().service<fw::Physics>();
     if (!cam || !physics) return;

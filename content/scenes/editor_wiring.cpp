@@ -170,6 +170,9 @@ void wireShell(EditorScene& s, UIHandler& h) {
     h.animationListStatsText = ui.animationRowStats;
     h.animationListTimeText = ui.animationRowTimes;
     h.animationListContent = ui.animationListContent;
+    // The editor opens in orbit mode, which records no camera: the camera record toggle starts
+    // locked, as it is left after a panel closes in that mode.
+    if (ui.recordCamButton) ui.recordCamButton->setInteractable(false);
 }
 
 void wirePicking(EditorScene& s, fw::Object& camera) {

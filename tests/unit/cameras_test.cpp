@@ -188,7 +188,8 @@ TEST_F(Joysticks, KnobAtEachEdgeGivesFullDeflectionAndReleaseRecentres) {
         vec2 drag;
         vec2 vector;
     };
-    const Case cases[] = {{{300, 0}, {-1, 0}}, {{-300, 0}, {1, 0}}, {{0, 300}, {0, -1}}, {{0, -300}, {0, 1}}};
+    // Screen y runs up: the knob's deflection is the drag's direction.
+    const Case cases[] = {{{300, 0}, {1, 0}}, {{-300, 0}, {-1, 0}}, {{0, 300}, {0, 1}}, {{0, -300}, {0, -1}}};
     const vec2 centre(400, 300);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "drag " << c.drag.x << "," << c.drag.y);
@@ -218,7 +219,7 @@ TEST_F(Joysticks, ValueMapsLinearlyAndIsIgnoredOutsideADrag) {
     struct Case {
         vec2 normalized, vector;
     };
-    for (Case c : {Case{{0.5f, 0.5f}, {0, 0}}, Case{{0, 1}, {1, -1}}, Case{{0.75f, 0.25f}, {-0.5f, 0.5f}}}) {
+    for (Case c : {Case{{0.5f, 0.5f}, {0, 0}}, Case{{0, 1}, {-1, 1}}, Case{{0.75f, 0.25f}, {0.5f, -0.5f}}}) {
         j.OnValueChanged(c.normalized);
         EXPECT_EQ(j.movementVector, c.vector);
     }
@@ -318,16 +319,16 @@ class Movers : public CameraScene {
 TEST_F(Movers, LeftAndUpDownMoveTheRigAlongItsOwnAxesWhileHeld) {
     freeRig->transform().setRotation(fw::angleAxis(90, fw::kUp));  // forward is +X, right is -Z
     left->BeginDrag();
-    left->OnValueChanged(vec2(0.5f, 0));  // full forward
+    left->OnValueChanged(vec2(0.5f, 1));  // full forward
     step(30);
     EXPECT_NEAR(freeRig->transform().position().x, 30 * kDt * 5, 1e-4f);
-    left->OnValueChanged(vec2(0, 0.5f));  // full right
+    left->OnValueChanged(vec2(1, 0.5f));  // full right
     step(6);
     EXPECT_NEAR(freeRig->transform().position().z, -6 * kDt * 5, 1e-4f);
     left->EndDrag();
 
     upDown->BeginDrag();
-    upDown->OnValueChanged(vec2(0.5f, 0));
+    upDown->OnValueChanged(vec2(0.5f, 1));  // full up
     step(12);
     upDown->EndDrag();
     vec3 at = freeRig->transform().position();
@@ -341,7 +342,7 @@ TEST_F(Movers, TheRigStopsAtTheCharactersColliders) {
     wall.transform().setPosition(vec3(0, 0, 3));
     wall.addComponent<fw::BoxCollider>(vec3(4, 4, 1));
     left->BeginDrag();
-    left->OnValueChanged(vec2(0.5f, 0));
+    left->OnValueChanged(vec2(0.5f, 1));
     step(120);  // 10 units' worth of flying
     float z = freeRig->transform().position().z;
     EXPECT_LT(z, 2.5f - 0.25f + 1e-3f);
@@ -353,18 +354,39 @@ TEST_F(Movers, TheRigStopsAtTheCharactersColliders) {
     left->EndDrag();
 }
 
-TEST_F(Movers, RightTurnsTowardTheLookAtPointAndHoldsAtRest) {
+TEST_F(Movers, RightTurnsAtAQuarterTurnASecondAndNeverPitchesOverTheVertical) {
+    auto pitchOf = [](const fw::Transform& t) { return glm::degrees(std::asin(t.forward().y)); };
     right->BeginDrag();
-    right->OnValueChanged(vec2(0, 0.5f));  // full deflection: x = 1
-    step();
-    float perFrame = glm::degrees(std::atan2(kDt * 100, 1.0f));
-    EXPECT_NEAR(yawOf(freeRig->transform()), perFrame, 1e-2f);
-    step();
-    EXPECT_NEAR(yawOf(freeRig->transform()), 2 * perFrame, 1e-2f);
+    right->OnValueChanged(vec2(1, 0.5f));  // full right
+    step(60);
+    EXPECT_NEAR(yawOf(freeRig->transform()), 90, 0.5f) << "knob right turns right, 90 degrees a second";
+    EXPECT_NEAR(pitchOf(freeRig->transform()), 0, 1e-3f);
+    right->OnValueChanged(vec2(0.75f, 0.5f));  // half right
+    step(30);
+    EXPECT_NEAR(yawOf(freeRig->transform()), 112.5f, 0.5f);
     right->EndDrag();
     quat held = freeRig->transform().rotation();
     step(20);
-    EXPECT_LT(fw::angleBetween(freeRig->transform().rotation(), held), 1e-3f);
+    EXPECT_LT(fw::angleBetween(freeRig->transform().rotation(), held), 1e-3f) << "at rest the rig holds";
+
+    struct Case {
+        float knobY, pitch;
+    };
+    for (Case c : {Case{1, 80}, Case{0, -80}}) {
+        SCOPED_TRACE(c.knobY);
+        right->BeginDrag();
+        right->OnValueChanged(vec2(0.5f, c.knobY));
+        for (int i = 0; i < 300; ++i) {  // five seconds: far past the vertical without the limit
+            step();
+            ASSERT_GT(freeRig->transform().up().y, 0) << "the rig flipped at frame " << i;
+        }
+        EXPECT_NEAR(pitchOf(freeRig->transform()), c.pitch, 1e-2f);
+        EXPECT_NEAR(yawOf(freeRig->transform()), 112.5f, 0.5f) << "pitching keeps the heading";
+        EXPECT_NEAR(freeRig->transform().right().y, 0, 1e-4f) << "no roll";
+        right->EndDrag();
+    }
+    fw::Transform& look = scene().find("Look At")->transform();
+    EXPECT_NEAR(glm::length(look.localPosition() - vec3(0, 0, 1)), 0, 1e-5f) << "the look-at point stays ahead";
 }
 
 TEST_F(Movers, AMoverOutlivesItsJoystick) {
@@ -417,18 +439,19 @@ class Zoom : public CameraScene {
     fw::Camera* globeCams[2] = {};
 };
 
-TEST_F(Zoom, WheelStepsEveryCameraByOneDegreeUpToTheLimits) {
+TEST_F(Zoom, WheelForwardZoomsInAndTwentyNotchesCrossTheRange) {
     EXPECT_TRUE(zoom->osx);
     EXPECT_EQ(zoom->camNumber, 4);
+    const float notch = std::pow(0.01f, 1.0f / 20);  // field of view ratio of one notch forward
     struct Case {
         float startFov, wheel, fov;
         bool keyed;
     };
     const Case cases[] = {
-        {60, 1, 61, true},                                  // forward widens
-        {60, -1, 59, true},       {98.5f, 1, 99.5f, true},  // below 99: one more step, ending just under 100
-        {99.5f, 1, 99.5f, false}, {1.5f, -1, 0.5f, true},   // above 1: one more step, ending just above 0
-        {0.5f, -1, 0.5f, false},
+        {60, 1, 60 * notch, true},  // forward: narrower
+        {60, -1, 60 / notch, true},     {60, 2, 60 * notch * notch, true},  // two notches in a frame
+        {95, -1, 100, true},            {100, -1, 100, false},             // widest
+        {1.1f, 1, 1, true},             {1, 1, 1, false},                   // narrowest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.startFov << " wheel " << c.wheel);
@@ -436,10 +459,19 @@ TEST_F(Zoom, WheelStepsEveryCameraByOneDegreeUpToTheLimits) {
         keys->calls.clear();
         input().injectScroll(vec2(0, c.wheel));
         step();
-        for (fw::Camera* cam : perspective()) EXPECT_FLOAT_EQ(cam->fieldOfView, c.fov);
+        for (fw::Camera* cam : perspective()) EXPECT_NEAR(cam->fieldOfView, c.fov, 1e-4f);
         EXPECT_EQ(keys->calls, c.keyed ? Calls{"writeKeyframeCamFocal"} : Calls{});
         if (c.keyed) expectGlobesFrameTheView();
     }
+
+    for (fw::Camera* cam : perspective()) cam->fieldOfView = 100;
+    int notches = 0;
+    while (orbitCamera->fieldOfView > 1 && notches < 100) {
+        input().injectScroll(vec2(0, 1));
+        step();
+        ++notches;
+    }
+    EXPECT_EQ(notches, 20) << "widest to narrowest";
 }
 
 TEST_F(Zoom, WheelDoesNothingWhilePickingOrTurningIsTakenAndCountsOnlyFirstFrameCameras) {
@@ -455,7 +487,7 @@ TEST_F(Zoom, WheelDoesNothingWhilePickingOrTurningIsTakenAndCountsOnlyFirstFrame
     lateCam.depth = 10;
     input().injectScroll(vec2(0, 1));
     step();
-    EXPECT_FLOAT_EQ(orbitCamera->fieldOfView, 61);
+    EXPECT_LT(orbitCamera->fieldOfView, 60);
     EXPECT_FLOAT_EQ(lateCam.fieldOfView, 60);
 }
 
@@ -505,6 +537,16 @@ TEST_F(ZoomTouch, PinchWidensTogetherNarrowsApartAndStopsAtExactLimits) {
     pinch(20, 700, 4);  // far past the narrow limit
     for (fw::Camera* cam : perspective()) EXPECT_EQ(cam->fieldOfView, 1.0f);
     expectGlobesFrameTheView();
+}
+
+TEST_F(ZoomTouch, FingersLiftingDoNotZoom) {
+    pinch(300, 300, 1, false);
+    // Both lift in one frame, reported away from where they last moved.
+    input().injectTouch(0, fw::TouchPhase::Ended, vec2(390, 300));
+    input().injectTouch(1, fw::TouchPhase::Ended, vec2(410, 300));
+    step();
+    EXPECT_FLOAT_EQ(orbitCamera->fieldOfView, 60);
+    EXPECT_FALSE(zoom->allowZoomKey);
 }
 
 TEST_F(ZoomTouch, NoPinchWhileAControllerIsHeld) {

@@ -547,7 +547,7 @@ TEST_F(Pick, ModeTurnsTheHeldControllerWithTheGlobeAndKeysItOnOK) {
         fw::vec3 scale0 = k.scaled ? k.scaled->transform().localScale() : fw::vec3(0);
         fw::vec3 rootScale0 = cv->CharacterBones[0]->transform().localScale();
         joy->BeginDrag();
-        joy->OnValueChanged(fw::vec2(0.5f, 0.0f));
+        joy->OnValueChanged(fw::vec2(0.5f, 1.0f));
         rig->step(30);
         joy->EndDrag();
         EXPECT_LT(fw::angleBetween(c->transform().rotation(), turned), 1e-3f);
