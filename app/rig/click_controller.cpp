@@ -44,6 +44,11 @@ void playShowHide(fw::Object* object) {
     if (fw::Transition* t = showHideTransition(object)) t->play();
 }
 
+// The editor shell, reached through the animation controller (none in scenes without one).
+UIHandler* shellOf(const AnimationController* a) {
+    return a && a->UIHandler ? a->UIHandler->getComponent<UIHandler>() : nullptr;
+}
+
 fw::Object* entry(const std::vector<fw::Object*>& list, int i) {
     return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)] : nullptr;
 }
@@ -296,9 +301,7 @@ void ClickController::lockControls(bool interactable) {
                                   infoButton,   plusOne,    plusTen,     minusOne,     minusTen};
     // Leaving the mode unlocks only what nothing else still going on (playback, a panel opened
     // meanwhile) keeps locked; the shell knows what that is.
-    AnimationController* a = animation();
-    fw::Object* shellObject = a ? a->UIHandler : nullptr;
-    if (auto* shell = shellObject ? shellObject->getComponent<UIHandler>() : nullptr; shell && interactable) {
+    if (UIHandler* shell = shellOf(animation()); shell && interactable) {
         shell->unlockControls(UIHandler::Locker::RotScale, {std::begin(controls), std::end(controls)});
         return;
     }
@@ -394,7 +397,9 @@ void ClickController::OK() {
         for (int j = 0; variables && j < controllerLength; ++j)
             if (j != i) playHierarchyTransition(entry(variables->IKControllersBody, j), 1);
 
-        if (OrbitFollowCam* r = rig()) {
+        // A panel opened meanwhile keeps the camera and picking.
+        UIHandler* shell = shellOf(animation());
+        if (OrbitFollowCam* r = rig(); r && !(shell && shell->inputHeld(UIHandler::Locker::RotScale))) {
             r->allowCameraMove = true;
             r->allowClick = true;
         }

@@ -188,6 +188,8 @@ void UIHandler::buttonJAJAJA() {
     if (cameraPanelOpened || delayPanelOpened || infoPanelOpened || keyframePanelOpened || micPanelOpened ||
         videoPanelOpened || menuPanelOpened || effectsPanelOpened || saveLoadPanelOpened)
         return;
+    // The rotation/scale mode holds them too, and some of its controls stay pressable.
+    if (lockerActive(Locker::RotScale)) return;
     setOrbitFlags(cameraRig, true);
 }
 

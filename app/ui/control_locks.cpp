@@ -262,11 +262,17 @@ void UIHandler::unlockControls(Locker who, const std::vector<fw::Selectable*>& c
         if (s && std::find(kept.begin(), kept.end(), s) == kept.end()) s->setInteractable(true);
 }
 
+bool UIHandler::inputHeld(Locker ending) const {
+    for (Locker l : {Locker::Menu, Locker::Info, Locker::SaveLoad, Locker::Camera, Locker::RotScale})
+        if (l != ending && lockerActive(l)) return true;
+    return false;
+}
+
 void UIHandler::restoreInput(Locker closing, bool upDownHorizontal) {
     for (Locker p : kPanels)
         if (p != closing && lockerActive(p)) return;
     joystickUnlock(upDownHorizontal);
-    if (lockerActive(Locker::RotScale)) return;
+    if (inputHeld(closing)) return;
     if (auto* orbit = cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr) {
         orbit->allowCameraMove = true;
         orbit->allowClick = true;

@@ -200,6 +200,9 @@ class UIHandler : public fw::Component, public RigConsumer {
     std::vector<fw::Selectable*> requiredLocks(Locker ending) const;
     // Whether `who` is going on now (a panel open, the mode on, playback running or starting).
     bool lockerActive(Locker who) const;
+    // Another open panel or the rotation/scale mode (`ending` left out) holds the orbit camera
+    // and picking.
+    bool inputHeld(Locker ending) const;
     // A panel closes: the joysticks, camera turning and picking come back unless another open
     // panel (or the rotation/scale mode, for turning and picking) still holds them.
     void restoreInput(Locker closing, bool upDownHorizontal = false);

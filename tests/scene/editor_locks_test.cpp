@@ -155,11 +155,26 @@ TEST_F(EditorLocks, MenuOpenedAndClosedInTheModeKeepsTheModeLocks) {
     enterMode("Left Hand");
     ASSERT_EQ(locked(), unite(kModeSet, kAtStart));
     press("Menu");
+    std::set<std::string> menuAndMode = locked();
     press("Menu");
     EXPECT_EQ(locked(), unite(kModeSet, kAtStart)) << "the mode still holds its controls";
     EXPECT_FALSE(orbit().allowCameraMove);
     EXPECT_FALSE(orbit().allowClick);
+    press("Record");  // locked, but its press and release still reach the camera guard
+    EXPECT_FALSE(orbit().allowCameraMove) << "the guard leaves the mode's camera alone";
+    EXPECT_FALSE(orbit().allowClick);
+
+    // OK with the menu open: the menu keeps its controls and the camera.
+    press("Menu");
     press("OK");
+    ASSERT_FALSE(click().didEnterIntoRotScaleMode);
+    std::set<std::string> menu = locked();
+    EXPECT_TRUE(menu.count("Play") && menu.count("TimeSlider") && menu.count("Record"));
+    EXPECT_FALSE(menu.count("Reset")) << "the menu does not lock Reset";
+    EXPECT_EQ(unite(menu, {"Reset"}), menuAndMode);
+    EXPECT_FALSE(orbit().allowCameraMove);
+    EXPECT_FALSE(orbit().allowClick);
+    press("Menu");
     EXPECT_EQ(locked(), kAtStart);
     EXPECT_TRUE(orbit().allowCameraMove && orbit().allowClick);
 }
