@@ -2,6 +2,7 @@
 #include "app/animation/animation_file.h"
 #include "app/ui/ui_handler.h"
 #include "framework/core/files.h"
+#include "framework/gui/controls.h"
 #include "framework/gui/graphic.h"
 #include "framework/gui/rect_transform.h"
 
@@ -29,6 +30,13 @@ void UIHandler::createAnimationList() {
     if (n > 0 && animationListContent)
         if (auto* rt = animationListContent->getComponent<fw::RectTransform>())
             rt->setSizeDelta(fw::vec2(0, n >= 20 ? 1200.0f : 60.0f * static_cast<float>(n)));
+    // A rebuilt list starts scrolled to its first row, as the list of a fresh start does.
+    if (animationListContent) {
+        if (auto* rt = animationListContent->getComponent<fw::RectTransform>())
+            rt->setAnchoredPosition({0, 0});
+        if (fw::Transform* view = animationListContent->transform().parent())
+            if (auto* scroll = view->object().getComponent<fw::ScrollRect>()) scroll->stopMovement();
+    }
 }
 
 }  // namespace vantrel

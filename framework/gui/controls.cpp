@@ -245,11 +245,22 @@ void ScrollRect::bounds(Rect& view, Rect& cb) const {
         cb = view;
         return;
     }
-    vec3 corners[4];
-    content->worldCorners(corners);
+    // Content to view space through the local transforms between them: a round trip through
+    // world space is ill-conditioned while a parent panel is scaled near zero, and the error
+    // would push the content about as the panel opens or closes.
+    mat4 toView(1.0f);
+    const Transform* t = &content->transform();
+    while (t && t != &v.transform()) {
+        toView = t->localMatrix() * toView;
+        t = t->parent();
+    }
+    if (!t) toView = v.transform().worldToLocalMatrix() * content->transform().localToWorldMatrix();
+    const Rect& r = content->rect();
+    const vec2 corners[4] = {
+        {r.x, r.y}, {r.x, r.y + r.height}, {r.x + r.width, r.y + r.height}, {r.x + r.width, r.y}};
     vec2 mn(1e30f), mx(-1e30f);
-    for (vec3 c : corners) {
-        vec2 p = vec2(v.transform().inverseTransformPoint(c));
+    for (vec2 c : corners) {
+        vec2 p = vec2(toView * vec4(c, 0, 1));
         mn = glm::min(mn, p);
         mx = glm::max(mx, p);
     }
