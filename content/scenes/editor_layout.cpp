@@ -1,7 +1,9 @@
 #include "content/scenes/editor_layout.h"
 
-#include "framework/scene/engine.h"
+#include <algorithm>
+
 #include "framework/gui/factory.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel::scenes {
@@ -14,10 +16,25 @@ namespace gui = fw::gui;
 namespace {
 
 const vec2 kTopLeft{0, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottomRight{1, 0}, kCentre{0.5f, 0.5f},
-    kBottom{0.5f, 0}, kLeft{0, 0.5f}, kRight{1, 0.5f};
+    kLeft{0, 0.5f}, kRight{1, 0.5f};
 
 constexpr float kButtonH = 44;
+constexpr float kMargin = 12, kGap = 8;
 const vec4 kRecordRed{0.93f, 0.23f, 0.23f, 1};
+
+// Sizes the layout works with (UI units, which are pixels on the editor's canvases).
+constexpr float kRowButtonW = 90, kRowButtonH = 40, kRowPitch = 96;  // the More row
+constexpr int kRowButtons = 7;
+constexpr float kMenuPanelW = 260, kMenuPanelH = 200;
+constexpr float kCameraPanelW = 300, kCameraPanelH = 170;
+constexpr float kInfoPanelW = 560, kInfoPanelH = 360;
+constexpr float kSaveLoadW = 520, kSaveLoadH = 420, kHeaderH = 40, kNoticeW = 240;
+constexpr float kNamePanelW = 460, kNamePanelH = 200;
+constexpr float kTimePanelW = 220, kTimePanelH = 40;
+constexpr float kJoystick = 150;
+constexpr float kRowH = 60;  // list row pitch; the editor sizes the list content from it
+// Below this width the bottom bar takes two rows (the slider gets its own).
+constexpr float kOneRowBarWidth = 1000;
 
 fw::Button& button(fw::Object& parent, const char* name, const char* label, vec2 pos, vec2 size, vec2 anchor,
                    EditorUI& ui) {
@@ -26,20 +43,30 @@ fw::Button& button(fw::Object& parent, const char* name, const char* label, vec2
     return b;
 }
 
-// A closed panel with its scale transition, holding a title.
-fw::Object& panel(fw::Object& parent, const char* name, const char* title, vec2 pos, vec2 size, vec2 anchor) {
-    fw::Image& p = gui::makePanel(parent, name, pos, size, anchor);
+// A closed panel with its scale transition, holding a title along its top edge.
+fw::Object& panel(fw::Object& parent, const char* name, const char* title, vec2 size, vec2 pivot = kCentre) {
+    fw::Image& p = gui::makePanel(parent, name, {0, 0}, size, kTopLeft);
+    p.rectTransform().setPivot(pivot);
     p.transform().setLocalScale(vec3(0));
     addPanelTransition(p.object());
-    gui::makeText(p.object(), "Title", title, {0, -8}, {size.x - 20, 36}, 22, fw::TextAnchor::MiddleCenter,
-                  {0.5f, 1});
+    fw::Text& t = gui::makeText(p.object(), "Title", title, {0, -8}, {0, 36}, 22,
+                                fw::TextAnchor::MiddleCenter, {0.5f, 1});
+    t.rectTransform().setAnchors({0, 1}, {1, 1});
+    t.rectTransform().setSizeDelta({-20, 36});
     return p.object();
 }
 
+// Keeps a child the width of its parent minus margins, at a fixed height from the top or bottom.
+void spanWidth(fw::RectTransform& rt, float inset) {
+    vec2 a = rt.anchorMin();
+    rt.setAnchors({0, a.y}, {1, a.y});
+    rt.setSizeDelta({-2 * inset, rt.sizeDelta().y});
+}
+
 // A record toggle: a round background and an inner "on" image that shows while it is on.
-fw::Toggle& recordToggle(fw::Object& parent, const char* name, const char* label, vec2 pos, vec2 anchor,
+fw::Toggle& recordToggle(fw::Object& parent, const char* name, const char* label, float width,
                          fw::Object*& innerOn, EditorUI& ui) {
-    fw::Toggle& t = gui::makeToggle(parent, name, label, pos, {150, kButtonH}, false, anchor);
+    fw::Toggle& t = gui::makeToggle(parent, name, label, {0, 0}, {width, kButtonH}, false, kTopLeft);
     // The toggle's own check mark stays clear; the red "on" dot is switched by the editor each
     // time the toggle changes.
     if (fw::Transform* check = t.transform().find("Background/Checkmark"))
@@ -56,10 +83,11 @@ fw::Toggle& recordToggle(fw::Object& parent, const char* name, const char* label
 
 // A joystick: a round scroll view whose content is the knob; the knob is dragged inside it.
 // With `showHide` the joystick and its image also get a scale transition (first), starting hidden.
-fw::Object& joystick(fw::Object& parent, const char* name, vec2 pos, vec2 anchor, bool horizontal, bool vertical,
-                     fw::Object*& image, bool showHide = false) {
-    constexpr float kArea = 150, kKnob = 64;
-    fw::ScrollRect& s = gui::makeScrollView(parent, name, pos, {kArea, kArea}, {kKnob, kKnob}, anchor);
+fw::Object& joystick(fw::Object& parent, const char* name, bool horizontal, bool vertical, fw::Object*& image,
+                     bool showHide = false) {
+    constexpr float kKnob = 64;
+    fw::ScrollRect& s =
+        gui::makeScrollView(parent, name, {0, 0}, {kJoystick, kJoystick}, {kKnob, kKnob}, kTopLeft);
     s.horizontal = horizontal;
     s.vertical = vertical;
     s.movementType = fw::ScrollMovement::Elastic;
@@ -73,8 +101,8 @@ fw::Object& joystick(fw::Object& parent, const char* name, vec2 pos, vec2 anchor
         rt->setAnchoredPosition({0, 0});
         gui::makeImage(content->object(), "Knob", {0, 0}, {kKnob, kKnob}, {1, 1, 1, 0.85f});
     }
-    fw::Image& icon = gui::makeImage(parent, std::string(name) + "Image", pos, {kArea, kArea}, {1, 1, 1, 0.08f},
-                                     anchor);
+    fw::Image& icon = gui::makeImage(parent, std::string(name) + "Image", {0, 0}, {kJoystick, kJoystick},
+                                     {1, 1, 1, 0.08f}, kTopLeft);
     icon.raycastTarget = false;
     image = &icon.object();
     if (showHide) {
@@ -88,42 +116,183 @@ fw::Object& joystick(fw::Object& parent, const char* name, vec2 pos, vec2 anchor
     return s.object();
 }
 
-// Lays the bottom bar out for the window's shape: in landscape one row with the slider between
-// the frame-step buttons; in portrait (too narrow for that) the record toggles and the slider
-// each get a row above the buttons.
-class BottomBarLayout : public fw::Component {
-public:
-    fw::RectTransform *slider = nullptr, *plusOne = nullptr, *plusTen = nullptr, *record = nullptr,
-                      *recordCam = nullptr, *timePanel = nullptr;
-    void update() override {
-        bool narrow = engine().platform().screenWidth() < 1000;
-        if (narrow == narrow_ && applied_) return;
-        applied_ = true;
-        narrow_ = narrow;
-        if (narrow) {
-            plusOne->setAnchoredPosition({-154, 12});
-            plusTen->setAnchoredPosition({-96, 12});
-            record->setAnchoredPosition({-170, 64});
-            recordCam->setAnchoredPosition({-12, 64});
-            slider->setOffsetMin({12, 116});
-            slider->setOffsetMax({-12, 116 + kButtonH});
-            timePanel->setAnchoredPosition({0, 172});
-        } else {
-            plusOne->setAnchoredPosition({-480, 12});
-            plusTen->setAnchoredPosition({-416, 12});
-            record->setAnchoredPosition({-258, 12});
-            recordCam->setAnchoredPosition({-100, 12});
-            slider->setOffsetMin({218, 12});
-            slider->setOffsetMax({-538, 12 + kButtonH});
-            timePanel->setAnchoredPosition({0, 68});
+// Puts a rectangle at (x, y) from the parent's top-left corner, w by h, keeping its pivot (the
+// point panels scale about).
+void place(fw::Object* o, float x, float y, float w, float h) {
+    if (!o) return;
+    auto* rt = o->getComponent<fw::RectTransform>();
+    if (!rt) return;
+    vec2 pivot = rt->pivot();
+    rt->setAnchors(kTopLeft, kTopLeft);
+    rt->setSizeDelta({w, h});
+    rt->setAnchoredPosition({x + pivot.x * w, -(y + (1 - pivot.y) * h)});
+}
+
+template <class C>
+fw::Object* objectOf(C* c) {
+    return c ? &c->object() : nullptr;
+}
+
+// A notice shows, stays a moment and fades out each time the editor plays its two transitions
+// (the scale brings it in, the fade waits and takes it out). Once faded, both go back to their
+// first state so the next play shows it again; played again while still showing, it starts over.
+class NoticeRearm : public fw::Component {
+  public:
+    fw::Transition* show = nullptr;
+    fw::Transition* fade = nullptr;
+    void lateUpdate() override {
+        if (!show || !fade) return;
+        if (show->isPlaying() && !show->headingToB()) {
+            show->snapTo(true);
+            fade->snapTo(false);
+            fade->play();
+        } else if (fade->atB() && show->atB()) {
+            show->snapTo(false);
+            fade->snapTo(false);
         }
     }
-
-private:
-    bool narrow_ = false, applied_ = false;
 };
 
 }  // namespace
+
+// Places every control and panel of the editor for the window's size, again whenever it changes.
+// The rules that keep them apart at any size or orientation:
+//  - the top bar (menu, scene title, More, Keys, Reset) and under it, on the right, the More row;
+//  - the bottom bar: one row in wide windows (the slider between the frame steps and the record
+//    toggles, the time panel over the slider), two rows in narrow ones (the slider on its own row
+//    with the time panel at its end);
+//  - above the bottom bar the joystick band: the free-move joysticks, and in rotation/scale mode
+//    its joysticks and OK (the two sets are never shown together);
+//  - panels open between the More row and the bottom bar. The menu panel sits at the top left
+//    and may be open together with any other panel, so the others keep out of its corner:
+//    beside it when the window is wide enough, else below it. No panel reaches the row of
+//    buttons that opens and closes it.
+class EditorLayout : public fw::Component {
+  public:
+    EditorUI ui;
+    fw::Object* rotationStick = nullptr;
+    fw::Object* rotationStickImage = nullptr;
+    fw::Object* scaleStickImage = nullptr;
+    fw::Object* scaleLabel = nullptr;
+    fw::Object* listView = nullptr;
+
+    void update() override { apply(); }
+
+    void apply() {
+        fw::Platform& p = engine().platform();
+        vec2 size(static_cast<float>(p.screenWidth()), static_cast<float>(p.screenHeight()));
+        if (applied_ && size == size_) return;
+        applied_ = true;
+        size_ = size;
+        layout(size.x, size.y);
+    }
+
+  private:
+    void layout(float W, float H) {
+        const float m = kMargin, g = kGap;
+
+        // --- top bar ---
+        place(objectOf(ui.menuButton), m, m, 90, kButtonH);
+        place(objectOf(ui.resetButton), W - m - 90, m, 90, kButtonH);
+        place(objectOf(ui.keyframesButton), W - m - 190, m, 90, kButtonH);
+        place(objectOf(ui.moreButton), W - m - 290, m, 90, kButtonH);
+        const float titleX = m + 90 + g;
+        place(objectOf(ui.sceneText), titleX, m, std::max(0.0f, W - m - 290 - g - titleX), kButtonH);
+
+        // --- the More row, right-aligned under the top bar ---
+        fw::Button* row[kRowButtons] = {ui.micButton,  ui.saveLoadButton, ui.effectsButton, ui.cameraButton,
+                                        ui.faceButton, ui.infoButton,     ui.delayButton};
+        const float rowWidth = kRowPitch * (kRowButtons - 1) + kRowButtonW;
+        const float rowX = W - m - rowWidth, rowY = m + kButtonH + g;
+        for (int i = 0; i < kRowButtons; ++i)
+            place(objectOf(row[i]), rowX + kRowPitch * static_cast<float>(i), rowY, kRowButtonW, kRowButtonH);
+        const float belowRow = rowY + kRowButtonH + g;
+
+        // --- bottom bar ---
+        const bool oneRow = W >= kOneRowBarWidth;
+        const float barY = H - m - kButtonH;
+        place(objectOf(ui.playButton), m, barY, 80, kButtonH);
+        place(objectOf(ui.minusTen), m + 86, barY, 56, kButtonH);
+        place(objectOf(ui.minusOne), m + 148, barY, 48, kButtonH);
+        place(objectOf(ui.videoButton), W - m - 80, barY, 80, kButtonH);
+        place(objectOf(ui.recordCamButton), W - m - 226, barY, 140, kButtonH);
+        place(objectOf(ui.recordButton), W - m - 332, barY, 100, kButtonH);
+        float bandBottom;  // top of the bottom bar and of everything it shows
+        if (oneRow) {
+            place(objectOf(ui.plusTen), W - m - 394, barY, 56, kButtonH);
+            place(objectOf(ui.plusOne), W - m - 448, barY, 48, kButtonH);
+            const float sx = m + 196 + g, ex = W - m - 448 - g;
+            place(objectOf(ui.timeSlider), sx, barY, ex - sx, kButtonH);
+            const float timeY = barY - g - kTimePanelH;
+            place(ui.timeInfoPanel, (sx + ex - kTimePanelW) / 2, timeY, kTimePanelW, kTimePanelH);
+            bandBottom = timeY - g;
+        } else {
+            place(objectOf(ui.plusOne), m + 202, barY, 48, kButtonH);
+            place(objectOf(ui.plusTen), m + 256, barY, 56, kButtonH);
+            const float sliderY = barY - g - kButtonH;
+            const float timeX = W - m - kTimePanelW;
+            place(objectOf(ui.timeSlider), m, sliderY, timeX - g - m, kButtonH);
+            place(ui.timeInfoPanel, timeX, sliderY + (kButtonH - kTimePanelH) / 2, kTimePanelW, kTimePanelH);
+            bandBottom = sliderY - g;
+        }
+
+        // --- joystick band ---
+        const float stickY = bandBottom - kJoystick;
+        for (auto [stick, image, x] :
+             {std::tuple{ui.leftJoystick, ui.leftJoystickImage, m},
+              std::tuple{ui.upDownJoystick, ui.upDownJoystickImage, m + kJoystick + g},
+              std::tuple{ui.rightJoystick, ui.rightJoystickImage, W - m - kJoystick},
+              std::tuple{rotationStick, rotationStickImage, m},
+              std::tuple{ui.scaleJoystickArea, scaleStickImage, W - m - kJoystick}}) {
+            place(stick, x, stickY, kJoystick, kJoystick);
+            place(image, x, stickY, kJoystick, kJoystick);
+        }
+        place(objectOf(ui.okButton), m, stickY - g - kButtonH, 120, kButtonH);
+        place(scaleLabel, W - m - kJoystick - g - 70, stickY + (kJoystick - 30) / 2, 70, 30);
+
+        // --- panels ---
+        const float top = belowRow, bottom = bandBottom - g;
+        const bool rowClearsMenu = rowX >= m + kMenuPanelW + g;
+        const float menuY = rowClearsMenu ? rowY : top;
+        place(ui.menuPanel, m, menuY, kMenuPanelW, kMenuPanelH);
+        // The area a panel may use next to the open menu: its right side, or below it.
+        struct Area {
+            float x, y, w, h;
+        };
+        auto areaFor = [&](float minWidth) {
+            const float besideX = m + kMenuPanelW + g;
+            if (W - m - besideX >= minWidth) return Area{besideX, top, W - m - besideX, bottom - top};
+            const float belowY = menuY + kMenuPanelH + g;
+            return Area{m, belowY, W - 2 * m, bottom - belowY};
+        };
+        auto centreIn = [&](fw::Object* o, const Area& a, float w, float h) {
+            w = std::min(w, a.w);
+            h = std::min(h, a.h);
+            place(o, a.x + (a.w - w) / 2, a.y + (a.h - h) / 2, w, h);
+        };
+
+        Area cam = areaFor(kCameraPanelW);
+        place(ui.cameraPanel, W - m - kCameraPanelW, cam.y, kCameraPanelW, kCameraPanelH);
+
+        centreIn(ui.infoPanel, areaFor(kInfoPanelW * 0.85f), kInfoPanelW, kInfoPanelH);
+
+        // The save/load stack: a header row (the list title, and the notices after a save or a
+        // load beside it) over the panel; the naming view takes the panel's place.
+        Area sl = areaFor(kSaveLoadW * 0.9f);
+        const float w = std::min(kSaveLoadW, sl.w);
+        const float h = std::min(kSaveLoadH, sl.h - kHeaderH - g);
+        const float x = sl.x + (sl.w - w) / 2, y = sl.y + (sl.h - (kHeaderH + g + h)) / 2;
+        place(ui.panelSceneName, x, y, w - kNoticeW - g, kHeaderH);
+        place(ui.savedAnimationSuccess, x + w - kNoticeW, y, kNoticeW, kHeaderH);
+        place(ui.loadAnimationSuccess, x + w - kNoticeW, y, kNoticeW, kHeaderH);
+        place(ui.saveLoadPanel, x, y + kHeaderH + g, w, h);
+        const float nw = std::min(kNamePanelW, w);
+        place(ui.saveLoadNamePanel, x + (w - nw) / 2, y + kHeaderH + g, nw, std::min(kNamePanelH, h));
+    }
+
+    bool applied_ = false;
+    vec2 size_{0};
+};
 
 fw::Transition& addPanelTransition(fw::Object& object, float seconds) {
     fw::Transition& t = object.addComponent<fw::Transition>();
@@ -149,16 +318,18 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     EditorUI ui;
     ui.canvas = &gui::makeCanvas(scene, "Canvas");
     fw::Object& root = ui.canvas->object();
+    // Every position below is set by the layout; the builders only make the parts.
+    const vec2 at{0, 0};
 
     // --- top bar ---
-    ui.menuButton = &button(root, "Menu", "Menu", {12, -12}, {90, kButtonH}, kTopLeft, ui);
-    ui.sceneText = &gui::makeText(root, "SceneTitle", "Current: Untitled", {114, -12}, {420, kButtonH}, 20,
+    ui.menuButton = &button(root, "Menu", "Menu", at, {90, kButtonH}, kTopLeft, ui);
+    ui.sceneText = &gui::makeText(root, "SceneTitle", "Current: Untitled", at, {420, kButtonH}, 20,
                                   fw::TextAnchor::MiddleLeft, kTopLeft);
-    ui.resetButton = &button(root, "Reset", "Reset", {-12, -12}, {90, kButtonH}, kTopRight, ui);
-    ui.keyframesButton = &button(root, "Keyframes", "Keys", {-112, -12}, {90, kButtonH}, kTopRight, ui);
-    ui.moreButton = &button(root, "More", "More", {-212, -12}, {90, kButtonH}, kTopRight, ui);
+    ui.resetButton = &button(root, "Reset", "Reset", at, {90, kButtonH}, kTopRight, ui);
+    ui.keyframesButton = &button(root, "Keyframes", "Keys", at, {90, kButtonH}, kTopRight, ui);
+    ui.moreButton = &button(root, "More", "More", at, {90, kButtonH}, kTopRight, ui);
 
-    // The More row: a column under the More button, hidden (scale zero, faded out) at start.
+    // The More row, hidden (scale zero, faded out) at start.
     struct RowEntry {
         const char* name;
         const char* label;
@@ -172,9 +343,8 @@ EditorUI buildEditorUI(fw::Scene& scene) {
                       {"Face", "Face", &ui.faceButton, &ui.faceImage},
                       {"Info", "Info", &ui.infoButton, &ui.infoImage},
                       {"Delay", "Delay", &ui.delayButton, &ui.delayImage}};
-    float y = -64;
     for (RowEntry& e : row) {
-        fw::Button& b = button(root, e.name, e.label, {-212, y}, {90, 40}, kTopRight, ui);
+        fw::Button& b = button(root, e.name, e.label, at, {kRowButtonW, kRowButtonH}, kTopRight, ui);
         b.transform().setLocalScale(vec3(0));
         addPanelTransition(b.object(), 0.2f);
         addFadeTransition(b.object(), false);
@@ -186,87 +356,82 @@ EditorUI buildEditorUI(fw::Scene& scene) {
             *e.image = &icon.object();
         }
         *e.field = &b;
-        y -= 46;
     }
 
     // --- bottom bar: play, frame steps, the time slider, record toggles, video ---
-    ui.playButton = &button(root, "Play", "Play", {12, 12}, {80, kButtonH}, kBottomLeft, ui);
+    ui.playButton = &button(root, "Play", "Play", at, {80, kButtonH}, kBottomLeft, ui);
     ui.playPauseImage = &gui::makeImage(ui.playButton->object(), "PlayPauseImage", {-8, 0}, {10, 10},
                                         {0.2f, 0.75f, 0.3f, 1}, kRight);
     ui.playPauseImage->raycastTarget = false;
-    ui.minusTen = &button(root, "MinusTen", "-10", {100, 12}, {56, kButtonH}, kBottomLeft, ui);
-    ui.minusOne = &button(root, "MinusOne", "-1", {162, 12}, {48, kButtonH}, kBottomLeft, ui);
-    ui.plusOne = &button(root, "PlusOne", "+1", {-480, 12}, {48, kButtonH}, kBottomRight, ui);
-    ui.plusTen = &button(root, "PlusTen", "+10", {-416, 12}, {56, kButtonH}, kBottomRight, ui);
-    ui.recordButton =
-        &recordToggle(root, "Record", "Rec", {-258, 12}, kBottomRight, ui.imageRecordInnerOn, ui);
-    ui.recordCamButton =
-        &recordToggle(root, "CameraRecord", "Cam Rec", {-100, 12}, kBottomRight, ui.imageRecordCamInnerOn, ui);
-    ui.videoButton = &button(root, "Video", "Video", {-12, 12}, {80, kButtonH}, kBottomRight, ui);
+    ui.minusTen = &button(root, "MinusTen", "-10", at, {56, kButtonH}, kBottomLeft, ui);
+    ui.minusOne = &button(root, "MinusOne", "-1", at, {48, kButtonH}, kBottomLeft, ui);
+    ui.plusOne = &button(root, "PlusOne", "+1", at, {48, kButtonH}, kBottomRight, ui);
+    ui.plusTen = &button(root, "PlusTen", "+10", at, {56, kButtonH}, kBottomRight, ui);
+    ui.recordButton = &recordToggle(root, "Record", "Rec", 100, ui.imageRecordInnerOn, ui);
+    ui.recordCamButton = &recordToggle(root, "CameraRecord", "Cam Rec", 140, ui.imageRecordCamInnerOn, ui);
+    ui.videoButton = &button(root, "Video", "Video", at, {80, kButtonH}, kBottomRight, ui);
 
-    // The slider stretches between the frame-step buttons.
-    fw::Slider& slider = gui::makeSlider(root, "TimeSlider", {0, 12}, {100, kButtonH}, 1, 600, true, kBottomLeft);
-    fw::RectTransform& srt = *slider.object().getComponent<fw::RectTransform>();
-    srt.setAnchors({0, 0}, {1, 0});
-    srt.setPivot({0.5f, 0});
-    srt.setOffsetMin({218, 12});
-    srt.setOffsetMax({-538, 12 + kButtonH});
+    fw::Slider& slider = gui::makeSlider(root, "TimeSlider", at, {400, kButtonH}, 1, 600, true, kTopLeft);
     slider.setValueWithoutNotify(1);
     ui.timeSlider = &slider;
     ui.lockable.push_back(&slider);
 
-    // The time panel above the slider: frame number and seconds; hidden until the time changes.
-    fw::Image& timePanel = gui::makePanel(root, "TimeInfoPanel", {0, 68}, {220, 40}, kBottom);
+    // The time panel: frame number and seconds; hidden until the time changes.
+    fw::Image& timePanel = gui::makePanel(root, "TimeInfoPanel", at, {kTimePanelW, kTimePanelH}, kTopLeft);
+    timePanel.rectTransform().setPivot(kCentre);
     ui.timeInfoPanel = &timePanel.object();
-    ui.timeText = &gui::makeText(timePanel.object(), "TimeText", "1", {-50, 0}, {100, 36}, 20);
-    ui.timeText2 = &gui::makeText(timePanel.object(), "TimeText_2", "0.02s", {50, 0}, {100, 36}, 20);
+    ui.timeText = &gui::makeText(timePanel.object(), "TimeText", "1", {-55, 0}, {100, 36}, 20);
+    ui.timeText2 = &gui::makeText(timePanel.object(), "TimeText_2", "0.02s", {55, 0}, {100, 36}, 20);
     addPanelTransition(timePanel.object(), 0.15f);
     timePanel.transform().setLocalScale(vec3(0));
 
-    BottomBarLayout& bar = root.addComponent<BottomBarLayout>();
-    auto rectOf = [](fw::Component* c) { return c->object().getComponent<fw::RectTransform>(); };
-    bar.slider = rectOf(ui.timeSlider);
-    bar.plusOne = rectOf(ui.plusOne);
-    bar.plusTen = rectOf(ui.plusTen);
-    bar.record = rectOf(ui.recordButton);
-    bar.recordCam = rectOf(ui.recordCamButton);
-    bar.timePanel = timePanel.object().getComponent<fw::RectTransform>();
-
     // --- panels ---
-    ui.menuPanel = &panel(root, "MenuPanel", "Menu", {12, -64}, {260, 200}, kTopLeft);
-    ui.shadowsButton = &gui::makeButton(*ui.menuPanel, "Shadows", "Shadows: ON", {0, -60}, {220, kButtonH},
-                                        {0.5f, 1});
+    ui.menuPanel = &panel(root, "MenuPanel", "Menu", {kMenuPanelW, kMenuPanelH}, kTopLeft);
+    ui.shadowsButton =
+        &gui::makeButton(*ui.menuPanel, "Shadows", "Shadows: ON", {0, -60}, {220, kButtonH}, {0.5f, 1});
     ui.shadowsLabel = ui.shadowsButton->object().transform().find("Text")->object().getComponent<fw::Text>();
-    ui.infoPanel = &panel(root, "InfoPanel", "How it works", {0, 0}, {560, 360}, kCentre);
-    gui::makeText(*ui.infoPanel, "InfoText",
-                  "Drag a controller to pose. Switch Rec on to key poses at the slider's frame.\n"
-                  "Right-drag to turn the camera, scroll to zoom. Play to watch.",
-                  {0, 0}, {520, 200}, 18);
-    ui.infoClose = &gui::makeButton(*ui.infoPanel, "InfoClose", "Got it", {0, 16}, {160, kButtonH}, {0.5f, 0});
 
-    ui.cameraPanel = &panel(root, "CameraPanel", "Camera", {-212, -64}, {300, 170}, kTopRight);
+    ui.infoPanel = &panel(root, "InfoPanel", "How it works", {kInfoPanelW, kInfoPanelH});
+    fw::Text& infoText =
+        gui::makeText(*ui.infoPanel, "InfoText",
+                      "Drag a controller to pose. Switch Rec on to key poses at the slider's frame.\n"
+                      "Right-drag to turn the camera, scroll to zoom. Play to watch.",
+                      {0, 0}, {0, 0}, 18);
+    infoText.rectTransform().stretchToParent();
+    infoText.rectTransform().setOffsetMin({20, 16 + kButtonH + kGap});
+    infoText.rectTransform().setOffsetMax({-20, -52});
+    ui.infoClose =
+        &gui::makeButton(*ui.infoPanel, "InfoClose", "Got it", {0, 16}, {160, kButtonH}, {0.5f, 0});
+
+    ui.cameraPanel = &panel(root, "CameraPanel", "Camera", {kCameraPanelW, kCameraPanelH}, kTopRight);
     fw::ToggleGroup& group = ui.cameraPanel->addComponent<fw::ToggleGroup>();
     ui.orbitToggle = &gui::makeToggle(*ui.cameraPanel, "OrbitToggle", "Orbit & Follow", {20, -60}, {250, 40},
                                       true, kTopLeft);
-    ui.freeToggle = &gui::makeToggle(*ui.cameraPanel, "FreeToggle", "Free Move", {20, -110}, {250, 40}, false,
-                                     kTopLeft);
+    ui.freeToggle =
+        &gui::makeToggle(*ui.cameraPanel, "FreeToggle", "Free Move", {20, -110}, {250, 40}, false, kTopLeft);
     ui.orbitToggle->setGroup(&group);
     ui.freeToggle->setGroup(&group);
 
-    ui.panelSceneName = &gui::makePanel(root, "PanelSceneName", {0, -12}, {300, 40}, {0.5f, 1}).object();
-    gui::makeText(*ui.panelSceneName, "Label", "Animations", {0, 0}, {280, 36}, 20);
+    ui.panelSceneName = &gui::makePanel(root, "PanelSceneName", at, {270, kHeaderH}, kTopLeft).object();
+    gui::makeText(*ui.panelSceneName, "Label", "Animations", {0, 0}, {0, 0}, 20)
+        .rectTransform()
+        .stretchToParent();
     ui.panelSceneName->transform().setLocalScale(vec3(0));
     addPanelTransition(*ui.panelSceneName);
 
-    ui.saveLoadPanel = &panel(root, "SaveLoadPanel", "Save / Load", {0, 0}, {520, 420}, kCentre);
-    ui.saveNewButton = &gui::makeButton(*ui.saveLoadPanel, "SaveNew", "Save New", {0, 16}, {200, kButtonH},
-                                        {0.5f, 0});
-    constexpr float kRowH = 60;
-    fw::ScrollRect& list = gui::makeScrollView(*ui.saveLoadPanel, "AnimationList", {0, -6}, {480, 300},
-                                               {480, 0}, kCentre);
+    ui.saveLoadPanel = &panel(root, "SaveLoadPanel", "Save / Load", {kSaveLoadW, kSaveLoadH});
+    ui.saveNewButton =
+        &gui::makeButton(*ui.saveLoadPanel, "SaveNew", "Save New", {0, 16}, {200, kButtonH}, {0.5f, 0});
+    fw::ScrollRect& list =
+        gui::makeScrollView(*ui.saveLoadPanel, "AnimationList", {0, 0}, {0, 0}, {0, 0}, kCentre);
     list.horizontal = false;
+    // The list fills the panel between its title and the Save New button.
+    fw::RectTransform& lrt = *list.object().getComponent<fw::RectTransform>();
+    lrt.stretchToParent();
+    lrt.setOffsetMin({20, 16 + kButtonH + kGap});
+    lrt.setOffsetMax({-20, -52});
     fw::Object& content = list.transform().find("Content")->object();
-    // The content spans the list's width; the editor sets its height from the row count.
+    // The content spans the list's width from its top; the editor sets its height from the row count.
     auto* crt = content.getComponent<fw::RectTransform>();
     crt->setAnchors({0, 1}, {1, 1});
     crt->setPivot({0.5f, 1});
@@ -274,43 +439,51 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     crt->setAnchoredPosition({0, 0});
     ui.animationListContent = &content;
     for (int i = 0; i < 20; ++i) {
-        fw::Image& row = gui::makeImage(content, "AnimationRow_" + std::to_string(i + 1),
-                                        {0, -kRowH * static_cast<float>(i)}, {480, kRowH - 4}, {1, 1, 1, 0.1f},
-                                        {0.5f, 1});
-        ui.animationRowNames.push_back(&gui::makeText(row.object(), "Name", "", {12, 0}, {200, 28}, 20,
-                                                      fw::TextAnchor::MiddleLeft, {0, 0.5f}));
-        ui.animationRowStats.push_back(&gui::makeText(row.object(), "Character", "", {-12, 10}, {240, 24}, 15,
+        // Row i sits i rows below the content's top, the width of the list.
+        fw::Image& row =
+            gui::makeImage(content, "AnimationRow_" + std::to_string(i + 1),
+                           {0, -kRowH * static_cast<float>(i)}, {0, kRowH - 4}, {1, 1, 1, 0.1f}, {0.5f, 1});
+        spanWidth(row.rectTransform(), 0);
+        // Name on the left; character and time stacked on the right.
+        fw::Text& name = gui::makeText(row.object(), "Name", "", {12, 0}, {150, 28}, 20,
+                                       fw::TextAnchor::MiddleLeft, {0, 0.5f});
+        name.wrap = false;
+        ui.animationRowNames.push_back(&name);
+        ui.animationRowStats.push_back(&gui::makeText(row.object(), "Character", "", {-12, 12}, {270, 22}, 15,
                                                       fw::TextAnchor::MiddleRight, {1, 0.5f}));
-        ui.animationRowTimes.push_back(&gui::makeText(row.object(), "Time", "", {-12, -12}, {240, 24}, 15,
+        ui.animationRowTimes.push_back(&gui::makeText(row.object(), "Time", "", {-12, -12}, {270, 22}, 14,
                                                       fw::TextAnchor::MiddleRight, {1, 0.5f}));
         row.object().setActive(false);
         ui.animationRows.push_back(&row.object());
     }
 
-    ui.saveLoadNamePanel = &panel(root, "SaveLoadNamePanel", "Name your animation", {0, 60}, {460, 200}, kCentre);
-    ui.animationNameInput = &gui::makeInputField(*ui.saveLoadNamePanel, "AnimationNameInput", "Name", {0, 10},
-                                                 {380, kButtonH});
+    ui.saveLoadNamePanel =
+        &panel(root, "SaveLoadNamePanel", "Name your animation", {kNamePanelW, kNamePanelH});
+    ui.animationNameInput =
+        &gui::makeInputField(*ui.saveLoadNamePanel, "AnimationNameInput", "Name", {0, 10}, {380, kButtonH});
     ui.saveNameConfirm = &gui::makeButton(*ui.saveLoadNamePanel, "SaveNameConfirm", "Save", {0, 16},
                                           {160, kButtonH}, {0.5f, 0});
 
-    // Banners after a save or a load.
-    auto banner = [&](const char* name, const char* text) {
-        fw::Image& b = gui::makePanel(root, name, {0, 80}, {320, 48}, kBottom);
-        gui::makeText(b.object(), "Text", text, {0, 0}, {300, 40}, 20);
+    // Notices after a save or a load: they come in, stay about two seconds and fade out.
+    auto notice = [&](const char* name, const char* text) {
+        fw::Image& b = gui::makePanel(root, name, at, {kNoticeW, kHeaderH}, kTopLeft);
+        b.rectTransform().setPivot(kCentre);
+        b.color = {0.18f, 0.55f, 0.28f, 0.95f};
+        gui::makeText(b.object(), "Text", text, {0, 0}, {0, 0}, 18).rectTransform().stretchToParent();
         b.transform().setLocalScale(vec3(0));
-        addPanelTransition(b.object(), 0.2f);
+        NoticeRearm& rearm = b.object().addComponent<NoticeRearm>();
+        rearm.show = &addPanelTransition(b.object(), 0.2f);
+        rearm.fade = &addFadeTransition(b.object(), true, 0.5f);
+        rearm.fade->delaySeconds = 2.0f;
         return &b.object();
     };
-    ui.savedAnimationSuccess = banner("SavedAnimationSuccess", "Animation saved");
-    ui.loadAnimationSuccess = banner("LoadAnimationSuccess", "Animation loaded");
+    ui.savedAnimationSuccess = notice("SavedAnimationSuccess", "Animation saved");
+    ui.loadAnimationSuccess = notice("LoadAnimationSuccess", "Animation loaded");
 
     // --- free-move joysticks (hidden until free-move mode) ---
-    ui.leftJoystick =
-        &joystick(root, "LeftJoystick", {24, 80}, kBottomLeft, true, true, ui.leftJoystickImage, true);
-    ui.upDownJoystick =
-        &joystick(root, "UpDownJoystick", {190, 80}, kBottomLeft, false, true, ui.upDownJoystickImage, true);
-    ui.rightJoystick =
-        &joystick(root, "RightJoystick", {-24, 80}, kBottomRight, true, true, ui.rightJoystickImage, true);
+    ui.leftJoystick = &joystick(root, "LeftJoystick", true, true, ui.leftJoystickImage, true);
+    ui.upDownJoystick = &joystick(root, "UpDownJoystick", false, true, ui.upDownJoystickImage, true);
+    ui.rightJoystick = &joystick(root, "RightJoystick", true, true, ui.rightJoystickImage, true);
 
     // --- rotation/scale mode: its own canvas over the 3D view ---
     ui.canvasRotationScaling = &gui::makeCanvas(scene, "CanvasRotationScaling");
@@ -327,16 +500,25 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     };
     fw::Object& rotSide = modeSide("RotationControls", kCentre);
     fw::Object& scaleSide = modeSide("ScaleControls", kCentre);
-    ui.okButton = &gui::makeButton(rotSide, "OK", "OK", {0, -12}, {120, kButtonH}, {0.5f, 1});
+    ui.okButton = &gui::makeButton(rotSide, "OK", "OK", at, {120, kButtonH}, kTopLeft);
     fw::Object* rotImage = nullptr;
     fw::Object* scaleImage = nullptr;
-    joystick(rotSide, "RotationJoystick", {24, 160}, kBottomLeft, true, true, rotImage);
-    fw::Object& scaleStick = joystick(scaleSide, "ScaleJoystick", {-24, 160}, kBottomRight, false, true, scaleImage);
-    gui::makeText(scaleSide, "ScaleLabel", "Scale", {-24, 316}, {150, 30}, 18, fw::TextAnchor::MiddleCenter,
-                  kBottomRight);
+    fw::Object& rotStick = joystick(rotSide, "RotationJoystick", true, true, rotImage);
+    fw::Object& scaleStick = joystick(scaleSide, "ScaleJoystick", false, true, scaleImage);
+    fw::Text& scaleLabel = gui::makeText(scaleSide, "ScaleLabel", "Scale", at, {70, 30}, 18,
+                                         fw::TextAnchor::MiddleRight, kTopLeft);
     ui.rotationJoystick = &rotSide;
     ui.scaleJoystick = &scaleSide;
     ui.scaleJoystickArea = &scaleStick;
+
+    EditorLayout& layout = root.addComponent<EditorLayout>();
+    layout.ui = ui;
+    layout.rotationStick = &rotStick;
+    layout.rotationStickImage = rotImage;
+    layout.scaleStickImage = scaleImage;
+    layout.scaleLabel = &scaleLabel.object();
+    layout.listView = &list.object();
+    layout.apply();
 
     return ui;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's screen UI: every control of the editor by the name scripts and tests press, laid
-// out for a landscape window (anchored to the corners, so a portrait window works too).
+// out again whenever the window's size changes, so that no two controls or open panels meet in
+// landscape or portrait and no panel covers the button that closes it.
 #include <vector>
 
 #include "framework/gui/gui.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "app/cameras/fov.h"
 #include "app/cameras/orbit_follow_cam.h"
@@ -38,6 +39,10 @@ const vec4 kSky{0.55f, 0.74f, 0.93f, 1};
 class GlobeAnchor : public fw::Component {
 public:
     fw::vec3 offset{0.0f, 0.0f, kGlobeDistance};  // in the camera's axes
+    // In a portrait window: where the globe goes instead (when set). There the globe is also
+    // shrunk by the window's aspect, so it takes the share of the width that it takes of the
+    // height in landscape and fits the narrow view.
+    std::optional<fw::vec3> portraitOffset;
     void lateUpdate() override {
         fw::Camera* cam = fw::Camera::main();
         if (!cam) return;
@@ -46,7 +51,10 @@ public:
         // offset in units of that framing: x in screen widths, y in screen heights.
         float halfH = std::tan(glm::radians(cam->fieldOfView) * 0.5f) * kGlobeDistance;
         float halfW = halfH * cam->aspect();
-        vec3 local{offset.x * halfW, offset.y * halfH, offset.z};
+        const bool portrait = cam->aspect() < 1.0f;
+        const vec3 o = portrait && portraitOffset ? *portraitOffset : offset;
+        transform().setLocalScale(vec3(portrait ? cam->aspect() : 1.0f));
+        vec3 local{o.x * halfW, o.y * halfH, o.z};
         transform().setPosition(c.position() + c.right() * local.x + c.up() * local.y + c.forward() * local.z);
     }
 };
@@ -326,6 +334,12 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     // --- the two rotation globes (shown in rotation/scale mode and in face mode) ---
     s.globe = &globe(scene, "Globe_Rotation", {0.6f, -0.1f, kGlobeDistance}, 0.1f);
     s.jawGlobe = &globe(scene, "Globe_Rotation_Jaw", {0.65f, 0.4f, kGlobeDistance}, 0.08f);
+    // Clear of the held controller, the More row and the mode's joysticks: upper right in
+    // landscape, bottom centre between the joysticks in portrait.
+    if (auto* anchor = s.globe->getComponent<GlobeAnchor>()) {
+        anchor->offset = {0.55f, 0.25f, kGlobeDistance};
+        anchor->portraitOffset = vec3{0.0f, -0.64f, kGlobeDistance};
+    }
 
     // --- animation controller (with the voice track source) and the UI sounds ---
     fw::Object& anim = scene.createObject("AnimationController");

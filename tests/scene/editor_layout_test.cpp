@@ -1,0 +1,458 @@
+// The editor's layout on the real scene at four window sizes, landscape and portrait, driven by
+// pointer presses at the centres of the controls as a user makes them:
+//  - each panel of the More row and the menu opens and closes again with its own button;
+//  - in every state reached, no two visible controls, texts or panels intersect and each lies in
+//    the window; the rotation globe stays on screen and off the held controller;
+//  - the animation list is laid out the same way after a save as after a fresh start;
+//  - the notices after a save and a load go away.
+//
+// What counts as a rectangle here, on the screen's canvases:
+//  - every control (button, toggle, slider, text field) and every scroll area (list, joystick);
+//  - every text with something written in it and every image that catches the pointer (panels,
+//    list rows, the time panel, notices), except the parts of a control (its label, background,
+//    check mark), which the control's own rectangle stands for;
+//  - the rotation globe, as the screen rectangle of its rings, while it is shown.
+// A rectangle counts while it is shown: active, not scaled to nothing, not faded out, and not
+// clipped away by the scroll area it sits in (it counts as far as the area shows it). A panel
+// and what lies inside it, or a control and its parts, are not an overlap; edges may touch.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/animation/animation_controller.h"
+#include "content/scenes/editor_scene.h"
+#include "framework/core/files.h"
+#include "framework/scene/headless.h"
+#include "framework/gui/gui.h"
+#include "framework/render/camera.h"
+#include "framework/render/mesh_renderer.h"
+#include "framework/scene/scene.h"
+
+using namespace fw;
+using namespace vantrel;
+
+namespace {
+
+struct Box {
+    std::string name;
+    Rect rect;
+    Object* object = nullptr;  // null for the globe
+};
+
+bool intersects(const Rect& a, const Rect& b) {
+    constexpr float kTouch = 0.5f;  // shared edges are not an overlap
+    return std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > kTouch &&
+           std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y) > kTouch;
+}
+
+Rect clip(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+std::string describe(const Rect& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%.0f,%.0f %.0fx%.0f)", r.x, r.y, r.width, r.height);
+    return buf;
+}
+
+// Screen rectangle (pixels, origin bottom left) of a UI rectangle on its canvas.
+Rect screenRect(const RectTransform& rt) {
+    auto view = gui::cameraOf(rt);
+    vec3 corners[4];
+    rt.worldCorners(corners);
+    vec2 mn(1e30f), mx(-1e30f);
+    for (vec3 c : corners) {
+        vec2 p = gui::worldToScreenPoint(view ? &*view : nullptr, c);
+        mn = glm::min(mn, p);
+        mx = glm::max(mx, p);
+    }
+    return {mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
+}
+
+bool insideControl(const Object& o) {
+    for (Transform* t = o.transform().parent(); t; t = t->parent())
+        if (t->object().getComponent<Selectable>()) return true;
+    return false;
+}
+
+// Something in the element's own hierarchy is drawn with some opacity.
+bool drawn(Object& o) {
+    for (Graphic* g : o.getComponentsInChildren<Graphic>(false))
+        if (g->isActiveAndEnabled() && g->color.w * g->alpha() > 0.01f) return true;
+    return false;
+}
+
+class Editor {
+  public:
+    Editor(int width, int height, std::string dataDir = {})
+        : runner_(options(width, height), std::move(dataDir)), size_(width, height) {
+        runner_.engine().prefs().setString("loadChar", "Tilbo");
+        runner_.engine().prefs().setString("firstTime", "yes");
+        runner_.registerScene("All", [this](Scene& s) { built = scenes::buildEditorScene(s); });
+        runner_.load("All");
+        runner_.step(3);
+    }
+
+    HeadlessRunner& runner() { return runner_; }
+    vec2 size() const { return size_; }
+    Object& find(const char* name) {
+        Object* o = runner_.scene()->find(name);
+        if (!o) throw std::runtime_error(std::string("no object ") + name);
+        return *o;
+    }
+    vec2 centreOf(const char* name) {
+        gui::system().layoutAll();
+        return gui::screenPointOf(*find(name).getComponent<RectTransform>());
+    }
+    // A left click at the control's centre through the pointer input, then time for the
+    // transitions to settle.
+    void press(const char* name, int settle = 30) {
+        vec2 p = centreOf(name);
+        runner_.input().injectMouseMove(p);
+        runner_.input().injectMouseButton(kLeftButton, true);
+        runner_.step();
+        runner_.input().injectMouseButton(kLeftButton, false);
+        runner_.step(settle);
+    }
+    bool open(const Object* panel) const { return panel->transform().localScale() == vec3(1); }
+    bool closed(const Object* panel) const { return panel->transform().localScale() == vec3(0); }
+    AnimationController& anim() { return *built.animationController->getComponent<AnimationController>(); }
+
+    // Everything shown on the screen that a user reads or presses, as defined at the top.
+    std::vector<Box> boxes() {
+        gui::system().layoutAll();
+        std::vector<Box> out;
+        for (Canvas* canvas : gui::system().canvases()) {
+            if (!canvas->isActiveAndEnabled() || canvas->target()) continue;
+            for (RectTransform* rt : canvas->object().getComponentsInChildren<RectTransform>(false)) {
+                Object& o = rt->object();
+                if (&o == &canvas->object()) continue;
+                bool control = o.getComponent<Selectable>() || o.getComponent<ScrollRect>();
+                bool element = control;
+                if (!element && !insideControl(o)) {
+                    auto* text = o.getComponent<Text>();
+                    auto* image = o.getComponent<Image>();
+                    element = (text && !text->text.empty()) || (image && image->raycastTarget);
+                }
+                if (!element || !drawn(o)) continue;
+                Rect r = screenRect(*rt);
+                for (Transform* t = o.transform().parent(); t; t = t->parent())
+                    if (t->object().getComponent<RectMask>())
+                        r = clip(r, screenRect(*t->object().getComponent<RectTransform>()));
+                if (r.width < 1 || r.height < 1) continue;
+                out.push_back({o.name(), r, &o});
+            }
+        }
+        if (built.globe->activeInHierarchy()) out.push_back({"Globe_Rotation", globeRect(), nullptr});
+        return out;
+    }
+
+    // The screen rectangle of the globe's rings as the globe camera draws them: the rings'
+    // radius about the globe's centre (a ring's largest world half-extent is its radius,
+    // however it is turned).
+    Rect globeRect() {
+        Camera* main = Camera::main();
+        Camera* globeCam = main->transform().child(0)->child(0)->object().getComponent<Camera>();
+        float radius = 0;
+        for (MeshRenderer* mr : built.globe->getComponentsInChildren<MeshRenderer>(false)) {
+            Bounds b = mr->worldBounds();
+            vec3 half = (b.max - b.min) * 0.5f;
+            radius = std::max({radius, half.x, half.y, half.z});
+        }
+        vec3 c = globeCam->worldToScreenPoint(built.globe->transform().position());
+        vec3 e = globeCam->worldToScreenPoint(built.globe->transform().position() +
+                                              globeCam->transform().right() * radius);
+        float r = glm::length(vec2(e) - vec2(c));
+        return {c.x - r, c.y - r, 2 * r, 2 * r};
+    }
+
+    // Screen rectangle of a 3D controller handle as the user camera draws it.
+    Rect controllerRect(const char* name) {
+        Camera* cam = Camera::main();
+        vec2 mn(1e30f), mx(-1e30f);
+        for (MeshRenderer* mr : find(name).getComponentsInChildren<MeshRenderer>(false)) {
+            Bounds b = mr->worldBounds();
+            for (int i = 0; i < 8; ++i) {
+                vec3 corner{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+                vec2 p = vec2(cam->worldToScreenPoint(corner));
+                mn = glm::min(mn, p);
+                mx = glm::max(mx, p);
+            }
+        }
+        return {mn.x, mn.y, mx.x - mn.x, mx.y - mn.y};
+    }
+
+    // No two shown rectangles meet (but for a panel and its contents) and each is in the window.
+    void expectNoOverlap(const std::string& state) {
+        SCOPED_TRACE(state);
+        std::vector<Box> all = boxes();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Box& a = all[i];
+            EXPECT_TRUE(a.rect.x >= -0.5f && a.rect.y >= -0.5f && a.rect.x + a.rect.width <= size_.x + 0.5f &&
+                        a.rect.y + a.rect.height <= size_.y + 0.5f)
+                << a.name << " " << describe(a.rect) << " leaves the window";
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                const Box& b = all[j];
+                if (a.object && b.object &&
+                    (a.object->transform().isChildOf(&b.object->transform()) ||
+                     b.object->transform().isChildOf(&a.object->transform())))
+                    continue;
+                EXPECT_FALSE(intersects(a.rect, b.rect))
+                    << a.name << " " << describe(a.rect) << " overlaps " << b.name << " " << describe(b.rect);
+            }
+        }
+    }
+
+    bool shown(const char* name) {
+        for (const Box& b : boxes())
+            if (b.name == name) return true;
+        return false;
+    }
+
+    scenes::EditorScene built;
+
+  private:
+    static EngineOptions options(int w, int h) {
+        EngineOptions o;
+        o.width = w;
+        o.height = h;
+        return o;
+    }
+    HeadlessRunner runner_;
+    vec2 size_;
+};
+
+struct WindowSize {
+    int width, height;
+};
+
+std::string sizeName(const ::testing::TestParamInfo<WindowSize>& info) {
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+class EditorLayoutAt : public ::testing::TestWithParam<WindowSize> {
+  protected:
+    Editor editor{GetParam().width, GetParam().height};
+};
+
+// The panels reached from the More row or the top bar, each with the button that opens and
+// closes it.
+struct PanelCase {
+    const char* button;
+    Object* scenes::EditorUI::*panel;
+};
+const PanelCase kPanels[] = {{"Camera", &scenes::EditorUI::cameraPanel},
+                             {"SaveLoad", &scenes::EditorUI::saveLoadPanel},
+                             {"Info", &scenes::EditorUI::infoPanel},
+                             {"Menu", &scenes::EditorUI::menuPanel}};
+
+}  // namespace
+
+TEST_P(EditorLayoutAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothingOverlaps) {
+    Editor& e = editor;
+    e.expectNoOverlap("at start");
+    e.press("PlusOne");
+    EXPECT_TRUE(e.shown("TimeInfoPanel")) << "the time readout shows after a step";
+    e.expectNoOverlap("time readout shown");
+    e.press("More");
+    EXPECT_TRUE(e.open(&e.built.ui.cameraButton->object())) << "the More row is out";
+    e.expectNoOverlap("More row shown");
+
+    for (const PanelCase& c : kPanels) {
+        SCOPED_TRACE(c.button);
+        Object* panel = e.built.ui.*c.panel;
+        ASSERT_TRUE(e.closed(panel));
+        e.press(c.button);
+        ASSERT_TRUE(e.open(panel)) << "pressing " << c.button << " opens its panel";
+        e.expectNoOverlap(std::string(c.button) + " open");
+        // The menu may be opened over the other panels (it is not in their lock sets).
+        if (std::string(c.button) != "Menu" && e.built.ui.menuButton->interactable()) {
+            e.press("Menu");
+            ASSERT_TRUE(e.open(e.built.ui.menuPanel));
+            e.expectNoOverlap(std::string(c.button) + " and the menu open");
+            e.press("Menu");
+            ASSERT_TRUE(e.closed(e.built.ui.menuPanel));
+        }
+        e.press(c.button);
+        EXPECT_TRUE(e.closed(panel)) << "pressing " << c.button << " at its centre closes its panel";
+    }
+    e.expectNoOverlap("every panel closed");
+}
+
+TEST_P(EditorLayoutAt, NamingAndSavingKeepsTheListAndNoticeClear) {
+    Editor& e = editor;
+    e.press("More");
+    e.press("SaveLoad");
+    e.press("SaveNew");
+    ASSERT_TRUE(e.open(e.built.ui.saveLoadNamePanel));
+    e.expectNoOverlap("naming view");
+    e.runner().input().injectText("walk");
+    e.runner().step();
+    e.press("SaveNameConfirm", 20);
+    ASSERT_TRUE(e.open(e.built.ui.saveLoadPanel));
+    EXPECT_TRUE(e.shown("SavedAnimationSuccess"));
+    e.expectNoOverlap("saved, notice shown");
+}
+
+TEST_P(EditorLayoutAt, FreeMoveJoysticksKeepClearOfTheBars) {
+    Editor& e = editor;
+    e.press("More");
+    e.press("Camera");
+    e.press("FreeToggle");
+    ASSERT_TRUE(e.built.freeMoveRig->activeInHierarchy());
+    EXPECT_TRUE(e.shown("LeftJoystick"));
+    e.expectNoOverlap("free move chosen, camera panel open");
+    e.press("Camera");
+    ASSERT_TRUE(e.closed(e.built.ui.cameraPanel));
+    for (const char* j : {"LeftJoystick", "UpDownJoystick", "RightJoystick"}) EXPECT_TRUE(e.shown(j)) << j;
+    e.expectNoOverlap("free move");
+    e.press("PlusOne");
+    e.expectNoOverlap("free move, time readout shown");
+}
+
+TEST_P(EditorLayoutAt, RotationGlobeStaysOnScreenAndOffTheHeldController) {
+    Editor& e = editor;
+    e.press("More");
+    // Rotation/scale mode on each rotatable controller: hold it, then the right button.
+    for (const char* held : {"Left Hand", "Right Hand", "Head", "Left Foot", "Hips"}) {
+        SCOPED_TRACE(held);
+        Rect handle = e.controllerRect(held);
+        vec2 p = handle.center();
+        e.runner().input().injectMouseMove(p);
+        e.runner().input().injectMouseButton(kLeftButton, true);
+        e.runner().step();
+        e.runner().input().injectMouseButton(kRightButton, true);
+        e.runner().step(30);
+        e.runner().input().injectMouseButton(kRightButton, false);
+        e.runner().input().injectMouseButton(kLeftButton, false);
+        e.runner().step();
+        ASSERT_TRUE(e.built.globe->activeInHierarchy()) << "the mode shows the globe";
+        e.runner().step(20);
+        Rect globe = e.globeRect();
+        EXPECT_FALSE(intersects(globe, handle))
+            << "the globe " << describe(globe) << " covers the held " << held << " " << describe(handle);
+        e.expectNoOverlap(std::string("rotation/scale mode on ") + held);
+        e.press("OK");
+        e.runner().step(20);
+        ASSERT_FALSE(e.built.globe->activeInHierarchy()) << "OK ends the mode";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayoutAt,
+                         ::testing::Values(WindowSize{1280, 720}, WindowSize{720, 1280},
+                                           WindowSize{1920, 1080}, WindowSize{800, 600}),
+                         sizeName);
+
+// After "Save New" the list shows its rows where a fresh start shows them: in file order from the
+// top of the list, the new row among them, none under the Save New button.
+TEST(AnimationList, RowsAfterASaveSitWhereAFreshStartPutsThem) {
+    std::string dir = (std::filesystem::temp_directory_path() / "vantrel-layout-list-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    struct Row {
+        std::string name;
+        Rect rect;
+    };
+    auto rows = [](Editor& e) {
+        std::vector<Row> out;
+        gui::system().layoutAll();
+        for (size_t i = 0; i < e.built.ui.animationRows.size(); ++i) {
+            Object* r = e.built.ui.animationRows[i];
+            if (!r->activeInHierarchy()) continue;
+            out.push_back(
+                {e.built.ui.animationRowNames[i]->text, screenRect(*r->getComponent<RectTransform>())});
+        }
+        return out;
+    };
+    std::vector<Row> afterSave;
+    Rect list, saveNew;
+    {
+        Editor e(1280, 720, dir);
+        e.press("More");
+        e.press("SaveLoad");
+        for (const char* name : {"moon", "apple"}) {
+            e.press("SaveNew");
+            e.built.ui.animationNameInput->setText("");
+            e.runner().input().injectText(name);
+            e.runner().step();
+            e.press("SaveNameConfirm");
+        }
+        ASSERT_TRUE(e.open(e.built.ui.saveLoadPanel));
+        afterSave = rows(e);
+        list = screenRect(*e.find("AnimationList").getComponent<RectTransform>());
+        saveNew = screenRect(*e.find("SaveNew").getComponent<RectTransform>());
+    }
+    ASSERT_EQ(afterSave.size(), 2u);
+    EXPECT_EQ(afterSave[0].name, "apple");
+    EXPECT_EQ(afterSave[1].name, "moon");
+    EXPECT_NEAR(afterSave[0].rect.y + afterSave[0].rect.height, list.y + list.height, 0.5f)
+        << "the first row starts at the top of the list";
+    EXPECT_NEAR(afterSave[0].rect.y - afterSave[1].rect.y, 60.0f, 0.5f);
+    for (const Row& r : afterSave) EXPECT_FALSE(intersects(r.rect, saveNew)) << r.name << " is on Save New";
+
+    Editor fresh(1280, 720, dir);
+    fresh.press("More");
+    fresh.press("SaveLoad");
+    std::vector<Row> afterStart = rows(fresh);
+    ASSERT_EQ(afterStart.size(), afterSave.size());
+    for (size_t i = 0; i < afterStart.size(); ++i) {
+        EXPECT_EQ(afterStart[i].name, afterSave[i].name);
+        EXPECT_TRUE(afterStart[i].rect == afterSave[i].rect)
+            << describe(afterStart[i].rect) << " after a start, " << describe(afterSave[i].rect)
+            << " after the save";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The notices after a save and after a load come in, then go away by themselves, each time.
+TEST(Notices, SavedAndLoadedNoticesFadeOutEachTime) {
+    Editor e(1280, 720);
+    Object* saved = e.built.ui.savedAnimationSuccess;
+    e.press("More");
+    e.press("SaveLoad");
+    for (const char* name : {"one", "two"}) {
+        SCOPED_TRACE(name);
+        e.press("SaveNew");
+        e.built.ui.animationNameInput->setText("");
+        e.runner().input().injectText(name);
+        e.runner().step();
+        e.press("SaveNameConfirm", 20);
+        EXPECT_TRUE(e.shown("SavedAnimationSuccess")) << "the notice comes in";
+        e.runner().step(5 * 60);
+        EXPECT_FALSE(e.shown("SavedAnimationSuccess")) << "and is gone a few seconds later";
+        EXPECT_FALSE(
+            gui::system().raycast(gui::screenPointOf(*saved->getComponent<RectTransform>())).graphic ==
+            saved->getComponent<Image>())
+            << "nor does it catch presses";
+    }
+    std::string path = files::join(e.runner().dataDir(), "one.vtm");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(e.anim().loadAnimation(path));
+        e.runner().step(20);
+        EXPECT_TRUE(e.shown("LoadAnimationSuccess")) << "round " << round;
+        e.runner().step(5 * 60);
+        EXPECT_FALSE(e.shown("LoadAnimationSuccess")) << "round " << round;
+    }
+    // Two saves in quick succession: the second one shows the notice again for its full time.
+    e.press("SaveNew");
+    e.built.ui.animationNameInput->setText("");
+    e.runner().input().injectText("three");
+    e.runner().step();
+    e.press("SaveNameConfirm", 20);
+    e.press("SaveNew");
+    e.built.ui.animationNameInput->setText("");
+    e.runner().input().injectText("four");
+    e.runner().step();
+    e.press("SaveNameConfirm", 20);
+    EXPECT_TRUE(e.shown("SavedAnimationSuccess")) << "a second save soon after shows the notice again";
+    e.runner().step(5 * 60);
+    EXPECT_FALSE(e.shown("SavedAnimationSuccess"));
+}
