@@ -54,7 +54,8 @@ void AnimationController::addAnimation() {
         fw::logInfo("save: no name and no naming view open; nothing written");
         return;
     }
-    if (n.empty() || !fw::files::isSafeFileName(n)) {
+    std::string dir = u && !u->persPath.empty() ? u->persPath : fw::paths::persistentDataPath();
+    if (n.empty() || !fw::files::isUserFileName(dir, n, ".vtm")) {
         auto d = fw::dialogs().create("Enter Name",
                                       "Enter an animation name and don't leave the name field empty.");
         std::weak_ptr<bool> alive = alive_;
@@ -67,7 +68,6 @@ void AnimationController::addAnimation() {
         popup = d;
         return;
     }
-    std::string dir = u && !u->persPath.empty() ? u->persPath : fw::paths::persistentDataPath();
     std::string p = dir + "/" + n + ".vtm";
     if (!fw::files::exists(p)) {
         if (saveActualAnim(p)) showStuffAfterFileSave();

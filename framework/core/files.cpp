@@ -115,11 +115,17 @@ std::string join(const std::string& dir, std::string_view name) {
     return out;
 }
 
+namespace {
+// The temporary name is "." + file name + "." + pid + "-" + counter + ".tmp"; pid and counter
+// take at most ten digits each.
+constexpr std::size_t kTempNameExtra = 1 + 1 + 10 + 1 + 10 + 4;
+}  // namespace
+
 std::string tempPathFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
     fs::path p(path);
-    std::string name = "." + p.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++) + ".tmp";
+    std::string name = "." + p.filename().string() + "." + std::to_string(static_cast<unsigned>(::getpid())) +
+                       "-" + std::to_string(counter++) + ".tmp";
     return (p.parent_path() / name).string();
 }
 
@@ -175,6 +181,14 @@ bool isSafeFileName(std::string_view name) {
         if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
     }
     return true;
+}
+
+bool isUserFileName(const std::string& dir, std::string_view name, std::string_view extension) {
+    if (!isSafeFileName(name) || name.front() == '.') return false;
+    // The limit of the directory's file system (bytes); a directory not made yet: the usual 255.
+    long limit = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = 255;
+    return name.size() + extension.size() + kTempNameExtra <= static_cast<std::size_t>(limit);
 }
 
 }  // namespace fw::files

@@ -46,6 +46,12 @@ std::string join(const std::string& dir, std::string_view name);
 // no '/', '\\' or control characters.
 bool isSafeFileName(std::string_view name);
 
+// A name the user typed for a file `name + extension` in `dir` (an animation, a recording, a
+// video): safe as above, not starting with "." (hidden files are never listed, so the file
+// would be saved and then never shown), and short enough that the temporary file of an atomic
+// write beside it still fits the file system's name limit.
+bool isUserFileName(const std::string& dir, std::string_view name, std::string_view extension);
+
 // Simple glob match ('*' and '?').
 bool matches(std::string_view name, std::string_view pattern);
 

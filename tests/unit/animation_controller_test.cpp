@@ -705,7 +705,8 @@ TEST_F(AnimController, NamingFlow) {
     EXPECT_EQ(topDialog()->title(), "Enter Name");
     topDialog()->press("Ok");
     rig->step();
-    for (const char* bad : {"../evil", "a/b", "..", "."}) {
+    // Outside the folder, hidden (never listed), or too long for the write's temporary file.
+    for (const std::string& bad : std::vector<std::string>{"../evil", "a/b", "..", ".", ".hidden", "..walk", std::string(240, 'n')}) {
         nameField.setText(bad);
         a->addAnimation();
         EXPECT_EQ(topDialog()->title(), "Enter Name") << bad;
@@ -713,6 +714,14 @@ TEST_F(AnimController, NamingFlow) {
         rig->step();
     }
     EXPECT_TRUE(fw::files::list(dir, "*.vtm").empty());
+    EXPECT_FALSE(fw::files::exists(dir + "/.hidden.vtm"));
+    // The longest name that fits is saved and listed.
+    nameField.setText(std::string(200, 'n'));
+    rig->ui->animationNameEntered = true;
+    a->addAnimation();
+    EXPECT_EQ(fw::files::list(dir, "*.vtm"), std::vector<std::string>{std::string(200, 'n') + ".vtm"});
+    fw::files::remove(dir + "/" + std::string(200, 'n') + ".vtm");
+    rig->ui->animationNameEntered = true;
     EXPECT_FALSE(fw::files::exists(dir + "/../evil.vtm"));
 
     nameField.setText("walk");

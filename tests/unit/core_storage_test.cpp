@@ -86,6 +86,19 @@ TEST(Files, UserFileNamesAreChecked) {
     } cases[] = {{"my take", true}, {"", false}, {".", false}, {"..", false}, {"a/b", false},
                  {"a\\b", false},   {"tab\there", false}, {"ünïcode", true}, {"..hidden", true}};
     for (auto& c : cases) EXPECT_EQ(files::isSafeFileName(c.name), c.ok) << c.name;
+
+    // Names for files the app lists: no hidden names, and room for the temporary file's name.
+    TempDir dir;
+    struct UserCase {
+        std::string name;
+        bool ok;
+    } user[] = {{"walk", true},       {".walk", false},  {"..hidden", false},      {"a/b", false},
+                {"", false},          {"walk.", true},   {std::string(224, 'w'), true},
+                {std::string(225, 'w'), false}};
+    for (auto& c : user) EXPECT_EQ(files::isUserFileName(dir.path, c.name, ".vtm"), c.ok) << c.name.size();
+    // The longest accepted name really is written atomically beside the others.
+    EXPECT_TRUE(files::writeAtomic(files::join(dir.path, std::string(224, 'w') + ".vtm"), "x"));
+    EXPECT_FALSE(files::writeAtomic(files::join(dir.path, std::string(252, 'w') + ".vtm"), "x"));
 }
 
 TEST(Paths, DataDirectoryComesFromTheEnvironment) {
