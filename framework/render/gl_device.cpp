@@ -111,6 +111,7 @@ public:
     ~OffscreenDevice() override {
         // The renderer has stopped the device by now; the screen's names die with the context.
         screen_.reset();
+        if (inFlight_) glDeleteSync(inFlight_);
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display_, context_);
     }
@@ -127,9 +128,20 @@ public:
         width_ = std::max(1, engine.platform().screenWidth());
         height_ = std::max(1, engine.platform().screenHeight());
     }
+    // Nothing throttles an offscreen context as a window's swap does: the software rasterizer
+    // would queue frame after frame (hundreds of megabytes). At most one frame stays in flight.
+    void present() override {
+        if (inFlight_) {
+            glClientWaitSync(inFlight_, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(10) * 1000000000);
+            glDeleteSync(inFlight_);
+        }
+        inFlight_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+    }
 
 private:
     OffscreenDevice() = default;
+    GLsync inFlight_ = nullptr;
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLContext context_ = EGL_NO_CONTEXT;
     int width_ = 1, height_ = 1;
