@@ -445,13 +445,13 @@ EditorUI buildEditorUI(fw::Scene& scene) {
                            {0, -kRowH * static_cast<float>(i)}, {0, kRowH - 4}, {1, 1, 1, 0.1f}, {0.5f, 1});
         spanWidth(row.rectTransform(), 0);
         // Name on the left; character and time stacked on the right.
-        fw::Text& name = gui::makeText(row.object(), "Name", "", {12, 0}, {150, 28}, 20,
-                                       fw::TextAnchor::MiddleLeft, {0, 0.5f});
-        name.wrap = false;
-        ui.animationRowNames.push_back(&name);
-        ui.animationRowStats.push_back(&gui::makeText(row.object(), "Character", "", {-12, 12}, {270, 22}, 15,
+        // (The longest saved time, a Wednesday in September, fits the right column on one line
+        // in the narrowest list; a long name wraps onto a second line in its own column.)
+        ui.animationRowNames.push_back(&gui::makeText(row.object(), "Name", "", {12, 0}, {150, 48}, 18,
+                                                      fw::TextAnchor::MiddleLeft, {0, 0.5f}));
+        ui.animationRowStats.push_back(&gui::makeText(row.object(), "Character", "", {-12, 12}, {286, 22}, 15,
                                                       fw::TextAnchor::MiddleRight, {1, 0.5f}));
-        ui.animationRowTimes.push_back(&gui::makeText(row.object(), "Time", "", {-12, -12}, {270, 22}, 14,
+        ui.animationRowTimes.push_back(&gui::makeText(row.object(), "Time", "", {-12, -12}, {286, 22}, 13,
                                                       fw::TextAnchor::MiddleRight, {1, 0.5f}));
         row.object().setActive(false);
         ui.animationRows.push_back(&row.object());

@@ -12,6 +12,7 @@
 //    list rows, the time panel, notices), except the parts of a control (its label, background,
 //    check mark), which the control's own rectangle stands for;
 //  - the rotation globe, as the screen rectangle of its rings, while it is shown.
+// A text also has to fit its rectangle, or it would be drawn beyond it.
 // A rectangle counts while it is shown: active, not scaled to nothing, not faded out, and not
 // clipped away by the scroll area it sits in (it counts as far as the area shows it). A panel
 // and what lies inside it, or a control and its parts, are not an overlap; edges may touch.
@@ -29,10 +30,10 @@
 #include "app/animation/animation_controller.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/core/files.h"
-#include "framework/scene/headless.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
 #include "framework/render/mesh_renderer.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;
@@ -200,6 +201,13 @@ class Editor {
             EXPECT_TRUE(a.rect.x >= -0.5f && a.rect.y >= -0.5f && a.rect.x + a.rect.width <= size_.x + 0.5f &&
                         a.rect.y + a.rect.height <= size_.y + 0.5f)
                 << a.name << " " << describe(a.rect) << " leaves the window";
+            // A text is drawn within its rectangle only if it fits it (wrapped to its width).
+            if (const Text* t = a.object ? a.object->getComponent<Text>() : nullptr) {
+                vec2 need = t->preferredSize(), room = t->rectTransform().size();
+                EXPECT_TRUE(need.x <= room.x + 1 && need.y <= room.y + 1)
+                    << a.name << " \"" << t->text << "\" needs " << need.x << "x" << need.y << ", has "
+                    << room.x << "x" << room.y;
+            }
             for (size_t j = i + 1; j < all.size(); ++j) {
                 const Box& b = all[j];
                 if (a.object && b.object &&
@@ -275,7 +283,8 @@ TEST_P(EditorLayoutAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothingOverlaps
         ASSERT_TRUE(e.open(panel)) << "pressing " << c.button << " opens its panel";
         e.expectNoOverlap(std::string(c.button) + " open");
         // The menu may be opened over the other panels (it is not in their lock sets).
-        if (std::string(c.button) != "Menu" && e.built.ui.menuButton->interactable()) {
+        if (std::string(c.button) != "Menu") {
+            EXPECT_TRUE(e.built.ui.menuButton->interactable());
             e.press("Menu");
             ASSERT_TRUE(e.open(e.built.ui.menuPanel));
             e.expectNoOverlap(std::string(c.button) + " and the menu open");
@@ -322,28 +331,34 @@ TEST_P(EditorLayoutAt, FreeMoveJoysticksKeepClearOfTheBars) {
 TEST_P(EditorLayoutAt, RotationGlobeStaysOnScreenAndOffTheHeldController) {
     Editor& e = editor;
     e.press("More");
-    // Rotation/scale mode on each rotatable controller: hold it, then the right button.
-    for (const char* held : {"Left Hand", "Right Hand", "Head", "Left Foot", "Hips"}) {
-        SCOPED_TRACE(held);
-        Rect handle = e.controllerRect(held);
-        vec2 p = handle.center();
-        e.runner().input().injectMouseMove(p);
-        e.runner().input().injectMouseButton(kLeftButton, true);
-        e.runner().step();
-        e.runner().input().injectMouseButton(kRightButton, true);
-        e.runner().step(30);
-        e.runner().input().injectMouseButton(kRightButton, false);
-        e.runner().input().injectMouseButton(kLeftButton, false);
-        e.runner().step();
-        ASSERT_TRUE(e.built.globe->activeInHierarchy()) << "the mode shows the globe";
-        e.runner().step(20);
-        Rect globe = e.globeRect();
-        EXPECT_FALSE(intersects(globe, handle))
-            << "the globe " << describe(globe) << " covers the held " << held << " " << describe(handle);
-        e.expectNoOverlap(std::string("rotation/scale mode on ") + held);
-        e.press("OK");
-        e.runner().step(20);
-        ASSERT_FALSE(e.built.globe->activeInHierarchy()) << "OK ends the mode";
+    for (bool freeMove : {false, true}) {
+        if (freeMove) {
+            e.press("Camera");
+            e.press("FreeToggle");
+            e.press("Camera");
+            ASSERT_TRUE(e.built.freeMoveRig->activeInHierarchy());
+        }
+        // Rotation/scale mode on each rotatable controller: hold it, then the right button.
+        for (const char* held : {"Left Hand", "Right Hand", "Head", "Left Foot", "Hips"}) {
+            std::string state = std::string(freeMove ? "free move, " : "orbit, ") + "mode on " + held;
+            SCOPED_TRACE(state);
+            Rect handle = e.controllerRect(held);
+            e.runner().input().injectMouseMove(handle.center());
+            e.runner().input().injectMouseButton(kLeftButton, true);
+            e.runner().step();
+            e.runner().input().injectMouseButton(kRightButton, true);
+            e.runner().step(30);
+            e.runner().input().injectMouseButton(kRightButton, false);
+            e.runner().input().injectMouseButton(kLeftButton, false);
+            e.runner().step(20);
+            ASSERT_TRUE(e.built.globe->activeInHierarchy()) << "the mode shows the globe";
+            Rect globe = e.globeRect();
+            EXPECT_FALSE(intersects(globe, handle))
+                << "the globe " << describe(globe) << " covers the held " << held << " " << describe(handle);
+            e.expectNoOverlap(state);
+            e.press("OK");
+            ASSERT_FALSE(e.built.globe->activeInHierarchy()) << "OK ends the mode";
+        }
     }
 }
 
