@@ -220,6 +220,13 @@ class Editor {
         }
     }
 
+    // The window turns to another size while the editor runs.
+    void resize(int width, int height) {
+        runner_.engine().platform().setScreenSize(width, height);
+        size_ = vec2(width, height);
+        runner_.step(2);
+    }
+
     bool shown(const char* name) {
         for (const Box& b : boxes())
             if (b.name == name) return true;
@@ -366,6 +373,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayoutAt,
                          ::testing::Values(WindowSize{1280, 720}, WindowSize{720, 1280},
                                            WindowSize{1920, 1080}, WindowSize{800, 600}),
                          sizeName);
+
+// Turning the window while a panel is open lays the editor out again for the new shape, and the
+// panel still closes with its own button.
+TEST(EditorLayout, TurningTheWindowLaysTheEditorOutAgain) {
+    Editor e(1280, 720);
+    e.press("More");
+    e.press("Camera");
+    ASSERT_TRUE(e.open(e.built.ui.cameraPanel));
+    for (WindowSize s : {WindowSize{720, 1280}, WindowSize{800, 600}, WindowSize{1920, 1080}}) {
+        e.resize(s.width, s.height);
+        e.expectNoOverlap("camera panel open, turned to " + std::to_string(s.width) + "x" +
+                          std::to_string(s.height));
+    }
+    e.press("Camera");
+    EXPECT_TRUE(e.closed(e.built.ui.cameraPanel));
+}
 
 // After "Save New" the list shows its rows where a fresh start shows them: in file order from the
 // top of the list, the new row among them, none under the Save New button.
