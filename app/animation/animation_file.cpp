@@ -359,24 +359,55 @@ bool readNumbers(simdjson::dom::element e, std::vector<float>& out, std::string*
     return true;
 }
 
+// Below this, seven significant digits hold every whole millisecond, so a time read here is
+// written back to the same text; above it two keys could print alike and the saved file be refused.
+constexpr float kMaxKeyTime = 10000.0f;
+
 bool readCurve(simdjson::dom::element e, std::vector<fw::Keyframe>& keys, std::string* error) {
+    // By name, whatever the order; a doubled or missing member is not a curve.
     simdjson::dom::object obj;
-    if (e.get_object().get(obj) || obj.size() != 2)
-        return fail(error, "a curve is not an object of two members");
+    simdjson::dom::element timeArray, valueArray;
+    if (e.get_object().get(obj) || obj.size() != 2 || obj["Time"].get(timeArray) ||
+        obj["Value"].get(valueArray))
+        return fail(error, "a curve is not an object of exactly \"Time\" and \"Value\"");
     std::vector<float> times, values;
-    int k = 0;
-    for (auto field : obj) {
-        if (!readNumbers(field.value, k == 0 ? times : values, error, k == 0 ? "\"Time\"" : "\"Value\""))
-            return false;
-        ++k;
-    }
+    if (!readNumbers(timeArray, times, error, "\"Time\"") || !readNumbers(valueArray, values, error, "\"Value\""))
+        return false;
     if (times.size() != values.size())
         return fail(error, "a curve has unequal \"Time\" and \"Value\" counts");
     keys.clear();
     keys.reserve(times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
-        if (i > 0 && !(times[i] > times[i - 1])) return fail(error, "key times are not strictly ascending");
-        keys.emplace_back(times[i], values[i]);
+        // Whole milliseconds, as the editor writes keys, so what loads also saves and loads again.
+        float t = roundToMilliseconds(times[i]);
+        if (!(std::fabs(t) < kMaxKeyTime))
+            return fail(error, "a key time lies beyond " + std::to_string(static_cast<int>(kMaxKeyTime)) + " s");
+        if (i > 0 && !(t > keys.back().time))
+            return fail(error, "key times are not strictly ascending to the millisecond");
+        keys.emplace_back(t, values[i]);
+    }
+    return true;
+}
+
+// All component curves of one channel carry keys at the same times (removal and clearing take
+// the same index from each).
+bool channelsAligned(const AnimationFileData& data, std::string* error) {
+    for (int i = 0; i < kComponentArrayCount; ++i) {
+        const ComponentArray& a = kComponentArrays[i];
+        // Compare with the first array of the group that has this channel.
+        for (int j = a.firstCurve; j < a.length; ++j) {
+            int first = i;
+            while (first > 0 && kComponentArrays[first - 1].group == a.group &&
+                   kComponentArrays[first - 1].firstCurve <= j)
+                --first;
+            if (first == i) continue;
+            const auto& mine = data.keys[i][static_cast<size_t>(j - a.firstCurve)];
+            const auto& ref = data.keys[first][static_cast<size_t>(j - kComponentArrays[first].firstCurve)];
+            bool same = mine.size() == ref.size();
+            for (std::size_t k = 0; same && k < mine.size(); ++k) same = mine[k].time == ref[k].time;
+            if (!same)
+                return fail(error, curveName(i, j) + " has other key times than " + curveName(first, j));
+        }
     }
     return true;
 }
@@ -432,6 +463,7 @@ std::optional<AnimationFileData> parseAnimationText(std::string_view text, std::
         }
         ++i;
     }
+    if (!channelsAligned(data, error)) return std::nullopt;
     return data;
 }
 

@@ -9,10 +9,14 @@
 // Numbers are strings in the C library's "%.7G" form. Tangents are not stored.
 //
 // Reading is by position: member i of "Curves" is component array i and member j of that is
-// the curve of channel j (face 1 w: channel 6 + j); member names are not compared. A file is
-// accepted only whole: valid JSON of the expected shape, exact member counts, every number
-// finite, "Time" and "Value" of one curve of equal length, times strictly ascending, and within
-// the size bounds below. Anything else is refused with a reason and nothing is returned.
+// the curve of channel j (face 1 w: channel 6 + j); those member names are not compared. Inside
+// a curve, "Time" and "Value" are found by name and must be its only two members. Key times are
+// rounded to whole milliseconds as the editor writes them. A file is accepted only whole: valid
+// JSON of the expected shape, exact member counts, every number finite, "Time" and "Value" of
+// one curve of equal length, times strictly ascending after rounding and below 10000 s, the
+// component curves of each channel at the same times, and within the size bounds below.
+// Anything else is refused with a reason and nothing is returned, so every file that loads
+// saves into one that loads again.
 #include <array>
 #include <ctime>
 #include <optional>

@@ -11,10 +11,7 @@
 namespace vantrel {
 
 float AnimationController::roundTime(float t) {
-    float ms = t * 1000.0f;
-    // Nearest integer, ties to even (the default rounding mode).
-    float r = std::nearbyint(ms);
-    return r / 1000.0f;
+    return roundToMilliseconds(t);
 }
 
 float AnimationController::timelineTime() const {

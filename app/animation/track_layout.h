@@ -2,6 +2,7 @@
 // The fixed channel layout of the animation model: 43 channels in six groups, 137 curves held
 // in 25 component arrays. The array order is also the order of the animation file.
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ constexpr int channelsIn(ChannelGroup g) {
 inline constexpr int kCurveCount = 137;
 inline constexpr int kComponentArrayCount = 25;
 inline constexpr float kTimelineFrames = 600;
+
+// A time to whole milliseconds, the way every key time is stored: t x 1000 in single precision
+// to the nearest integer (ties to even), divided by 1000 in single precision.
+inline float roundToMilliseconds(float t) {
+    return std::nearbyint(t * 1000.0f) / 1000.0f;
+}
 
 struct ComponentArray {
     std::string_view name;  // the array's name, also its member name in the file

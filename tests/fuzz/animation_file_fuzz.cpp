@@ -1,5 +1,5 @@
 // Fuzzes the animation file reader: any input is either refused or accepted whole, and an
-// accepted file written back reads again with the same shape.
+// accepted file written back reads again with the same key times.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -20,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<fw::AnimationCurve> store;
     store.reserve(kCurveCount);
     CurveTable table;
-    bool distinct = true;  // times that stay apart at seven digits
     for (int i = 0; i < kComponentArrayCount; ++i) {
         const ComponentArray& a = kComponentArrays[i];
         if (parsed->keys[i].size() != static_cast<size_t>(a.length - a.firstCurve)) std::abort();
@@ -29,8 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto& keys = parsed->keys[i][static_cast<size_t>(j - a.firstCurve)];
             store.emplace_back(keys);
             if (store.back().length() != static_cast<int>(keys.size())) std::abort();
-            for (size_t k = 1; k < keys.size(); ++k)
-                if (formatFileNumber(keys[k].time) == formatFileNumber(keys[k - 1].time)) distinct = false;
             table[i][j] = &store.back();
         }
     }
@@ -38,12 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto again = writeAnimationText(parsed->name, parsed->time, table);
     if (!again) std::abort();
     auto reparsed = parseAnimationText(*again, &error);
-    if (distinct && !reparsed) std::abort();
-    if (reparsed) {
-        if (reparsed->name != parsed->name) std::abort();
-        for (int i = 0; i < kComponentArrayCount; ++i)
-            for (size_t j = 0; j < parsed->keys[i].size(); ++j)
-                if (reparsed->keys[i][j].size() != parsed->keys[i][j].size()) std::abort();
-    }
+    // Times are whole milliseconds below 10000 s, which seven digits hold exactly.
+    if (!reparsed || reparsed->name != parsed->name) std::abort();
+    for (int i = 0; i < kComponentArrayCount; ++i)
+        for (size_t j = 0; j < parsed->keys[i].size(); ++j) {
+            const auto& a = parsed->keys[i][j];
+            const auto& b = reparsed->keys[i][j];
+            if (a.size() != b.size()) std::abort();
+            for (size_t k = 0; k < a.size(); ++k)
+                if (a[k].time != b[k].time) std::abort();
+        }
     return 0;
 }

@@ -129,8 +129,11 @@ struct Table {
 
 TEST(AnimFile, WritesTheExactShapeAndReadsItBack) {
     Table t;
+    // A channel changes on all its components together.
     t.at(0, 0).addKey(2.083f, -1e-05f);
-    t.at(22, 9).clear();
+    t.at(1, 0).addKey(2.083f, 1.0f);
+    t.at(2, 0).addKey(2.083f, 2.0f);
+    for (int i : {22, 23, 24}) t.at(i, 8).clear();
     std::string text = writeAnimationText("Tilbo", "Sunday, 20 December 2026 14:05", t.table).value();
     EXPECT_EQ(
         text.rfind(
@@ -142,7 +145,7 @@ TEST(AnimFile, WritesTheExactShapeAndReadsItBack) {
     EXPECT_NE(text.find("\"faceCurves_1_w\":{\"curve_Jaw_w\":{\"Time\":[\"0.017\"],\"Value\":[\"2.4\"]},"
                         "\"curve_LeftEye_w\""),
               std::string::npos);
-    EXPECT_NE(text.find("\"curve_UpperLidR_x\":{\"Time\":[],\"Value\":[]}}"), std::string::npos);
+    EXPECT_NE(text.find("\"curve_UpperLidL_x\":{\"Time\":[],\"Value\":[]},"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 5), "]}}}}");
     EXPECT_EQ(text.find_first_of(" \n\r\t", text.find("\"Curves\"")), std::string::npos);
 
@@ -152,7 +155,7 @@ TEST(AnimFile, WritesTheExactShapeAndReadsItBack) {
     EXPECT_EQ(data->name, "Tilbo");
     EXPECT_EQ(data->keys[18].size(), 3u);
     EXPECT_EQ(data->keys[0][0], (std::vector<fw::Keyframe>{{0.017f, 0.0f}, {2.083f, -1e-05f}}));
-    EXPECT_TRUE(data->keys[22][9].empty());
+    EXPECT_TRUE(data->keys[22][8].empty());
     EXPECT_EQ(data->keys[24][9][0].value, 3.3f);  // 0.1 * 33 in single precision, seven digits
 }
 
@@ -170,6 +173,21 @@ TEST(AnimFile, WriterRefusesNonFiniteNumbers) {
     }
 }
 
+// The text of the small table with `times` keys (values 1, 2, ...) on the given curves.
+std::string withKeys(std::vector<std::pair<int, int>> curves, std::vector<float> times) {
+    Table t;
+    for (auto [i, j] : curves) {
+        t.at(i, j).clear();
+        for (size_t k = 0; k < times.size(); ++k) t.at(i, j).addKey(times[k], static_cast<float>(k + 1));
+    }
+    return writeAnimationText("Tilbo", "D", t.table).value();
+}
+
+std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
+    for (auto p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    return s;
+}
+
 TEST(AnimFile, RefusesHostileTextWhole) {
     Table t;
     const std::string good = writeAnimationText("Tilbo", "D", t.table).value();
@@ -179,40 +197,90 @@ TEST(AnimFile, RefusesHostileTextWhole) {
         EXPECT_NE(p, std::string::npos) << from;
         return s.replace(p, from.size(), to);
     };
+    const std::vector<std::pair<int, int>> loc1 = {{0, 1}, {1, 1}, {2, 1}};
     struct Case {
         const char* what;
         std::string text;
+        const char* reason;  // a part of the error that names this fault
     } cases[] = {
-        {"empty", ""},
-        {"not JSON", "hello"},
-        {"truncated", good.substr(0, good.size() / 2)},
-        {"top level array", "[1,2]"},
-        {"no curves", "{\"Name\":\"Tilbo\",\"Time\":\"D\"}"},
-        {"name not a string", replaceFirst("\"Tilbo\"", "7")},
-        {"24 arrays", good.substr(0, good.find(",\"faceCurves_2_z\"")) + "}}"},
-        {"26 arrays", good.substr(0, good.size() - 2) + ",\"more\":{}}}"},
-        {"missing curve", replaceFirst("\"curve_1_loc_x\":{\"Time\":[\"0.017\"],\"Value\":[\"0\"]},", "")},
+        {"empty", "", "JSON"},
+        {"not JSON", "hello", "JSON"},
+        {"truncated", good.substr(0, good.size() / 2), "JSON"},
+        {"top level array", "[1,2]", "\"Name\""},
+        {"no curves", "{\"Name\":\"Tilbo\",\"Time\":\"D\"}", "\"Curves\""},
+        {"name not a string", replaceFirst("\"Tilbo\"", "7"), "\"Name\""},
+        {"24 arrays", good.substr(0, good.find(",\"faceCurves_2_z\"")) + "}}", "instead of 25"},
+        {"26 arrays", good.substr(0, good.size() - 2) + ",\"more\":{}}}", "instead of 25"},
+        {"missing curve", replaceFirst("\"curve_1_loc_x\":{\"Time\":[\"0.017\"],\"Value\":[\"0\"]},", ""),
+         "does not hold"},
         {"extra curve",
-         replaceFirst("\"curve_1_loc_x\":", "\"extra\":{\"Time\":[],\"Value\":[]},\"curve_1_loc_x\":")},
-        {"bad number", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1abc\"]")},
-        {"infinite", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"1E+99\"]")},
-        {"number not string", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[0.1]")},
-        {"unequal counts", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1\",\"0.2\"]")},
-        {"descending", replaceFirst("\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]",
-                                    "\"Time\":[\"0.5\",\"0.2\"],\"Value\":[\"0.1\",\"0.2\"]")},
+         replaceFirst("\"curve_1_loc_x\":", "\"extra\":{\"Time\":[],\"Value\":[]},\"curve_1_loc_x\":"),
+         "does not hold"},
+        {"bad number", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1abc\"]"), "not a number"},
+        {"infinite", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"1E+99\"]"), "not a number"},
+        {"number not string", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[0.1]"), "non-string"},
+        {"unequal counts", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1\",\"0.2\"]"), "unequal"},
+        {"descending", replaceAll(withKeys(loc1, {0.2f, 0.5f}), "[\"0.2\",\"0.5\"]", "[\"0.5\",\"0.2\"]"),
+         "ascending"},
         {"equal times", replaceFirst("\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]",
-                                     "\"Time\":[\"0.5\",\"0.5\"],\"Value\":[\"0.1\",\"0.2\"]")},
-        {"curve with 3 members", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1\"],\"Tangent\":[]")},
-        {"curve not object", replaceFirst("{\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]}", "[]")},
+                                     "\"Time\":[\"0.5\",\"0.5\"],\"Value\":[\"0.1\",\"0.2\"]"),
+         "ascending"},
+        // Times apart only below the millisecond would save as one time and be refused then.
+        {"equal to the millisecond", withKeys(loc1, {0.5f, 0.5004f}), "millisecond"},
+        {"beyond 10000 s", withKeys(loc1, {0.017f, 10000.0f}), "beyond"},
+        {"curve with 3 members", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1\"],\"Tangent\":[]"),
+         "exactly"},
+        {"Time twice", replaceFirst("\"Value\":[\"0.1\"]", "\"Time\":[\"0.017\"]"), "exactly"},
+        {"Value twice", replaceFirst("\"Time\":[\"0.017\"],\"Value\"", "\"Value\":[\"0.1\"],\"Value\""),
+         "exactly"},
+        {"Time and another", replaceFirst("\"Value\":[\"0.1\"]", "\"Values\":[\"0.1\"]"), "exactly"},
+        {"curve not object", replaceFirst("{\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]}", "[]"), "exactly"},
+        // Removal and clearing take one index from every component curve of a channel.
+        {"y apart from x", withKeys({{1, 1}}, {0.017f, 0.5f}), "curve_2_loc_y"},
+        {"jaw w apart", withKeys({{18, 6}}, {0.017f, 0.5f}), "curve_Jaw_w"},
+        {"camera z apart", withKeys({{11, 0}, {12, 0}}, {0.017f, 0.5f}), "curve_cam_loc_z"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(parseAnimationText(c.text, &error).has_value()) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
     }
     std::string many = "\"Time\":[";
     for (size_t i = 0; i <= kMaxKeysPerCurve; ++i) many += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
     EXPECT_FALSE(parseAnimationText(replaceFirst("\"Time\":[\"0.017\"]", many + "]")).has_value());
+}
+
+TEST(AnimFile, CurvesReadByNameWithTimesToTheMillisecond) {
+    const std::vector<std::pair<int, int>> jaw = {{18, 6}, {19, 6}, {20, 6}, {21, 6}};
+    std::string text = withKeys(jaw, {0.0166f, 2.0834f, 9999.999f});
+    // Members in the other order are still read by name, not swapped.
+    const std::string from = "\"curve_Jaw_y\":{\"Time\":[\"0.0166\",\"2.0834\",\"9999.999\"],"
+                             "\"Value\":[\"1\",\"2\",\"3\"]}";
+    auto p = text.find(from);
+    ASSERT_NE(p, std::string::npos);
+    text.replace(p, from.size(),
+                 "\"curve_Jaw_y\":{\"Value\":[\"1\",\"2\",\"3\"],\"Time\":[\"0.0166\",\"2.0834\",\"9999.999\"]}");
+    std::string error;
+    auto data = parseAnimationText(text, &error);
+    ASSERT_TRUE(data) << error;
+    const std::vector<fw::Keyframe> expected{{0.017f, 1.0f}, {2.083f, 2.0f}, {9999.999f, 3.0f}};
+    for (int i : {19, 20, 21}) EXPECT_EQ(data->keys[i][6], expected) << i;
+    EXPECT_EQ(data->keys[18][0], expected);
+    // Written back, it reads again the same.
+    std::vector<fw::AnimationCurve> store;
+    store.reserve(kCurveCount);
+    CurveTable table;
+    for (int i = 0; i < kComponentArrayCount; ++i) {
+        const ComponentArray& a = kComponentArrays[i];
+        table[i].assign(static_cast<size_t>(a.length), nullptr);
+        for (int j = a.firstCurve; j < a.length; ++j) {
+            store.emplace_back(data->keys[i][static_cast<size_t>(j - a.firstCurve)]);
+            table[i][j] = &store.back();
+        }
+    }
+    auto again = parseAnimationText(writeAnimationText("Tilbo", "D", table).value(), &error);
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->keys, data->keys);
 }
 
 TEST(AnimFile, FilesAndSummary) {
