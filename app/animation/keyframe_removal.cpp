@@ -38,6 +38,8 @@ void AnimationController::removeAtPosition(ChannelGroup group, int channel, int 
     }
     if (index < 0) return;  // no key at this position: nothing changes
     fw::logf(fw::LogLevel::Info, "removing the key at %g s", static_cast<double>((*ref)[index].time));
+    // Like a write, a removal is unsaved work: Reset and Character Menu must ask first.
+    changeSceneToEdited();
     for (fw::AnimationCurve* c : curves)
         if (c) c->removeKey(index);
     if (group == ChannelGroup::CamLocation || group == ChannelGroup::CamRotation) smoothChannel(group, 0);
@@ -76,6 +78,7 @@ void AnimationController::askClear(ChannelGroup group, int channel, const std::s
 }
 
 void AnimationController::clearChannel(ChannelGroup group, int channel) {
+    changeSceneToEdited();  // a confirmed clear is unsaved work, as a removal is
     auto curves = channelCurves(group, channel);
     // Counting uses w for body and camera rotations (first among their curves), x otherwise;
     // the jaw and eyes count on x and lose their w key first.

@@ -292,10 +292,50 @@ TEST_F(AnimController, RemovalByStripPosition) {
     body(0)->transform().setLocalPosition(fw::vec3(5));
     rig->scrubTo(10);
     EXPECT_EQ(body(0)->transform().localPosition(), fw::vec3(5));
-    // Removal does not mark the scene edited.
-    rig->ui->savedScene = true;
+}
+
+// Removing and clearing are unsaved work as writing is: one "*", yellow, savedScene cleared, so
+// Reset and Character Menu ask before discarding them. What changes nothing marks nothing.
+TEST_F(AnimController, RemovalAndConfirmedClearMarkTheSceneEdited) {
+    rig->setFrame(125);
+    a->writeKeyframeLoc(2);
+    a->writeKeyframeLoc(3);
+    const fw::vec4 green(0, 1, 0, 1), yellow(1, 235 / 255.0f, 4 / 255.0f, 1);
+    auto saved = [&] {
+        rig->ui->savedScene = true;
+        rig->title->text = "Current: walk";
+        rig->title->color = green;
+    };
+    auto expectSaved = [&](const char* what) {
+        EXPECT_TRUE(rig->ui->savedScene) << what;
+        EXPECT_EQ(rig->title->text, "Current: walk") << what;
+        EXPECT_EQ(rig->title->color, green) << what;
+    };
+    auto expectEdited = [&](const char* what) {
+        EXPECT_FALSE(rig->ui->savedScene) << what;
+        EXPECT_EQ(rig->title->text, "Current: walk*") << what;
+        EXPECT_EQ(rig->title->color, yellow) << what;
+    };
+
+    saved();
+    a->removeKeyframe(2, 300);  // no key there
+    expectSaved("removal without a key");
     a->removeKeyframe(2, 124);
-    EXPECT_TRUE(rig->ui->savedScene);
+    a->removeKeyframe(3, 124);  // a second change adds no second star
+    expectEdited("removal");
+
+    saved();
+    a->clearCurve(1);
+    topDialog()->press("No");
+    rig->step();
+    a->clearCurve(1);
+    topDialog()->dismiss();
+    rig->step();
+    expectSaved("clear answered No or dismissed");
+    a->clearCurve(1);
+    topDialog()->press("Yes");
+    rig->step();
+    expectEdited("confirmed clear");
 }
 
 TEST_F(AnimController, CameraRemovalResmoothsLocationButNotFocal) {
