@@ -805,6 +805,7 @@ void Builder::renderers() {
     eyeMesh->boneWeights.clear();
     auto eyeMat = fw::Material::toon(vec4(1), 0.0f, 0.0f);
     eyeMat->shadeColor = vec3(0.8f, 0.8f, 0.85f);
+    eyeMat->emissive = st_.eyeGlow;
     for (fw::Object* e : parts_.eyeMeshObjects) e->addComponent<fw::MeshRenderer>(eyeMesh, eyeMat);
 }
 

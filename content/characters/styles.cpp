@@ -13,6 +13,7 @@ using H = HeadShape;
 
 // name, leg, torso, arm, shoulders, hips, belly, chest, limb, head radii, head shape, ears, horns,
 // hair, hat, nose, tail, skin, top, bottom, shoes, hair colour, accent, iris, eye size, eye spread
+// (and the eyes' glow where they have one)
 const std::array<Style, 15> kStyles{{
     {"Tilbo", 0.30f, 0.30f, 0.34f, 0.30f, 0.16f, 0.15f, 0.14f, 0.045f, {0.24f, 0.23f, 0.22f}, H::Round, Ears::Round,
      Horns::None, Hair::Tuft, Hat::None, Nose::Button, Tail::None, rgb(0xF7C6A0), rgb(0xF28C28), rgb(0x2E6DB4),
@@ -28,7 +29,7 @@ const std::array<Style, 15> kStyles{{
      rgb(0x6A4FB0), rgb(0x6A4FB0), rgb(0xFF6FA8), rgb(0xD0402C), 0.38f, 0.42f},
     {"Grom", 0.34f, 0.46f, 0.50f, 0.52f, 0.24f, 0.26f, 0.27f, 0.075f, {0.26f, 0.21f, 0.24f}, H::Wide, Ears::Round,
      Horns::Nubs, Hair::None, Hat::None, Nose::Bulb, Tail::None, rgb(0x7FAF6A), rgb(0x8A5A33), rgb(0x4A4E6B),
-     rgb(0x3A2A1E), rgb(0x3A2A1E), rgb(0xF1E9D2), rgb(0xE0A020), 0.22f, 0.38f},
+     rgb(0x3A2A1E), rgb(0x3A2A1E), rgb(0xF1E9D2), rgb(0xE0A020), 0.22f, 0.38f, {0.35f, 0.25f, 0.05f}},
     {"Wopsa", 0.32f, 0.30f, 0.34f, 0.26f, 0.16f, 0.15f, 0.13f, 0.045f, {0.22f, 0.21f, 0.21f}, H::Round, Ears::Long,
      Horns::None, Hair::None, Hat::None, Nose::Button, Tail::Fluffy, rgb(0xF4ECE6), rgb(0xF58FB5), rgb(0xB5E3F0),
      rgb(0xF58FB5), rgb(0xF4ECE6), rgb(0xFF8FA0), rgb(0x7A4BC2), 0.30f, 0.40f},

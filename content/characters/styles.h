@@ -35,6 +35,7 @@ struct Style {
     fw::vec4 skin, top, bottom, shoes, hairColor, accent, iris;
     float eyeSize;    // eyeball radius over head half-width
     float eyeSpread;  // eye centre offset over head half-width
+    fw::vec3 eyeGlow{0.0f};  // the eyes' emissive light: eyes that glow on glow cameras
 };
 
 const Style* findStyle(std::string_view name);

@@ -51,10 +51,10 @@ public:
     // The main camera is the first enabled camera with this flag (or with the tag "MainCamera").
     bool isMain = false;
 
-    // Soft halo around bright and emissive parts of this camera's image.
+    // Soft halo around the bright parts of emissive surfaces in this camera's image.
     bool glow = false;
     float glowIntensity = 1.0f;
-    float glowThreshold = 0.75f;  // luminance above which a pixel glows
+    float glowThreshold = 0.75f;  // luminance above which an emissive surface glows
     float glowRadius = 1.0f;      // spread, relative to the default
 
     // --- over the current scene ---

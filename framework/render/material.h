@@ -29,7 +29,7 @@ public:
     float rimPower = 3.0f;
     float outlineWidth = 0.0f;     // world units; 0: no outline
     vec4 outlineColor{0.05f, 0.05f, 0.08f, 1.0f};
-    vec3 emissive{0.0f};           // added after lighting; bright values glow on glow cameras
+    vec3 emissive{0.0f};           // added after lighting; only emissive surfaces glow on glow cameras
     bool transparent = false;      // alpha-blended, drawn after opaque objects, far to near
     bool doubleSided = false;
     bool castShadows = true;

@@ -208,7 +208,7 @@ struct Renderer::Impl {
     std::vector<vec4> shadowRects;  // casters' footprints in map coordinates (min xy, max xy)
     // Receivers with more indices are drawn whole with shadows rather than redrawn per band.
     static constexpr int kMaxSplitIndices = 6000;
-    std::unique_ptr<RenderTarget> glowA, glowB;
+    std::unique_ptr<RenderTarget> glowA, glowB, glowC;
     std::unique_ptr<Texture2D> white;
     std::vector<DrawItem> items;
 
@@ -292,6 +292,7 @@ struct Renderer::Impl {
         glDeleteFramebuffers(1, &shadowFbo);
         glowA.reset();
         glowB.reset();
+        glowC.reset();
         white.reset();
     }
 
@@ -720,6 +721,29 @@ struct Renderer::Impl {
         glUniform1i(p.transparent, m.transparent ? 1 : 0);
     }
 
+    int shadowModeFor(const Light* sun) const {
+        return shadowActive ? (sun->shadows == ShadowType::Soft ? 2 : 1) : 0;
+    }
+
+    // One item with its shading program, whose frame uniforms are set once per camera pass.
+    void drawShadedItem(const DrawItem& it, int mode, const Camera& cam, Light* sun, GLuint& current,
+                        RenderStats& stats) {
+        MeshProgram& p = shadingProgram(*it.material, mode);
+        if (p.id != current) {
+            glUseProgram(p.id);
+            current = p.id;
+        }
+        if (p.stamp != stamp) {
+            setFrameUniforms(p, cam, sun);
+            p.stamp = stamp;
+        }
+        setMaterial(p, *it.material);
+        if (it.material->doubleSided) glDisable(GL_CULL_FACE);
+        setModel(p, it);
+        drawMesh(it, stats);
+        if (it.material->doubleSided) glEnable(GL_CULL_FACE);
+    }
+
     void drawCamera(Camera& cam, unsigned fbo, int targetW, int targetH, Light* sun, RenderStats& stats) {
         PixelRect vp = cam.pixelRect();
         if (vp.width <= 0 || vp.height <= 0) return;
@@ -763,25 +787,10 @@ struct Renderer::Impl {
         glActiveTexture(GL_TEXTURE0);
 
         ++stamp;
-        int shadowMode = shadowActive ? (sun->shadows == ShadowType::Soft ? 2 : 1) : 0;
+        int shadowMode = shadowModeFor(sun);
         mat4 viewProjection = cam.viewProjectionMatrix();
         GLuint current = 0;
-        auto draw = [&](const DrawItem& it, int mode) {
-            MeshProgram& p = shadingProgram(*it.material, mode);
-            if (p.id != current) {
-                glUseProgram(p.id);
-                current = p.id;
-            }
-            if (p.stamp != stamp) {
-                setFrameUniforms(p, cam, sun);
-                p.stamp = stamp;
-            }
-            setMaterial(p, *it.material);
-            if (it.material->doubleSided) glDisable(GL_CULL_FACE);
-            setModel(p, it);
-            drawMesh(it, stats);
-            if (it.material->doubleSided) glEnable(GL_CULL_FACE);
-        };
+        auto draw = [&](const DrawItem& it, int mode) { drawShadedItem(it, mode, cam, sun, current, stats); };
         // Looking the shadow map up is most of a shaded pixel's cost on a software rasterizer, and
         // it cannot skip the lookups per pixel. So a receiver reaching past the shadowed area is
         // drawn in parts: that area with shadows, the bands around it without.
@@ -849,17 +858,8 @@ struct Renderer::Impl {
         int w = rt ? rt->width() : device.screenWidth();
         int h = rt ? rt->height() : device.screenHeight();
         drawCamera(cam, fbo, w, h, sun, stats);
+        if (cam.glow) applyGlow(cam, fbo, sun, stats);
         if (rt) rt->markDrawn();
-        if (!cam.glow) return;
-        unsigned read = rt ? rt->glResolveFramebuffer() : fbo;
-        applyGlow(cam, read, read);
-        // With MSAA the glow went into the resolved copy; later draws go to the multisampled
-        // one, so fold the result back there.
-        if (rt && rt->msaaSamples() > 1) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, rt->glFramebuffer());
-            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
     }
 
     void fullscreen() {
@@ -868,50 +868,128 @@ struct Renderer::Impl {
         glBindVertexArray(0);
     }
 
-    // Glow: the camera's image at quarter size, bright parts blurred, added back on top.
-    void applyGlow(Camera& cam, unsigned readFbo, unsigned drawFbo) {
+    static bool emits(const Material& m) { return m.emissive.x > 0 || m.emissive.y > 0 || m.emissive.z > 0; }
+
+    // What glows: the camera's view of emissive surfaces at quarter size, as lit as on screen;
+    // every other surface only hides what lies behind it. A bright lit ground must not glow.
+    // False when no emissive surface is in view.
+    bool drawGlowSource(Camera& cam, Light* sun, int w, int h, RenderStats& stats) {
+        PixelRect vp = cam.pixelRect();
+        mat4 viewProjection = cam.viewProjectionMatrix();
+        auto seen = [&](const DrawItem& it) { return (cam.cullingMask & (1u << (it.layer & 31))) != 0; };
+        auto onScreen = [&](const DrawItem& it) {
+            vec3 c[8];
+            corners(it.bounds, c);
+            return screenRect(viewProjection, vp, c, 8);
+        };
+        PixelRect glowing{0, 0, 0, 0};
+        for (const DrawItem& it : items) {
+            if (!seen(it) || !emits(*it.material)) continue;
+            PixelRect r = onScreen(it);
+            if (!isEmpty(r)) glowing = isEmpty(glowing) ? r : unite(glowing, r);
+        }
+        if (isEmpty(glowing)) return false;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, glowA->glFramebuffer());
+        glViewport(0, 0, w, h);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // Only the glowing surfaces' part of the view is drawn.
+        float sx = static_cast<float>(w) / vp.width, sy = static_cast<float>(h) / vp.height;
+        int x0 = static_cast<int>(std::floor((glowing.x - vp.x) * sx)) - 1;
+        int y0 = static_cast<int>(std::floor((glowing.y - vp.y) * sy)) - 1;
+        int x1 = static_cast<int>(std::ceil((glowing.x + glowing.width - vp.x) * sx)) + 1;
+        int y1 = static_cast<int>(std::ceil((glowing.y + glowing.height - vp.y) * sy)) + 1;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        glDisable(GL_BLEND);
+
+        // Depth of the opaque surfaces that may hide a glowing one.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glUseProgram(depth.id);
+        glUniformMatrix4fv(depth.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        for (const DrawItem& it : items) {
+            if (!seen(it) || it.material->transparent || emits(*it.material)) continue;
+            if (isEmpty(intersect(onScreen(it), glowing))) continue;
+            if (it.material->doubleSided) glDisable(GL_CULL_FACE);
+            setModel(depth, it);
+            drawMesh(it, stats);
+            if (it.material->doubleSided) glEnable(GL_CULL_FACE);
+        }
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        int mode = shadowModeFor(sun);
+        GLuint current = 0;
+        for (const DrawItem& it : items)
+            if (seen(it) && !it.material->transparent && emits(*it.material))
+                drawShadedItem(it, mode, cam, sun, current, stats);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const DrawItem& it : items)
+            if (seen(it) && it.material->transparent && emits(*it.material))
+                drawShadedItem(it, mode, cam, sun, current, stats);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(0);
+        return true;
+    }
+
+    // Glow: the glowing surfaces at quarter size, their bright parts blurred and added on top. A
+    // narrow and a wide blur are added together, so that small parts such as eyes keep a halo
+    // that shows, while a large glowing area looks as with the wide one alone.
+    void applyGlow(Camera& cam, unsigned drawFbo, Light* sun, RenderStats& stats) {
         PixelRect vp = cam.pixelRect();
         if (vp.width < 4 || vp.height < 4) return;
         int w = std::max(1, vp.width / 4), h = std::max(1, vp.height / 4);
         if (!glowA || glowA->width() != w || glowA->height() != h) {
-            glowA = std::make_unique<RenderTarget>(w, h, 0, 1);
+            glowA = std::make_unique<RenderTarget>(w, h, 24, 1);
             glowB = std::make_unique<RenderTarget>(w, h, 0, 1);
+            glowC = std::make_unique<RenderTarget>(w, h, 0, 1);
         }
-        unsigned fboA = glowA->glFramebuffer(), fboB = glowB->glFramebuffer();
-        GLuint texA = glowA->glTexture(), texB = glowB->glTexture();
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fboA);
-        glBlitFramebuffer(vp.x, vp.y, vp.x + vp.width, vp.y + vp.height, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                          GL_LINEAR);
+        if (!drawGlowSource(cam, sun, w, h, stats)) return;
+        unsigned fboA = glowA->glFramebuffer(), fboB = glowB->glFramebuffer(), fboC = glowC->glFramebuffer();
+        GLuint texA = glowA->glTexture(), texB = glowB->glTexture(), texC = glowC->glTexture();
         glUseProgram(glowProgram);
         glViewport(0, 0, w, h);
+        glActiveTexture(GL_TEXTURE0);
         float spread = std::max(cam.glowRadius, 0.05f) * 1.5f;
-        // Bright pass + horizontal, then vertical, then a second wider round.
+        // Bright pass + horizontal, then vertical (narrow, into A); then a round twice as wide
+        // (into C).
         for (int round = 0; round < 2; ++round) {
             glBindFramebuffer(GL_FRAMEBUFFER, fboB);
-            glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, texA);
             glUniform2f(glowStep, spread * (round + 1) / w, 0.0f);
             glUniform1f(glowThreshold, round == 0 ? std::clamp(cam.glowThreshold, 0.0f, 0.999f) : -1.0f);
             fullscreen();
-            glBindFramebuffer(GL_FRAMEBUFFER, fboA);
+            glBindFramebuffer(GL_FRAMEBUFFER, round == 0 ? fboA : fboC);
             glBindTexture(GL_TEXTURE_2D, texB);
             glUniform2f(glowStep, 0.0f, spread * (round + 1) / h);
             glUniform1f(glowThreshold, -1.0f);
             fullscreen();
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
-        glViewport(vp.x, vp.y, vp.width, vp.height);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);  // add light, keep alpha
         glUseProgram(copyProgram);
-        float k = std::max(cam.glowIntensity, 0.0f);
-        glUniform4f(copyTint, k, k, k, 1.0f);
+        glBindFramebuffer(GL_FRAMEBUFFER, fboC);
+        glUniform4f(copyTint, 1.0f, 1.0f, 1.0f, 1.0f);
         glBindTexture(GL_TEXTURE_2D, texA);
+        fullscreen();
+        glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+        glViewport(vp.x, vp.y, vp.width, vp.height);
+        float k = std::max(cam.glowIntensity, 0.0f) * 0.5f;
+        glUniform4f(copyTint, k, k, k, 1.0f);
+        glBindTexture(GL_TEXTURE_2D, texC);
         fullscreen();
         glDisable(GL_BLEND);
     }
