@@ -1,11 +1,12 @@
-// The renderer on this machine's driver (Mesa llvmpipe offscreen): frames per second of an
-// editor-like view and the read-back of a portrait video frame.
+// The renderer on this machine's driver (Mesa llvmpipe offscreen): frames per second of the
+// framework's sample scene set up like the editor's view, and the read-back of a portrait video
+// frame. (The editor itself is measured by editor_bench.cpp.)
 //
-// Editor view: 1280x720, one skinned character-like figure of about 15000 triangles filling a
+// Sample scene: 1280x720, one skinned character-like figure of about 15000 triangles filling a
 // third of the height, outlines on, soft shadows from the 2048 shadow map, a second camera
 // stacked on the first, no MSAA. The figure moves every frame, so skinning and shadows are
 // redone each time. llvmpipe's thread count is fixed when EGL starts, so the 2-thread figure
-// comes from a second process (bench/render_fps.sh runs this one with LP_NUM_THREADS=2).
+// comes from a second process (bench/sample_fps.sh runs this one with LP_NUM_THREADS=2).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -64,7 +65,7 @@ double processCpuSeconds() {
 
 // Argument 0: the figure moves every frame (skinning and shadow map redone each time); 1: it
 // stands still, as in the editor between edits (the shadow map is kept).
-void BM_RenderEditorView(benchmark::State& state) {
+void BM_SampleScene(benchmark::State& state) {
     bool still = state.range(0) == 1;
     OffscreenEngine e(1280, 720, editorView());
     if (!e.renderer->hasDevice()) {
@@ -89,7 +90,7 @@ void BM_RenderEditorView(benchmark::State& state) {
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double cpu = processCpuSeconds() - cpu0;
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::string name = std::string("render_fps") + (still ? "_still" : "") +
+    std::string name = std::string("sample_fps") + (still ? "_still" : "") +
                        (threads && std::string(threads) == "2" ? "_2threads" : "_default");
     state.counters[name + "|fps"] = frames / std::max(s, 1e-9);
     // CPU time of all threads per frame: what the frame costs whatever else the machine runs.
@@ -97,7 +98,7 @@ void BM_RenderEditorView(benchmark::State& state) {
     state.counters["figure_triangles"] = e.scene.figure->mesh->triangleCount();
     state.counters["draw_calls"] = e.renderer->stats().drawCalls;
 }
-BENCHMARK(BM_RenderEditorView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_SampleScene)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 void BM_Readback1080x1920(benchmark::State& state) {
     OffscreenEngine e(1080, 1920, editorView());
