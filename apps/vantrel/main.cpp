@@ -1,5 +1,6 @@
-// The Vantrel app. It opens the editor in a window (or offscreen, or headless for scripted
-// sessions), and offers subcommands that need no window.
+// The Vantrel app. It opens the character carousel (or, given a character or an animation, the
+// editor) in a window, offscreen or headless for scripted sessions, and offers subcommands that
+// need no window.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -9,11 +10,13 @@
 #include <vector>
 
 #include "app/animation/animation_controller.h"
+#include "app/animation/animation_file.h"
 #include "apps/vantrel/args.h"
 #include "apps/vantrel/inspect.h"
 #include "apps/vantrel/sample.h"
 #include "apps/vantrel/script.h"
 #include "content/characters/characters.h"
+#include "content/scenes/choose_character_scene.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/scene/engine.h"
 #include "framework/core/files.h"
@@ -31,8 +34,10 @@ void usage() {
         "       vantrel inspect FILE.vtm   print a saved animation's summary as JSON\n"
         "       vantrel sample --screenshot FILE [--frames N] [--offscreen]   render the renderer's sample scene\n"
         "options:\n"
-        "  --character NAME   open the editor on this character, in any case (default Tilbo)\n"
-        "  --open FILE.vtm    load this animation (a bare NAME: NAME.vtm in the data folder)\n"
+        "  --character NAME   open the editor on this character, in any case (without it and\n"
+        "                     without --open the app starts on the character carousel)\n"
+        "  --open FILE.vtm    open the editor on this animation's character and load it (a bare\n"
+        "                     NAME: NAME.vtm in the data folder)\n"
         "  --script FILE      run a scripted session (see the README), then exit\n"
         "  --screenshot FILE  after the frames (or the script), save the screen as PNG and exit\n"
         "  --frames N         run N frames (0 to 1000000), then exit\n"
@@ -43,7 +48,7 @@ void usage() {
 }
 
 struct Options {
-    std::string character = "Tilbo";
+    std::string character;  // empty: start on the carousel
     std::string open;
     std::string script;
     std::string screenshot;
@@ -138,8 +143,8 @@ bool parse(int argc, char** argv, Options& o, int& status) {
             return status = 2, false;
         }
     }
-    std::string character = characterNamed(o.character);
-    if (character.empty()) {
+    std::string character = o.character.empty() ? std::string() : characterNamed(o.character);
+    if (!o.character.empty() && character.empty()) {
         std::string all;
         for (std::string_view n : vantrel::chars::kCharacterNames) (all += all.empty() ? "" : ", ") += n;
         std::fprintf(stderr, "vantrel: no character named %s; the characters are %s\n", o.character.c_str(),
@@ -148,6 +153,17 @@ bool parse(int argc, char** argv, Options& o, int& status) {
     }
     o.character = character;
     if (!o.open.empty() && !findAnimation(o.open, o.open)) return status = 1, false;
+    if (!o.open.empty() && o.character.empty()) {
+        // The editor opens on the character the animation was made with.
+        std::string error;
+        auto data = vantrel::readAnimationFile(o.open, &error);
+        if (!data) {
+            std::fprintf(stderr, "vantrel: cannot open %s: %s\n", o.open.c_str(), error.c_str());
+            return status = 1, false;
+        }
+        o.character = characterNamed(data->name);
+        if (o.character.empty()) o.character = std::string(vantrel::chars::kCharacterNames[0]);
+    }
     return true;
 }
 
@@ -193,9 +209,12 @@ int main(int argc, char** argv) {
     if (o.mode != fw::RunMode::Headless && !renderer.hasDevice()) return 1;
 
     vantrel::scenes::registerScenes(engine);
-    // Until the character carousel exists the editor opens directly, on the chosen character.
-    engine.prefs().setString("loadChar", o.character);
-    engine.scenes().load(vantrel::scenes::kEditorSceneName);
+    if (o.character.empty()) {
+        engine.scenes().load(vantrel::scenes::kChooseCharacterSceneName);
+    } else {
+        engine.prefs().setString("loadChar", o.character);
+        engine.scenes().load(vantrel::scenes::kEditorSceneName);
+    }
     if (!o.open.empty()) {
         engine.step(1.0f / 60.0f);  // the editor builds its channels on its first frame
         fw::Object* holder = engine.scene()->find("AnimationController");

@@ -11,6 +11,7 @@
 #include "app/cameras/player_movers.h"
 #include "app/cameras/touch_joystick.h"
 #include "content/characters/characters.h"
+#include "content/scenes/choose_character_scene.h"
 #include "content/scenes/editor_wiring.h"
 #include "content/scenes/sounds.h"
 #include "framework/audio/audio_source.h"
@@ -359,6 +360,7 @@ EditorScene buildEditorScene(fw::Scene& scene) {
 
 void registerScenes(fw::Engine& engine) {
     engine.scenes().registerScene(kEditorSceneName, [](fw::Scene& scene) { buildEditorScene(scene); });
+    registerChooseCharacterScene(engine);
 }
 
 }  // namespace vantrel::scenes

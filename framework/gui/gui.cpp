@@ -6,6 +6,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "framework/anim/animation.h"
 #include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/textures.h"
@@ -239,6 +240,19 @@ GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
     renderHook_ = engine.addHook(
         Phase::Render, [this] { draw(); }, 100);
     sizeListener_ = engine.platform().onScreenSizeChanged([this] { layoutAll(); });
+    // Clips may fade a picture in and out: "Image" "color.a" is the image colour's alpha.
+    animationSystem(engine).writers().add(
+        "Image", "color.a",
+        [](Object& o, float v) {
+            auto* img = o.getComponent<Image>();
+            if (img) img->color.w = std::clamp(v, 0.0f, 1.0f);
+            return img != nullptr;
+        },
+        [](const Object& o, float& v) {
+            auto* img = o.getComponent<Image>();
+            if (img) v = img->color.w;
+            return img != nullptr;
+        });
 }
 
 GuiSystem::~GuiSystem() {

@@ -9,6 +9,7 @@
 
 #include "app/animation/animation_file.h"
 #include "content/characters/characters.h"
+#include "framework/core/files.h"
 #include "tests/app_run.h"
 
 namespace {
@@ -40,8 +41,8 @@ class App : public ::testing::Test {
         return vantrel::testing::runCommand("cd '" + work.string() + "' && VANTREL_DATA_DIR='" +
                                             data.string() + "' '" + VANTREL_BINARY + "' " + args);
     }
-    // Runs a script, headless unless told otherwise.
-    AppRun runScript(const std::string& script, const std::string& extra = "--headless") {
+    // Runs a script, headless in the editor on Tilbo unless told otherwise.
+    AppRun runScript(const std::string& script, const std::string& extra = "--headless --character Tilbo") {
         fs::path file = data / "session.txt";
         std::ofstream(file) << script;
         return run(extra + " --script '" + file.string() + "'");
@@ -171,6 +172,27 @@ TEST_F(App, CharacterNamesInAnyCase) {
     EXPECT_NE(unknown.output.find("no character named Nobody"), std::string::npos) << unknown.output;
     for (std::string_view name : vantrel::chars::kCharacterNames)
         EXPECT_NE(unknown.output.find(std::string(name)), std::string::npos) << name;
+}
+
+TEST_F(App, StartsOnTheCarouselUnlessGivenACharacterOrAnAnimation) {
+    // The carousel's own controls are there without options, the editor's are not.
+    AppRun carousel = runScript("press RightButton\nwait 30\npress Record\n", "--headless");
+    EXPECT_EQ(carousel.status, 1);
+    EXPECT_NE(carousel.output.find("script line 3: no active object named \"Record\""), std::string::npos)
+        << carousel.output;
+    AppRun editor = runScript("press Record\npress RightButton\n", "--headless --character Kruvo");
+    EXPECT_EQ(editor.status, 1);
+    EXPECT_NE(editor.output.find("script line 2: no active object named \"RightButton\""), std::string::npos)
+        << editor.output;
+
+    // An animation opens the editor on its own character.
+    auto text = fw::files::readAll(std::string(VANTREL_TEST_SOURCE_DIR) + "/fuzz/seeds/animation_file_fuzz/two_keys.vtm");
+    ASSERT_TRUE(text);
+    std::string pendra = *text;
+    pendra.replace(pendra.find("\"Tilbo\""), 7, "\"Pendra\"");
+    std::ofstream(data / "hers.vtm") << pendra;
+    AppRun opened = runScript("press Record\npress Pendra\nquit\n", "--headless --open hers");
+    EXPECT_EQ(opened.status, 0) << opened.output;
 }
 
 TEST_F(App, OpenFindsABareNameInTheDataFolder) {
