@@ -185,7 +185,8 @@ class AnimationController : public fw::Component, public RigConsumer {
     // Writes the animation to `path`; false (with a dialog) when it could not be written.
     bool saveActualAnim(const std::string& path);
     void showStuffAfterFileSave();
-    // Reads `path` and replaces the curves; a refused file changes nothing. False when refused.
+    // Reads `path`, replaces the curves and poses the scene at the slider's frame; a refused file
+    // changes nothing. False when refused.
     bool loadAnimation(const std::string& path);
 
     // ---- helpers for the editor ----

@@ -155,6 +155,12 @@ bool AnimationController::loadAnimation(const std::string& path) {
         }
     }
     setCurve();
+    // Show what was loaded at the slider's frame now; otherwise the character keeps its old pose
+    // (the rest pose after --open) until the slider moves.
+    bool allowed = allowChangeTime;
+    allowChangeTime = true;
+    changeAnimationTime();
+    allowChangeTime = allowed;
     collectMemory();
     setTitleSaved(path);
     playTransition(loadAnimationSuccess);

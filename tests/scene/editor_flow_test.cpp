@@ -125,3 +125,36 @@ TEST_F(EditorSession, FirstLaunchOpensTheInfoPanelOnce) {
     EXPECT_EQ(built.ui.infoPanel->transform().localScale(), vec3(0));
     EXPECT_TRUE(orbit->allowCameraMove);
 }
+
+// A loaded animation shows at once at the slider's frame, on the real character: the hand
+// moved after its key (record off) goes back to the key without the slider being touched,
+// and the skeleton's hand follows it.
+TEST_F(EditorSession, LoadingPosesTheSceneAtTheCurrentFrame) {
+    open(false);
+    Object* hand = runner.scene()->find("Left Hand");
+    ASSERT_NE(hand, nullptr);
+    press("Record");
+    press("PlusTen");
+    drag("Left Hand", {60, -40});
+    vec3 keyed = hand->transform().localPosition();
+    runner.step(10);
+    Object* bone = runner.scene()->find("hand.L");
+    ASSERT_NE(bone, nullptr);
+    vec3 boneAtKey = bone->transform().position();
+    std::string file = files::join(runner.dataDir(), "pose.vtm");
+    ASSERT_TRUE(anim().saveActualAnim(file));
+    press("Record");  // off: the next drag writes nothing
+    drag("Left Hand", {-80, 50});
+    vec3 moved = hand->transform().localPosition();
+    ASSERT_GT(glm::length(moved - keyed), 0.05f);
+    runner.step(10);
+    ASSERT_GT(glm::length(bone->transform().position() - boneAtKey), 0.05f);
+
+    ASSERT_TRUE(anim().loadAnimation(file));
+    EXPECT_EQ(built.ui.timeSlider->value(), 11.0f);
+    EXPECT_LT(glm::length(hand->transform().localPosition() - keyed), 1e-5f);
+    runner.step(10);
+    EXPECT_LT(glm::length(hand->transform().localPosition() - keyed), 1e-5f) << "the pose stays";
+    EXPECT_LT(glm::length(bone->transform().position() - boneAtKey), 0.01f)
+        << "the skeleton follows the loaded controller";
+}
