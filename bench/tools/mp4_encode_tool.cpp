@@ -1,9 +1,13 @@
 // Helper of bench/mp4_encode.sh: the same in-memory frames and voice track, either recorded
 // through fw::Mp4Recorder or written raw for the ffmpeg command line.
 //   mp4_encode_tool ours OUT.mp4        record 601 frames + 10 s mono 44100 Hz into OUT.mp4
-//   mp4_encode_tool frames              raw RGBA frames on stdout
+//   mp4_encode_tool ours OUT.mp4 RAW    the same from the raw frames in RAW (a file on a memory
+//                                       file system, mapped and touched before the clock starts);
+//                                       prints the recording's seconds
+//   mp4_encode_tool frames [RAW]        raw RGBA frames on stdout, or into RAW
 //   mp4_encode_tool audio OUT.raw       the voice track as raw 32-bit float samples
 // Size, frame count, bit rate, preset and threads come from the environment the script sets.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/scene/engine.h"
@@ -57,7 +66,25 @@ bool writeAll(int fd, const void* data, std::size_t n) {
     return true;
 }
 
-int ours(const char* out) {
+// The raw frames of `frames RAW`, mapped with every page present.
+const std::uint8_t* mapFrames(const char* raw) {
+    const std::size_t size = std::size_t(kWidth) * kHeight * 4 * kFrames;
+    int fd = ::open(raw, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || std::size_t(st.st_size) != size) {
+        std::fprintf(stderr, "mp4_encode_tool: %s is not %zu bytes of frames\n", raw, size);
+        return nullptr;
+    }
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    return p == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(p);
+}
+
+int ours(const char* out, const char* raw) {
+    const std::uint8_t* source = nullptr;
+    if (raw && !(source = mapFrames(raw))) return 1;
+    const std::size_t frameBytes = std::size_t(kWidth) * kHeight * 4;
+    auto t0 = std::chrono::steady_clock::now();
     fw::discardLog();
     fw::Engine engine;
     fw::Mp4Recorder::Settings s;
@@ -80,9 +107,10 @@ int ours(const char* out) {
     for (int k = 1; k <= kFrames; ++k) {
         fw::VideoFrame* f = rec->acquireFrame();
         if (!f) break;
-        generate(f->pixels.data(), f->stride, k);
+        if (source) std::memcpy(f->pixels.data(), source + frameBytes * std::size_t(k - 1), frameBytes);
+        else generate(f->pixels.data(), f->stride, k);
         stamp += 16666666;
-        if (k + 1 <= 600) rec->commitSamples(std::span<const float>(track.data() + std::size_t(k - 1) * n, n), stamp);
+        if (k <= std::min(kFrames - 2, 600)) rec->commitSamples(std::span<const float>(track.data() + std::size_t(k - 1) * n, n), stamp);
         rec->commitFrame(*f, stamp);
     }
     rec->finish();
@@ -90,22 +118,27 @@ int ours(const char* out) {
     fw::Mp4Recorder::waitForAll(engine, 600.0);
     engine.step(1.0f / 60);
     if (!error.empty()) std::fprintf(stderr, "mp4_encode_tool: %s\n", error.c_str());
+    if (source) std::printf("%.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     return error.empty() ? 0 : 1;
 }
 
-int frames() {
+int frames(const char* raw) {
+    int fd = raw ? ::open(raw, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : 1;
+    if (fd < 0) return 1;
     std::vector<std::uint8_t> frame(std::size_t(kWidth) * kHeight * 4);
-    for (int k = 1; k <= kFrames; ++k) {
+    bool ok = true;
+    for (int k = 1; k <= kFrames && ok; ++k) {
         generate(frame.data(), kWidth * 4, k);
-        if (!writeAll(1, frame.data(), frame.size())) return 1;
+        ok = writeAll(fd, frame.data(), frame.size());
     }
-    return 0;
+    if (raw) ok = ::close(fd) == 0 && ok;
+    return ok ? 0 : 1;
 }
 
 int audio(const char* out) {
-    // The same 599 sixtieths of the track that the recorder gets.
+    // The same sixtieths of the track that the recorder gets (599 of 601 frames).
     std::vector<float> track = voice();
-    track.resize(std::size_t(599) * (kRate * 10 / 600));
+    track.resize(std::size_t(std::clamp(kFrames - 2, 0, 600)) * (kRate * 10 / 600));
     FILE* f = std::fopen(out, "wb");
     if (!f) return 1;
     bool ok = std::fwrite(track.data(), sizeof(float), track.size(), f) == track.size();
@@ -116,9 +149,9 @@ int audio(const char* out) {
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "ours" && argc > 2) return ours(argv[2]);
-    if (mode == "frames") return frames();
+    if (mode == "ours" && argc > 2) return ours(argv[2], argc > 3 ? argv[3] : nullptr);
+    if (mode == "frames") return frames(argc > 2 ? argv[2] : nullptr);
     if (mode == "audio" && argc > 2) return audio(argv[2]);
-    std::fprintf(stderr, "usage: mp4_encode_tool ours OUT.mp4 | frames | audio OUT.raw\n");
+    std::fprintf(stderr, "usage: mp4_encode_tool ours OUT.mp4 [RAW] | frames [RAW] | audio OUT.raw\n");
     return 2;
 }

@@ -76,6 +76,25 @@ int aacRate(const AVCodec* codec, int rate) {
     return best ? best : highest;
 }
 
+// RGBA to YUV 4:2:0 of the same size, bilinear, on `threads` slice threads; null on failure.
+SwsContext* makeConverter(int width, int height, int threads) {
+    SwsContext* c = sws_alloc_context();
+    if (!c) return nullptr;
+    bool ok = av_opt_set_int(c, "srcw", width, 0) >= 0 && av_opt_set_int(c, "srch", height, 0) >= 0 &&
+              av_opt_set_int(c, "src_format", AV_PIX_FMT_RGBA, 0) >= 0 && av_opt_set_int(c, "dstw", width, 0) >= 0 &&
+              av_opt_set_int(c, "dsth", height, 0) >= 0 &&
+              av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0) >= 0 &&
+              av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0) >= 0 && av_opt_set_int(c, "threads", threads, 0) >= 0 &&
+              sws_init_context(c, nullptr, nullptr) >= 0;
+    if (!ok) sws_freeContext(c);
+    return ok ? c : nullptr;
+}
+
+int conversionThreads() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp(cores / 2, 1u, 4u));
+}
+
 }  // namespace
 
 struct Mp4Recorder::Job {
@@ -94,6 +113,7 @@ struct Mp4Recorder::Job {
     SwrContext* swr = nullptr;
     AVAudioFifo* fifo = nullptr;
     AVFrame* videoFrame = nullptr;
+    AVFrame* rgbaFrame = nullptr;  // wraps a VideoFrame for the converter
     AVFrame* audioFrame = nullptr;
     AVPacket* packet = nullptr;
     bool headerWritten = false;
@@ -143,6 +163,7 @@ struct Mp4Recorder::Job {
         if (fifo) av_audio_fifo_free(fifo);
         fifo = nullptr;
         av_frame_free(&videoFrame);
+        av_frame_free(&rgbaFrame);
         av_frame_free(&audioFrame);
         av_packet_free(&packet);
     }
@@ -235,11 +256,14 @@ std::string Mp4Recorder::Job::open() {
         if (!fifo || !audioFrame) return "out of memory";
     }
 
-    sws = sws_getContext(encWidth, encHeight, AV_PIX_FMT_RGBA, encWidth, encHeight, AV_PIX_FMT_YUV420P,
-                         SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // The colour conversion is split into slices on a few threads: on one thread it takes as
+    // long as the encoder's share of a frame and would hold the encoder back.
+    sws = makeConverter(encWidth, encHeight, conversionThreads());
+    if (!sws) sws = makeConverter(encWidth, encHeight, 1);
     videoFrame = av_frame_alloc();
+    rgbaFrame = av_frame_alloc();
     packet = av_packet_alloc();
-    if (!sws || !videoFrame || !packet) return "out of memory";
+    if (!sws || !videoFrame || !rgbaFrame || !packet) return "out of memory";
     videoFrame->format = AV_PIX_FMT_YUV420P;
     videoFrame->width = encWidth;
     videoFrame->height = encHeight;
@@ -305,7 +329,26 @@ void Mp4Recorder::Job::encodeVideo(int buffer, std::int64_t pts) {
         src[0] = f.pixels.data();
         srcStride[0] = f.stride;
     }
-    sws_scale(sws, src, srcStride, 0, encHeight, videoFrame->data, videoFrame->linesize);
+    // The frame lends the image to the converter (encWidth x encHeight of it). A buffer that
+    // frees nothing keeps it from being copied: the converter takes references to its input.
+    av_frame_unref(rgbaFrame);
+    rgbaFrame->buf[0] = av_buffer_create(f.pixels.data(), int(f.pixels.size()), [](void*, std::uint8_t*) {},
+                                         nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!rgbaFrame->buf[0]) {
+        fail("out of memory");
+        return;
+    }
+    rgbaFrame->format = AV_PIX_FMT_RGBA;
+    rgbaFrame->width = encWidth;
+    rgbaFrame->height = encHeight;
+    rgbaFrame->data[0] = const_cast<std::uint8_t*>(src[0]);
+    rgbaFrame->linesize[0] = srcStride[0];
+    int err = sws_scale_frame(sws, videoFrame, rgbaFrame);
+    av_frame_unref(rgbaFrame);
+    if (err < 0) {
+        fail("colour conversion error: " + avError(err));
+        return;
+    }
     videoFrame->pts = pts;
     send(video, videoStream, videoFrame);
 }
