@@ -13,6 +13,7 @@
 #include "app/animation/animation_file.h"
 #include "apps/vantrel/args.h"
 #include "apps/vantrel/inspect.h"
+#include "apps/vantrel/pictures.h"
 #include "apps/vantrel/sample.h"
 #include "apps/vantrel/script.h"
 #include "content/characters/characters.h"
@@ -172,6 +173,7 @@ bool parse(int argc, char** argv, Options& o, int& status) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return vantrel::runInspect(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "sample") == 0) return vantrel::runSample(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "pictures") == 0) return vantrel::runPictures(argc, argv);
     Options o;
     int status = 0;
     if (!parse(argc, argv, o, status)) return status;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 namespace fw {
+class Engine;
 class Texture2D;
 }  // namespace fw
 
@@ -39,5 +40,13 @@ std::string picturesDir();
 // The pictures of one character: the rendered files when all are there and valid, else painted
 // ones. Shared and cached for the process (the textures are never changed).
 CharacterPictures characterPictures(std::string_view character);
+
+// Render one character's pictures with the engine's renderer into `dir` (each file written
+// atomically): the slides need an engine of kSlideWidth x kSlideHeight, the picture one of
+// twice kPortraitWidth x kPortraitHeight (it is drawn large and shrunk, for smooth edges). False with `error` without a graphics device.
+bool renderSlides(fw::Engine& engine, std::string_view character, const std::string& dir,
+                  std::string* error = nullptr);
+bool renderPortrait(fw::Engine& engine, std::string_view character, const std::string& dir,
+                    std::string* error = nullptr);
 
 }  // namespace vantrel::scenes

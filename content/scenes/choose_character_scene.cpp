@@ -203,6 +203,7 @@ ChooseCharacterScene buildChooseCharacterScene(fw::Scene& scene) {
 
         fw::Text& label = fw::gui::makeText(page.object(), "Name_" + name, name, vec2(0), vec2(0), 54);
         label.bold = true;
+        label.color = vec4(0.13f, 0.12f, 0.2f, 1);  // dark on the light skies of the pictures
         fw::RectTransform& lrt = label.rectTransform();
         lrt.setAnchors(vec2(0, 0.7f), vec2(1, 1));
         lrt.setPivot(vec2(0.5f));
