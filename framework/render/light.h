@@ -16,7 +16,7 @@ public:
     float intensity = 1.0f;
     ShadowType shadows = ShadowType::None;  // may change at run time
     float shadowStrength = 0.8f;            // 0: shadows invisible, 1: full shade
-    float shadowBias = 0.0015f;
+    float shadowBias = 0.002f;              // world units the surface may lie behind its own shadow depth
     float shadowSoftness = 0.04f;           // soft shadows: width of the penumbra, world units
     vec3 ambientColor{0.35f, 0.37f, 0.42f}; // light that reaches every side
 

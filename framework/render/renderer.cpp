@@ -48,7 +48,7 @@ struct MeshProgram {
     GLint model, normalMatrix, viewProjection, shadowViewProjection, outline;
     GLint color, texture, shadeColor, shadeThreshold, shadeSoftness, rimColor, rimStrength, rimPower, emissive,
         transparent, lightDirection, lightColor, ambient, cameraPosition, shadowMap, shadowSoftUv,
-        shadowBias, shadowStrength, outlineColor, shadowTaps;
+        shadowBias, shadowSlopeBias, shadowNormalOffset, shadowStrength, outlineColor, shadowTaps;
 
     void build(const char* fragment, const std::string& defines) {
         id = link(shaders::kMeshVertex, fragment, defines);
@@ -75,6 +75,8 @@ struct MeshProgram {
         shadowMap = u("uShadowMap");
         shadowSoftUv = u("uShadowSoftUv");
         shadowBias = u("uShadowBias");
+        shadowSlopeBias = u("uShadowSlopeBias");
+        shadowNormalOffset = u("uShadowNormalOffset");
         shadowStrength = u("uShadowStrength");
         outlineColor = u("uOutlineColor");
         shadowTaps = u("uShadowTaps");
@@ -699,7 +701,13 @@ struct Renderer::Impl {
         vec3 eye = cam.transform().position();
         glUniform3fv(p.cameraPosition, 1, glm::value_ptr(eye));
         glUniform1f(p.shadowSoftUv, softUv(sun));
-        glUniform1f(p.shadowBias, sun ? sun->shadowBias : 0.0f);
+        // Biases in the map's depth units: its depth runs linearly from fit.nearZ to fit.farZ.
+        float texel = shadowExtent / kShadowMapSize;
+        float perWorld = 1.0f / std::max(fit.farZ - fit.nearZ, 1e-3f);
+        float tapReach = 0.8f * softUv(sun) * shadowExtent;  // the farthest soft tap, world units
+        glUniform1f(p.shadowBias, sun ? (std::max(sun->shadowBias, 0.0f) + texel) * perWorld : 0.0f);
+        glUniform1f(p.shadowSlopeBias, sun ? (tapReach + 1.5f * texel) * perWorld : 0.0f);
+        glUniform1f(p.shadowNormalOffset, 1.5f * texel);
         glUniform1f(p.shadowStrength, sun ? std::clamp(sun->shadowStrength, 0.0f, 1.0f) : 0.0f);
         glUniform1i(p.shadowTaps, sun && sun->shadows == ShadowType::Soft ? 4 : 1);
     }

@@ -16,6 +16,8 @@ uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowViewProjection;
 uniform float uOutline;
+uniform vec3 uLightDirection;
+uniform float uShadowNormalOffset;  // world units
 
 #ifndef DEPTH_ONLY
 out vec3 vWorldPos;
@@ -38,7 +40,11 @@ void main() {
     vColor = aColor;
     vUv = aUv;
 #if SHADOWS > 0
-    vShadowPos = uShadowViewProjection * world;
+    // The map is looked up a little off the surface, along its normal and the more the more it
+    // turns from the light: a texel of the map then never lies partly behind the surface that
+    // wrote it, even where the mesh's facets stand out from its smooth normals.
+    float away = 1.0 - clamp(dot(n, -uLightDirection), 0.0, 1.0);
+    vShadowPos = uShadowViewProjection * vec4(world.xyz + n * (uShadowNormalOffset * (0.5 + away)), 1.0);
 #endif
 #endif
     gl_Position = uViewProjection * world;
@@ -100,7 +106,8 @@ uniform vec3 uCameraPosition;
 
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowSoftUv;  // half the penumbra, in shadow-map coordinates
-uniform float uShadowBias;
+uniform float uShadowBias;       // depth units
+uniform float uShadowSlopeBias;  // depth units per unit of the surface's slope to the light
 uniform float uShadowStrength;
 uniform int uShadowTaps;  // 1 for hard shadows, 4 for soft
 
@@ -116,8 +123,11 @@ float shadowFactor(float ndl, bool wanted) {
     vec3 p = vShadowPos.xyz / vShadowPos.w * 0.5 + 0.5;
     bool inside = p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0;
     int taps = (inside && wanted && p.z < 1.0) ? uShadowTaps : 0;
-    // Surfaces turned away from the light need more bias to stay clear of their own depth.
-    float z = p.z - uShadowBias * (1.0 + 3.0 * (1.0 - clamp(ndl, 0.0, 1.0)));
+    // Slope-scaled: a tap off to the side reads the map where the surface itself may lie that
+    // much nearer the light (the slope bias spans the widest tap), so a surface's depth falls
+    // away by its slope before it is compared.
+    float c = clamp(ndl, 0.1, 1.0);
+    float z = p.z - uShadowBias - uShadowSlopeBias * min(sqrt(1.0 - c * c) / c, 4.0);
     float sum = 0.0;
 #if SHADOWS == 1
     for (int i = 0; i < taps; ++i) sum += texture(uShadowMap, vec3(p.xy, z));
@@ -125,8 +135,13 @@ float shadowFactor(float ndl, bool wanted) {
 #else
     // Soft: comparisons on a rotated grid over the penumbra, each offset the last one turned a
     // quarter. The taps lie several texels apart, so filtering each of them would change little
-    // and cost four fetches a tap on a software rasterizer.
-    vec2 offset = vec2(-0.75, -0.25) * uShadowSoftUv;
+    // and cost four fetches a tap on a software rasterizer. The four pixels of each 2x2 block
+    // start from another offset (turned an eighth of a quarter further, nearer the middle), so
+    // that together they cover the penumbra with sixteen taps: four alone would show a thin
+    // caster's shadow (a hat's brim) as four separate stripes.
+    const vec2 start[4] = vec2[4](vec2(-0.750, -0.250), vec2(-0.418, -0.363), vec2(-0.301, -0.601), vec2(-0.031, -0.434));
+    ivec2 cell = ivec2(gl_FragCoord.xy) & 1;
+    vec2 offset = start[cell.x + 2 * cell.y] * uShadowSoftUv;
     for (int i = 0; i < taps; ++i) {
         sum += texture(uShadowMap, vec3(p.xy + offset, z));
         offset = vec2(-offset.y, offset.x);

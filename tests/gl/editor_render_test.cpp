@@ -109,4 +109,51 @@ TEST_F(EditorRender, GromsGlowLightsHisEyesAndLeavesTheGroundItsColour) {
     EXPECT_GT(outsideGlowing.sum(), at(outside).sum() + 20);
 }
 
+
+// Close to a face, a soft shadow falls as one soft band: Kruvo's hat brim over his forehead,
+// seen from his side, used to come out as a stripe per soft-shadow tap.
+TEST_F(EditorRender, CloseUpOfAFaceShowsTheBrimsShadowAsOneBand) {
+    open("Kruvo");
+    fw::Object* head = scene->find("head Collider");
+    ASSERT_NE(head, nullptr);
+    fw::vec3 h = head->transform().position();
+    fw::Object& o = scene->createObject("CloseUp");
+    auto& c = o.addComponent<fw::Camera>();
+    c.depth = 100;
+    c.fieldOfView = 30;
+    c.nearClip = 0.02f;
+    c.cullingMask = cam->cullingMask;
+    fw::vec3 eye = h + fw::vec3(0.7f, 0.1f, -0.4f);
+    o.transform().setPosition(eye);
+    o.transform().setRotation(fw::lookRotation(h - eye));
+    frame();
+    frame();
+    // Down the forehead, below the brim, in 2x2 blocks (the soft taps' pattern repeats every two
+    // pixels). One band darkens and lightens once; stripes swing back and forth.
+    auto block = [&](int x, int y) {
+        x &= ~1, y &= ~1;
+        int sum = 0;
+        for (int k = 0; k < 4; ++k) sum += at(x + (k & 1), y + (k >> 1)).sum();
+        return sum / 4;
+    };
+    for (int x : {360, 400, 440}) {
+        SCOPED_TRACE(x);
+        int extreme = block(x, kH - 50), direction = 0, swings = 0, least = extreme, most = extreme;
+        for (int y = kH - 52; y > kH - 130; y -= 2) {
+            int b = block(x, y);
+            least = std::min(least, b), most = std::max(most, b);
+            if (direction <= 0 && b > extreme + 35) {
+                swings += direction < 0;
+                direction = 1;
+            } else if (direction >= 0 && b < extreme - 35) {
+                swings += direction > 0;
+                direction = -1;
+            }
+            if ((direction > 0 && b > extreme) || (direction < 0 && b < extreme) || direction == 0) extreme = b;
+        }
+        EXPECT_GT(most - least, 60) << "the brim's shadow is not there";
+        EXPECT_LE(swings, 1);
+    }
+}
+
 }  // namespace

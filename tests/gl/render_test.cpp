@@ -199,6 +199,105 @@ TEST_F(GlFixture, ShadowsAppearOnlyWithShadowTypeOn) {
     }
 }
 
+// Close up, a lit surface must not shadow itself: a faceted ball under a soft sun at the
+// editor's angle shows one flat toon colour over its whole lit side (no stripes or blotches),
+// and a block standing on the ground still darkens the ground right beside its foot.
+TEST_F(GlFixture, CloseUpLitSidesStayCleanAndContactShadowsStay) {
+    Light& light = sun({50, -30, 0}, ShadowType::Soft);
+    light.shadowStrength = 1.0f;
+    vec3 toLight = -glm::normalize(light.direction());
+    auto& g = object(Mesh::plane(40, 40), Material::toon(vec4(0.6f, 0.8f, 0.5f, 1)), {0, 0, 0}, "Ground");
+    g.castShadows = false;
+    const vec3 centre(0, 1.2f, 0);
+    const float radius = 0.25f;
+    object(Mesh::sphere(radius, 20, 14), Material::toon(vec4(0.9f, 0.85f, 0.8f, 1)), centre, "Ball");
+    // The foot: a 10 cm block standing on the ground.
+    object(Mesh::box(vec3(0.1f)), Material::toon(vec4(0.2f, 0.2f, 0.2f, 1)), {0.8f, 0.05f, 0}, "Foot");
+
+    struct View {
+        const char* name;
+        vec3 eye;
+    };
+    for (View v : {View{"near", centre + vec3(0.3f, 0.2f, -0.7f)}, View{"close", centre + vec3(0.1f, 0.3f, -0.45f)},
+                   View{"far", centre + vec3(1.0f, 0.6f, -3.5f)}}) {
+        SCOPED_TRACE(v.name);
+        Camera& cam = camera(v.eye, centre, v.name);
+        cam.fieldOfView = 40;
+        cam.nearClip = 0.02f;
+        frame();
+        // Points of the ball facing both the light and the camera, well inside the lit side.
+        std::vector<Color32> lit;
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j) {
+                float th = 3.14159265f * (i + 0.5f) / 40, ph = 6.2831853f * j / 40;
+                vec3 n(std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph));
+                vec3 p = centre + n * radius;
+                if (glm::dot(n, toLight) < 0.35f || glm::dot(n, glm::normalize(v.eye - p)) < 0.4f) continue;
+                vec3 s = cam.worldToScreenPoint(p);
+                if (s.x < 1 || s.y < 1 || s.x >= kW - 1 || s.y >= kH - 1) continue;
+                lit.push_back(at(s));
+            }
+        ASSERT_GT(lit.size(), 60u);
+        int brightest = 0;
+        for (Color32 c : lit) brightest = std::max(brightest, c.r + c.g + c.b);
+        int dark = 0;
+        for (Color32 c : lit) dark += c.r + c.g + c.b < brightest - 15;
+        EXPECT_EQ(dark, 0) << "of " << lit.size() << " lit points";
+        cam.object().setActive(false);
+        scene->destroy(cam.object());
+    }
+
+    // A thin bar (a hat's brim) a few centimetres over the ground, seen close from above: its
+    // soft shadow is one band across the ground, not a stripe per soft tap.
+    {
+        auto& bar = object(Mesh::box(vec3(1.0f, 0.004f, 0.012f)), Material::toon(vec4(0.2f, 0.2f, 0.2f, 1)),
+                           {-0.8f, 0.04f, 0}, "Brim");
+        bar.object().layer = 5;  // out of the camera's sight, so that only its shadow shows
+        vec3 shadow = vec3(-0.8f, 0, 0) + vec3(-toLight.x, 0, -toLight.z) * (0.04f / toLight.y);
+        Camera& cam = camera(shadow + vec3(0, 0.35f, -0.01f), shadow, "Brim View");
+        cam.nearClip = 0.02f;
+        cam.cullingMask = ~(1u << 5);
+        frame();
+        // Across the band (along Z), in 2x2 blocks: the dark runs along the line.
+        auto block = [&](vec3 w) {
+            vec3 p = cam.worldToScreenPoint(w);
+            int x = static_cast<int>(p.x) & ~1, y = static_cast<int>(p.y) & ~1, sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                Color32 c = at(x + (k & 1), y + (k >> 1));
+                sum += c.r + c.g + c.b;
+            }
+            return sum / 4;
+        };
+        int lit = block(shadow + vec3(0.2f, 0, 0.12f)), darkest = lit, runs = 0;
+        bool inRun = false;
+        for (float z = -0.06f; z <= 0.06f; z += 0.002f) {
+            int b = block(shadow + vec3(0.2f, 0, z));
+            darkest = std::min(darkest, b);
+            if (!inRun && b < lit - 40) inRun = true, ++runs;
+            if (inRun && b > lit - 12) inRun = false;
+        }
+        EXPECT_LT(darkest, lit - 60) << "no shadow of the bar";
+        EXPECT_EQ(runs, 1);
+        scene->destroy(cam.object());
+        scene->destroy(bar.object());
+    }
+
+    // The foot's contact shadow, seen close from its shadowed side: the ground a couple of
+    // centimetres off the block (its shadow reaches 8 cm) against the open ground beside it.
+    const vec3 foot(0.8f, 0, 0);
+    vec3 away = glm::normalize(vec3(-toLight.x, 0, -toLight.z)), side(away.z, 0, -away.x);
+    Camera& cam = camera(foot + away * 0.5f + vec3(0, 0.3f, 0), foot, "Feet");
+    cam.nearClip = 0.02f;
+    frame();
+    auto brightness = [&](vec3 w) {
+        Color32 c = at(cam.worldToScreenPoint(w));
+        return c.r + c.g + c.b;
+    };
+    int open = brightness(foot + side * 0.2f);
+    int contact = brightness(foot + away * 0.09f);
+    EXPECT_LT(contact, open * 0.7) << contact << " vs " << open;
+}
+
 // The map is redrawn only where casters changed: a moved caster's old shadow must go, and a
 // still caster's shadow must stay.
 TEST_F(GlFixture, MovingACasterRedrawsItsShadowAndKeepsTheOthers) {
