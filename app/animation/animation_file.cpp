@@ -394,12 +394,9 @@ bool readCurve(simdjson::dom::element e, std::vector<fw::Keyframe>& keys, std::s
 bool channelsAligned(const AnimationFileData& data, std::string* error) {
     for (int i = 0; i < kComponentArrayCount; ++i) {
         const ComponentArray& a = kComponentArrays[i];
-        // Compare with the first array of the group that has this channel.
+        // Compared with the channel's first component.
         for (int j = a.firstCurve; j < a.length; ++j) {
-            int first = i;
-            while (first > 0 && kComponentArrays[first - 1].group == a.group &&
-                   kComponentArrays[first - 1].firstCurve <= j)
-                --first;
+            int first = channelArrays(a.group, j).first;
             if (first == i) continue;
             const auto& mine = data.keys[i][static_cast<size_t>(j - a.firstCurve)];
             const auto& ref = data.keys[first][static_cast<size_t>(j - kComponentArrays[first].firstCurve)];

@@ -24,10 +24,7 @@ int frameOf(float time) {
 void AnimationController::removeAtPosition(ChannelGroup group, int channel, int pos) {
     if (channel < 0 || channel >= channelsIn(group)) return;
     auto curves = channelCurves(group, channel);
-    bool rotation =
-        group == ChannelGroup::Rotation || (group == ChannelGroup::Face1 && channel >= kFace1FirstRotation);
-    // Matching uses x (w for the camera rotation, the one curve for the focal channel).
-    const fw::AnimationCurve* ref = curves[rotation ? 1 : 0];
+    const fw::AnimationCurve* ref = curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Remove))];
     if (!ref) return;
     int index = -1;
     for (int k = 0; k < ref->length(); ++k) {
@@ -80,10 +77,8 @@ void AnimationController::askClear(ChannelGroup group, int channel, const std::s
 void AnimationController::clearChannel(ChannelGroup group, int channel) {
     changeSceneToEdited();  // a confirmed clear is unsaved work, as a removal is
     auto curves = channelCurves(group, channel);
-    // Counting uses w for body and camera rotations (first among their curves), x otherwise;
-    // the jaw and eyes count on x and lose their w key first.
-    bool face1Rot = group == ChannelGroup::Face1 && channel >= kFace1FirstRotation;
-    const fw::AnimationCurve* ref = curves[face1Rot ? 1 : 0];
+    if (curves.empty()) return;
+    const fw::AnimationCurve* ref = curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Clear))];
     while (ref && ref->length() > 1)
         for (fw::AnimationCurve* c : curves)
             if (c) c->removeKey(1);
@@ -94,37 +89,27 @@ void AnimationController::clearChannel(ChannelGroup group, int channel) {
 
 void AnimationController::clearCurve(int channel) {
     playSound(3);
-    if (active(keyframesPanelLoc) && channel >= 0 && channel < kLocChannels)
-        askClear(ChannelGroup::Location, channel, names_loc[static_cast<size_t>(channel)]);
-    if (active(keyframesPanelRot) && channel >= 0 && channel < kRotChannels)
-        askClear(ChannelGroup::Rotation, channel, names_rot[static_cast<size_t>(channel)]);
-    if (active(keyframesPanelScale) && channel >= 0 && channel < kScaleChannels)
-        askClear(ChannelGroup::Scale, channel, names_scale[static_cast<size_t>(channel)]);
+    for (auto [panel, group] : {std::pair{keyframesPanelLoc, ChannelGroup::Location},
+                                {keyframesPanelRot, ChannelGroup::Rotation},
+                                {keyframesPanelScale, ChannelGroup::Scale}})
+        if (active(panel) && channel >= 0 && channel < channelsIn(group))
+            askClear(group, channel, std::string(channelDisplayName(group, channel)));
 }
 
 void AnimationController::clearCurveFace(int channel) {
     playSound(3);
-    if (active(keyframesPanelFace1) && channel >= 0 && channel < kFace1Channels)
-        askClear(ChannelGroup::Face1, channel, names_loc_1[static_cast<size_t>(channel)]);
-    if (active(keyframesPanelFace2) && channel >= 0 && channel < kFace2Channels)
-        askClear(ChannelGroup::Face2, channel, names_loc_2[static_cast<size_t>(channel)]);
+    for (auto [panel, group] :
+         {std::pair{keyframesPanelFace1, ChannelGroup::Face1}, {keyframesPanelFace2, ChannelGroup::Face2}})
+        if (active(panel) && channel >= 0 && channel < channelsIn(group))
+            askClear(group, channel, std::string(channelDisplayName(group, channel)));
 }
 
 void AnimationController::clearCurveCam(int camChannel) {
     playSound(3);
-    switch (camChannel) {
-        case 0:
-            askClear(ChannelGroup::CamLocation, 0, "Location");
-            break;
-        case 1:
-            askClear(ChannelGroup::CamRotation, 0, "Rotation");
-            break;
-        case 2:
-            askClear(ChannelGroup::CamFocal, 0, "Zoom");
-            break;
-        default:
-            break;
-    }
+    static constexpr ChannelGroup cam[] = {ChannelGroup::CamLocation, ChannelGroup::CamRotation,
+                                           ChannelGroup::CamFocal};
+    if (camChannel < 0 || camChannel > 2) return;
+    askClear(cam[camChannel], 0, std::string(channelDisplayName(cam[camChannel], 0)));
 }
 
 }  // namespace vantrel

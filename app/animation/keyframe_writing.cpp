@@ -40,12 +40,6 @@ void AnimationController::recordChangeCam() {
 }
 
 namespace {
-// The curve whose keys decide matching: x (w for the camera rotation; the focal curve).
-int referenceIndex(ChannelGroup g, int channel) {
-    if (g == ChannelGroup::Rotation) return 1;  // x
-    if (g == ChannelGroup::Face1 && channel >= kFace1FirstRotation) return 1;
-    return 0;  // x, or w of the camera rotation, or the focal curve
-}
 bool allFinite(const float* v, int n) {
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(v[i])) return false;
@@ -63,7 +57,7 @@ void AnimationController::removeKeyAt(ChannelGroup group, int channel, float t) 
     auto curves = channelCurves(group, channel);
     if (curves.empty()) return;
     bool face1Rot = group == ChannelGroup::Face1 && channel >= kFace1FirstRotation;
-    int ref = referenceIndex(group, channel);
+    int ref = referenceIndex(group, channel, CurveUse::Write);
     int k = findTime(curves[static_cast<size_t>(ref)], t);
     if (k >= 0) {
         fw::logf(fw::LogLevel::Info, "replacing the key at %g s", static_cast<double>(t));
@@ -85,8 +79,7 @@ void AnimationController::addChannelKeys(ChannelGroup group, int channel, float 
 
 void AnimationController::smoothChannel(ChannelGroup group, int channel) {
     auto curves = channelCurves(group, channel);
-    // The key count comes from the x curve (index 1 for rotations).
-    const fw::AnimationCurve* ref = curves[group == ChannelGroup::CamRotation ? 1 : 0];
+    const fw::AnimationCurve* ref = curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Smooth))];
     int n = ref ? ref->length() : 0;
     for (int k = 0; k < n; ++k)
         for (fw::AnimationCurve* c : curves)

@@ -53,22 +53,16 @@ void AnimationController::onDestroy() {
 }
 
 void AnimationController::fillNames() {
-    names_loc = {"Hips",           "Right Hand",    "Left Hand", "Right Foot",  "Left Foot",
-                 "Right Shoulder", "Left Shoulder", "Head",      "Right Thigh", "Left Thigh"};
-    names_rot = {"Head", "Right Hand", "Left Hand", "Right Foot", "Left Foot", "Hip"};
-    names_scale = {"Head", "Right Hand", "Left Hand", "Right Foot", "Left Foot"};
-    names_loc_1 = {"Brow Inner Left",
-                   "Brow Inner Right",
-                   "Brow Outer Left",
-                   "Brow Outer Right",
-                   "Cheek Left",
-                   "Cheek Right",
-                   "Jaw",
-                   "Left Eye",
-                   "Right Eye"};
-    names_loc_2 = {"Lip Lower Left", "Lip Lower Right", "Lip Corner Left", "Lip Corner Right",
-                   "Lip Upper Left", "Lip Upper Right", "Lower Lid Left",  "Lower Lid Right",
-                   "Upper Lid Left", "Upper Lid Right"};
+    auto names = [](ChannelGroup g) {
+        std::vector<std::string> out;
+        for (int i = 0; i < channelsIn(g); ++i) out.emplace_back(channelDisplayName(g, i));
+        return out;
+    };
+    names_loc = names(ChannelGroup::Location);
+    names_rot = names(ChannelGroup::Rotation);
+    names_scale = names(ChannelGroup::Scale);
+    names_loc_1 = names(ChannelGroup::Face1);
+    names_loc_2 = names(ChannelGroup::Face2);
     for (int i = 0; i < kComponentArrayCount; ++i) {
         const ComponentArray& a = kComponentArrays[i];
         saveNames[i].assign(static_cast<size_t>(a.length), std::string());
@@ -106,52 +100,12 @@ const std::vector<fw::AnimationCurve*>& AnimationController::componentArray(int 
     return const_cast<AnimationController*>(this)->componentArray(array);
 }
 
-// Component arrays of each group, in component order (w first for rotations).
-namespace {
-struct GroupArrays {
-    int first;
-    int count;
-};
-GroupArrays groupArrays(ChannelGroup g, int channel) {
-    switch (g) {
-        case ChannelGroup::Location:
-            return {0, 3};
-        case ChannelGroup::Rotation:
-            return {3, 4};
-        case ChannelGroup::Scale:
-            return {7, 3};
-        case ChannelGroup::CamFocal:
-            return {10, 1};
-        case ChannelGroup::CamLocation:
-            return {11, 3};
-        case ChannelGroup::CamRotation:
-            return {14, 4};
-        case ChannelGroup::Face1:
-            return channel >= kFace1FirstRotation ? GroupArrays{18, 4} : GroupArrays{19, 3};
-        case ChannelGroup::Face2:
-            return {22, 3};
-    }
-    return {0, 0};
-}
-int groupIndexOf(ChannelGroup g) {
-    switch (g) {
-        case ChannelGroup::CamLocation:
-        case ChannelGroup::CamRotation:
-        case ChannelGroup::CamFocal:
-            return 0;
-        default:
-            return -1;
-    }
-}
-}  // namespace
-
 std::vector<fw::AnimationCurve*> AnimationController::channelCurves(ChannelGroup group, int channel) const {
     std::vector<fw::AnimationCurve*> out;
-    GroupArrays ga = groupArrays(group, channel);
-    int ch = groupIndexOf(group) == 0 ? 0 : channel;
-    for (int a = ga.first; a < ga.first + ga.count; ++a) {
+    ChannelArrays ca = channelArrays(group, channel);
+    for (int a = ca.first; a < ca.first + ca.count; ++a) {
         const auto& arr = componentArray(a);
-        out.push_back(ch >= 0 && ch < static_cast<int>(arr.size()) ? arr[static_cast<size_t>(ch)] : nullptr);
+        out.push_back(channel < static_cast<int>(arr.size()) ? arr[static_cast<size_t>(channel)] : nullptr);
     }
     return out;
 }
@@ -234,12 +188,6 @@ void AnimationController::bindCollider(fw::AnimationClip* clip) {
     if (clip) clip->setCurve("", "SphereCollider", "enabled", colliderCurve_);
 }
 
-namespace {
-constexpr ChannelGroup kGroupOrder[] = {
-    ChannelGroup::Location,    ChannelGroup::Rotation, ChannelGroup::Scale, ChannelGroup::CamLocation,
-    ChannelGroup::CamRotation, ChannelGroup::CamFocal, ChannelGroup::Face1, ChannelGroup::Face2};
-}  // namespace
-
 void AnimationController::setCurve() {
     for (ChannelGroup g : kGroupOrder)
         for (int i = 0; i < channelsIn(g); ++i) bindChannel(g, i);
@@ -258,9 +206,15 @@ void AnimationController::start() {
     curves_.clear();
     curves_.reserve(kCurveCount);
     allocateArrays();
-    auto make = [&](int array, int channel, float value) {
-        curves_.push_back(std::make_unique<fw::AnimationCurve>(std::vector<fw::Keyframe>{{t0, value}}));
-        componentArray(array)[static_cast<size_t>(channel)] = curves_.back().get();
+    // One curve per component of the channel, in component order, creation order as the groups.
+    auto make = [&](ChannelGroup g, int channel, std::initializer_list<float> values) {
+        ChannelArrays ca = channelArrays(g, channel);
+        int k = 0;
+        for (float value : values) {
+            if (k >= ca.count) break;
+            curves_.push_back(std::make_unique<fw::AnimationCurve>(std::vector<fw::Keyframe>{{t0, value}}));
+            componentArray(ca.first + k++)[static_cast<size_t>(channel)] = curves_.back().get();
+        }
     };
     // Keys never hold non-finite numbers: a broken rest pose starts from the neutral value.
     auto pos = [](fw::Object* o) { return finiteOr(o ? o->transform().localPosition() : fw::vec3(0), fw::vec3(0)); };
@@ -268,41 +222,28 @@ void AnimationController::start() {
         return finiteOr(o ? o->transform().localRotation() : fw::quat(1, 0, 0, 0), fw::quat(1, 0, 0, 0));
     };
     auto scl = [](fw::Object* o) { return finiteOr(o ? o->transform().localScale() : fw::vec3(1), fw::vec3(1)); };
+    auto xyz = [&](ChannelGroup g, int i, fw::vec3 v) { make(g, i, {v.x, v.y, v.z}); };
+    auto wxyz = [&](ChannelGroup g, int i, fw::quat q) { make(g, i, {q.w, q.x, q.y, q.z}); };
     if (!variables) fw::logWarning("AnimationController: no character; channels start at the origin");
 
-    for (int i = 0; i < kLocChannels; ++i) {
-        fw::vec3 p = pos(channelObject(ChannelGroup::Location, i));
-        make(0, i, p.x), make(1, i, p.y), make(2, i, p.z);
-    }
-    for (int i = 0; i < kRotChannels; ++i) {
-        fw::quat q = rot(channelObject(ChannelGroup::Rotation, i));
-        make(3, i, q.w), make(4, i, q.x), make(5, i, q.y), make(6, i, q.z);
-    }
-    for (int i = 0; i < kScaleChannels; ++i) {
-        fw::vec3 s = scl(channelObject(ChannelGroup::Scale, i));
-        make(7, i, s.x), make(8, i, s.y), make(9, i, s.z);
-    }
+    for (int i = 0; i < kLocChannels; ++i) xyz(ChannelGroup::Location, i, pos(channelObject(ChannelGroup::Location, i)));
+    for (int i = 0; i < kRotChannels; ++i) wxyz(ChannelGroup::Rotation, i, rot(channelObject(ChannelGroup::Rotation, i)));
+    for (int i = 0; i < kScaleChannels; ++i) xyz(ChannelGroup::Scale, i, scl(channelObject(ChannelGroup::Scale, i)));
     // The camera starts from the orbit camera whichever view is active.
-    fw::vec3 cp = finiteOr(camOrbit ? camOrbit->transform().position() : fw::vec3(0), fw::vec3(0));
-    fw::quat cq = finiteOr(camOrbit ? camOrbit->transform().rotation() : fw::quat(1, 0, 0, 0), fw::quat(1, 0, 0, 0));
-    make(11, 0, cp.x), make(12, 0, cp.y), make(13, 0, cp.z);
-    make(14, 0, cq.w), make(15, 0, cq.x), make(16, 0, cq.y), make(17, 0, cq.z);
+    xyz(ChannelGroup::CamLocation, 0,
+        finiteOr(camOrbit ? camOrbit->transform().position() : fw::vec3(0), fw::vec3(0)));
+    wxyz(ChannelGroup::CamRotation, 0,
+         finiteOr(camOrbit ? camOrbit->transform().rotation() : fw::quat(1, 0, 0, 0), fw::quat(1, 0, 0, 0)));
     float fov = verticalFov(camOrbit);
-    make(10, 0, std::isfinite(fov) ? fov : 60.0f);
+    make(ChannelGroup::CamFocal, 0, {std::isfinite(fov) ? fov : 60.0f});
     for (int i = 0; i < kFace1Channels; ++i) {
         fw::Object* o = channelObject(ChannelGroup::Face1, i);
-        if (i < kFace1FirstRotation) {
-            fw::vec3 p = pos(o);
-            make(19, i, p.x), make(20, i, p.y), make(21, i, p.z);
-        } else {
-            fw::quat q = rot(o);
-            make(18, i, q.w), make(19, i, q.x), make(20, i, q.y), make(21, i, q.z);
-        }
+        if (i < kFace1FirstRotation)
+            xyz(ChannelGroup::Face1, i, pos(o));
+        else
+            wxyz(ChannelGroup::Face1, i, rot(o));
     }
-    for (int i = 0; i < kFace2Channels; ++i) {
-        fw::vec3 p = pos(channelObject(ChannelGroup::Face2, i));
-        make(22, i, p.x), make(23, i, p.y), make(24, i, p.z);
-    }
+    for (int i = 0; i < kFace2Channels; ++i) xyz(ChannelGroup::Face2, i, pos(channelObject(ChannelGroup::Face2, i)));
 
     // 4. The collider curve keeps every clip spanning the whole timeline.
     colliderCurve_.setKeys({{t0, 1.0f}, {10.0f, 1.0f}});
