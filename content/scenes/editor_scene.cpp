@@ -10,9 +10,11 @@
 #include "app/cameras/pinch_zoom.h"
 #include "app/cameras/player_movers.h"
 #include "app/cameras/touch_joystick.h"
+#include "app/rig/character_variables.h"
 #include "content/characters/characters.h"
 #include "content/scenes/choose_character_scene.h"
 #include "content/scenes/editor_wiring.h"
+#include "content/scenes/intro_songs.h"
 #include "content/scenes/sounds.h"
 #include "framework/audio/audio_source.h"
 #include "framework/scene/engine.h"
@@ -289,8 +291,10 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     // --- the fifteen characters, inactive: the editor's start-up keeps and activates one ---
     chars::BuildOptions options;
     options.active = false;
+    prepareIntroSongs();
     for (chars::CharacterParts& p : chars::buildAllCharacters(scene, options)) {
         for (fw::Object* o : p.controllerMeshObjects) o->layer = kControllerLayer;
+        p.variables->CharacterIntroAudioClip = introSong(p.root->name());  // the carousel's song
         s.characters.push_back(p.root);
     }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -339,6 +340,13 @@ std::shared_ptr<fw::AudioClip> introSong(std::string_view character) {
     clip->setData(samples);
     std::lock_guard<std::mutex> lock(mutex);
     return cache.emplace(index, clip).first->second;
+}
+
+void prepareIntroSongs() {
+    std::vector<std::future<void>> jobs;
+    for (std::string_view name : chars::kCharacterNames)
+        jobs.push_back(std::async(std::launch::async, [name] { introSong(name); }));
+    for (auto& j : jobs) j.get();
 }
 
 }  // namespace vantrel::scenes

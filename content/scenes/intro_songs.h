@@ -18,6 +18,9 @@ inline constexpr double kSongLoudness = -18.0;  // LUFS
 // The song of a character (by name), mono; cached for the process. Null for an unknown name.
 std::shared_ptr<fw::AudioClip> introSong(std::string_view character);
 
+// Makes every character's song at once, one thread each (they are cached).
+void prepareIntroSongs();
+
 // Integrated loudness (LUFS, K-weighted and gated) of mono samples.
 double integratedLoudness(const std::vector<float>& samples, int rate);
 

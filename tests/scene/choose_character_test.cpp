@@ -9,6 +9,8 @@
 #include "content/characters/characters.h"
 #include "content/scenes/choose_character_scene.h"
 #include "content/scenes/editor_scene.h"
+#include "content/scenes/intro_songs.h"
+#include "app/rig/character_variables.h"
 #include "framework/anim/animation.h"
 #include "framework/audio/audio_source.h"
 #include "framework/gui/gui.h"
@@ -272,6 +274,9 @@ TEST_F(Carousel, AStepChoosesOnlyOnAnOpaquePixelAndLoadsTheEditorOnce) {
     EXPECT_EQ(runner().scene()->find("Carousel"), nullptr);
     EXPECT_EQ(editorBuilds, 1);
     EXPECT_EQ(runner().scene()->find("Tilbo"), nullptr) << "the editor keeps the chosen character only";
+    auto* rig = runner().scene()->find("Pendra")->getComponent<CharacterVariables>();
+    ASSERT_NE(rig, nullptr);
+    EXPECT_EQ(rig->CharacterIntroAudioClip, scenes::introSong("Pendra")) << "her rig carries her intro song";
     EXPECT_FALSE(activityIndicator().isAnimating());
 }
 
