@@ -1,6 +1,7 @@
 #pragma once
-// GLSL sources of the renderer, written to the common subset of GLSL 3.30 core and GLSL ES 3.00:
-// the version line (and, for ES, default precisions) is prepended by the program builder.
+// GLSL sources of the renderer, without a version line: the program builder (gl_program.cpp)
+// prepends "#version 330 core" and the variant's defines. They keep to what GLSL ES 3.00 also
+// accepts, so an ES device would need only its own version line and default precisions.
 namespace fw::shaders {
 
 // Mesh vertex stage, shared by the colour, outline and depth passes. Skinned meshes arrive here
