@@ -33,8 +33,8 @@ struct Style {
     Nose nose;
     Tail tail;
     fw::vec4 skin, top, bottom, shoes, hairColor, accent, iris;
-    float eyeSize;    // eyeball radius over head half-width
-    float eyeSpread;  // eye centre offset over head half-width
+    float eyeSize;           // eyeball radius over head half-width
+    float eyeSpread;         // eye centre offset over head half-width
     fw::vec3 eyeGlow{0.0f};  // the eyes' emissive light: eyes that glow on glow cameras
 };
 

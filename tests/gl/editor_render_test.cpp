@@ -20,7 +20,7 @@ struct Rgb {
 };
 
 class EditorRender : public ::testing::Test {
-protected:
+  protected:
     void open(const char* character) {
         fw::EngineOptions o;
         o.mode = fw::RunMode::Offscreen;
@@ -109,7 +109,6 @@ TEST_F(EditorRender, GromsGlowLightsHisEyesAndLeavesTheGroundItsColour) {
     EXPECT_GT(outsideGlowing.sum(), at(outside).sum() + 20);
 }
 
-
 // Close to a face, a soft shadow falls as one soft band: Kruvo's hat brim over his forehead,
 // seen from his side, used to come out as a stripe per soft-shadow tap.
 TEST_F(EditorRender, CloseUpOfAFaceShowsTheBrimsShadowAsOneBand) {
@@ -149,7 +148,8 @@ TEST_F(EditorRender, CloseUpOfAFaceShowsTheBrimsShadowAsOneBand) {
                 swings += direction > 0;
                 direction = -1;
             }
-            if ((direction > 0 && b > extreme) || (direction < 0 && b < extreme) || direction == 0) extreme = b;
+            if ((direction > 0 && b > extreme) || (direction < 0 && b < extreme) || direction == 0)
+                extreme = b;
         }
         EXPECT_GT(most - least, 60) << "the brim's shadow is not there";
         EXPECT_LE(swings, 1);

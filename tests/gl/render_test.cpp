@@ -218,8 +218,9 @@ TEST_F(GlFixture, CloseUpLitSidesStayCleanAndContactShadowsStay) {
         const char* name;
         vec3 eye;
     };
-    for (View v : {View{"near", centre + vec3(0.3f, 0.2f, -0.7f)}, View{"close", centre + vec3(0.1f, 0.3f, -0.45f)},
-                   View{"far", centre + vec3(1.0f, 0.6f, -3.5f)}}) {
+    for (View v :
+         {View{"near", centre + vec3(0.3f, 0.2f, -0.7f)}, View{"close", centre + vec3(0.1f, 0.3f, -0.45f)},
+          View{"far", centre + vec3(1.0f, 0.6f, -3.5f)}}) {
         SCOPED_TRACE(v.name);
         Camera& cam = camera(v.eye, centre, v.name);
         cam.fieldOfView = 40;
