@@ -406,6 +406,13 @@ TEST_F(GlFixture, GlowAddsAHaloAroundEmissivePartsOnlyWhenOn) {
     frame();
     EXPECT_GT(at(nearGlow, y).r, 12);
     EXPECT_TRUE(isColor(at(static_cast<int>(dullEdge.x) - 4, y), {0, 0, 0, 255}, 3));  // dim parts do not glow
+    // Into a multisampled target (as the recording camera draws): the halo lands there too.
+    auto target = std::make_shared<RenderTarget>(kW, kH, 24, 4);
+    cam.targetTexture = target;
+    frame();
+    std::vector<std::uint8_t> px = target->readPixels();
+    EXPECT_GT(px[(static_cast<size_t>(y) * kW + nearGlow) * 4], 12);
+    cam.targetTexture = nullptr;
     cam.glow = false;
     frame();
     EXPECT_TRUE(isColor(at(nearGlow, y), {0, 0, 0, 255}, 1));
