@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "apps/vantrel/args.h"
+#include "apps/vantrel/dump.h"
 #include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
@@ -61,6 +62,7 @@ const std::map<std::string, Verb>& verbs() {
         {"key", {{A::KeyName}, {}}},                                                    // NAME
         {"wait", {{A::Frames}, {}}},                                                    // FRAMES
         {"screenshot", {{A::Word}, {}}},                                                // FILE.png
+        {"dump", {{A::Word}, {}}},                                                      // FILE.json
         {"quit", {{}, {}}},
     };
     return v;
@@ -326,6 +328,10 @@ private:
             if (!r || !r->readScreenPixels(rgba, w, h)) return fail("no graphics device to take a screenshot");
             std::string error;
             if (!saveScreenshot(a[0], rgba, w, h, &error)) return fail("cannot write " + a[0] + ": " + error);
+            return true;
+        }
+        if (c.verb == "dump") {
+            if (!fw::files::writeAtomic(a[0], dumpUI(engine_))) return fail("cannot write " + a[0]);
             return true;
         }
         if (c.verb == "quit") {

@@ -195,6 +195,20 @@ TEST_F(App, StartsOnTheCarouselUnlessGivenACharacterOrAnAnimation) {
     EXPECT_EQ(opened.status, 0) << opened.output;
 }
 
+TEST_F(App, DumpWritesTheUIStateAsJson) {
+    fs::path out = work / "ui.json";
+    AppRun r = runScript("press RightButton\nwait 120\ndump " + out.string() + "\nquit\n", "--headless --size 1080x1920");
+    ASSERT_EQ(r.status, 0) << r.output;
+    // Read by an independent JSON reader.
+    std::string py =
+        "import json,sys; d=json.load(open(sys.argv[1])); o={e['path']:e for e in d['objects']};"
+        "c=o['Canvas/CarouselParent/Carousel']; t=o['Canvas/CarouselParent/Carousel/Content/Kruvo/Name_Kruvo'];"
+        "print(d['scene'], round(c['scroll'][0]*14, 2), t['fontSize'], t['active'], t['text'],"
+        " o['Canvas/LeftButton']['interactable'], o['Canvas/infoPanel']['scale'], len(d['dialogs']))";
+    auto q = vantrel::testing::runCommand("python3 -c \"" + py + "\" '" + out.string() + "'");
+    EXPECT_EQ(q.output, "Choose Character 1.0 144 True Kruvo True [0, 0, 0] 0\n");
+}
+
 TEST_F(App, OpenFindsABareNameInTheDataFolder) {
     std::string seed = std::string(VANTREL_TEST_SOURCE_DIR) + "/fuzz/seeds/animation_file_fuzz/two_keys.vtm";
     fs::copy_file(seed, data / "walk.vtm");
