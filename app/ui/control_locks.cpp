@@ -238,8 +238,11 @@ bool UIHandler::lockerActive(Locker who) const {
 
 std::vector<fw::Selectable*> UIHandler::requiredLocks(Locker ending) const {
     Set kept = 0;
-    for (Locker l : kLockers)
+    for (Locker l : kLockers) {
+        // The save/load panel gives Camera and Video back on closing even in face mode.
+        if (l == Locker::Face && ending == Locker::SaveLoad) continue;
         if (l != ending && lockerActive(l)) kept |= row(l).lock;
+    }
     return Controls{*this}.list(kept);
 }
 

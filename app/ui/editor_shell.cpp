@@ -207,6 +207,7 @@ void UIHandler::creationStep() {
     fw::Engine& e = engine();
     lowMemoryListener_ = e.platform().onLowMemory([this] { lowMemory(); });
     quitListener_ = e.platform().onQuit([this] { applicationQuit(); });
+    e.platform().setQuitGuard([this] { return quitRequested(); });
 }
 
 void UIHandler::firstFrame() {
@@ -228,13 +229,42 @@ void UIHandler::lowMemory() {
 }
 
 void UIHandler::applicationQuit() {
-    // The effects are switched off here once the effects panel exists; nothing else is pending.
     fw::logInfo("application quit");
+    turnOffAll();
 }
 
 void UIHandler::dropShellListeners() {
     engine().platform().removeListener(lowMemoryListener_);
     engine().platform().removeListener(quitListener_);
+    engine().platform().setQuitGuard(nullptr);
+}
+
+// ---- help pictures, the Reset button's transition ----
+
+namespace {
+
+void togglePicture(const UIHandler& ui, fw::Object* picture) {
+    if (closedPanel(picture)) {
+        playTransition(picture);
+        ui.playSound(1);
+    }
+    if (openPanel(picture)) {
+        playTransition(picture);
+        ui.playSound(2);
+    }
+}
+
+}  // namespace
+
+void UIHandler::showiOSPic() { togglePicture(*this, iOSPic); }
+void UIHandler::showAndroidPic() { togglePicture(*this, AndroidPic); }
+
+void UIHandler::StartAnimation() { playTransition(ResetButton); }
+
+void UIHandler::StopAnimation() {
+    if (!ResetButton) return;
+    for (fw::Transition* t : ResetButton->getComponents<fw::Transition>())
+        if (t->kind != fw::TransitionKind::Fade) return t->stop();
 }
 
 }  // namespace vantrel

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "app/rig/character_variables.h"
+#include <functional>
+
 #include "framework/anim/curve.h"
 #include "framework/scene/component.h"
+#include "framework/scene/routine.h"
 
 namespace fw {
 class AdService;
@@ -252,13 +255,59 @@ class UIHandler : public fw::Component, public RigConsumer {
     void firstFrame();
     void lowMemory();
     void applicationQuit();
+    // The window is being closed: with unsaved work (on desktops) asks first and returns false
+    // (the app keeps running until "Quit"); otherwise true (the quit step follows).
+    bool quitRequested();
+    // The menu's help pictures, each shown and hidden by its scale transition.
+    fw::Object* iOSPic = nullptr;
+    fw::Object* AndroidPic = nullptr;
+    void showiOSPic();
+    void showAndroidPic();
+    // The Reset button's attention transition.
+    void StartAnimation();
+    void StopAnimation();
     // ---- end of editor shell ----
+
+    // ---- unsaved-work prompts, menu actions and the per-frame dispatch ----
+    // (bodies in unsaved_prompts.cpp)
+    bool askforsave = false;          // prompt A (before the character carousel) is due
+    bool askforsavereset = false;     // prompt C (before a reset) is due
+    bool askforsavevideo = false;     // prompt B (before rendering a video) is due
+    bool suretoload = false;          // the load confirmation is due
+    bool saveandoverwrite = false;    // the overwrite confirmation is due
+    std::string resChoice;            // the resolution word chosen while prompt B is open
+    bool menuButtonsClicked = false;  // a reset or character-menu dialog is in progress
+    int saveAnimToIndex = 0;          // the library row last tapped
+    bool playAudioStarted = false;    // a recording plays from the recordings list
+    fw::Object* effectsController = nullptr;  // holds the EffectsController, once there is one
+    // Later steps of the dispatch that other subsystems install: one frame of video rendering
+    // while a recorder exists, and the end of a recording's preview in the recordings list.
+    std::function<void()> renderingStep, previewEndStep;
+    // Renders the video at a resolution word (the video subsystem installs it).
+    std::function<void(const std::string&)> createVideoWithResolution;
+
+    void ResetCharacter();
+    void openCharacterMenu();
+    // The loading step routine: the large activity indicator, shown before a screen change.
+    fw::Routine Load();
+    // Switches the post-processing effects off before leaving the editor.
+    void turnOffAll();
+    void update() override;
+    // ---- end of prompts ----
 
     void awake() override;
     void start() override;
     void onDestroy() override;
 
   private:
+    void showLoadConfirmation();
+    void showOverwriteConfirmation();
+    void promptBeforeCharacterMenu();
+    void promptBeforeVideo();
+    void promptBeforeReset();
+    // Leaves the editor for another screen, with the indicator spinning.
+    void leaveFor(const char* scene);
+    bool quitAsked_ = false;
     void bindShellMethods();
     void facePanelCheck();
     void dropShellListeners();

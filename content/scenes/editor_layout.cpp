@@ -1,6 +1,8 @@
 #include "content/scenes/editor_layout.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "framework/gui/factory.h"
 #include "framework/scene/engine.h"
@@ -25,7 +27,7 @@ const vec4 kRecordRed{0.93f, 0.23f, 0.23f, 1};
 // Sizes the layout works with (UI units, which are pixels on the editor's canvases).
 constexpr float kRowButtonW = 90, kRowButtonH = 40, kRowPitch = 96;  // the More row
 constexpr int kRowButtons = 7;
-constexpr float kMenuPanelW = 260, kMenuPanelH = 200;
+constexpr float kMenuPanelW = 260, kMenuPanelH = 220;
 constexpr float kCameraPanelW = 300, kCameraPanelH = 170;
 constexpr float kInfoPanelW = 560, kInfoPanelH = 360;
 constexpr float kSaveLoadW = 520, kSaveLoadH = 420, kHeaderH = 40, kNoticeW = 240;
@@ -153,11 +155,36 @@ class NoticeRearm : public fw::Component {
     }
 };
 
+// The info panel's pages: what a new user needs, one topic a page.
+struct InfoPageText {
+    const char* heading;
+    const char* body;
+};
+const InfoPageText kInfoPages[] = {
+    {"Welcome", "Pose a cartoon character, key the poses on a ten-second timeline, play them back and save them. "
+                "The arrows below turn the pages."},
+    {"Posing", "Drag a coloured controller to move the hips, a hand, a foot or the head. The body follows."},
+    {"Turning and scaling", "Hold a controller and press the right button (or touch with a second finger). "
+                            "The globe turns it, the joysticks turn and scale it. OK ends it."},
+    {"Keyframes", "Switch Rec on, put the slider on a frame and pose: each release keys that frame."},
+    {"The timeline", "600 frames, ten seconds. -10, -1, +1 and +10 jump between keys; so do the arrow keys."},
+    {"Playback", "Play runs the animation from the slider; press it again to stop. Editing waits meanwhile."},
+    {"Keys", "Keys shows each channel as a strip with a mark at every key, and removes keys."},
+    {"The camera", "Right-drag turns the view, the wheel zooms. Cam in the More row: orbit or free move."},
+    {"Free move", "The joysticks fly the camera. Cam Rec keys its moves for the video."},
+    {"The face", "Face shows the eyes, brows and mouth controls, and the jaw globe."},
+    {"Your voice", "Mic records up to ten seconds of voice. Delay moves it against the animation."},
+    {"Saving", "Save lists your animations. Save New names one; tap a row to overwrite or load it."},
+    {"Videos and looks", "Video makes an MP4 with your voice. FX switches the looks and effects."},
+    {"Starting over", "Menu: Reset starts a fresh animation, Character Menu picks another character."},
+};
+static_assert(std::size(kInfoPages) == 14);
+
 }  // namespace
 
 // Places every control and panel of the editor for the window's size, again whenever it changes.
 // The rules that keep them apart at any size or orientation:
-//  - the top bar (menu, scene title, More, Keys, Reset) and under it, on the right, the More row;
+//  - the top bar (menu, scene title, More, Keys) and under it, on the right, the More row;
 //  - the bottom bar: one row in wide windows (the slider between the frame steps and the record
 //    toggles, the time panel over the slider), two rows in narrow ones (the slider on its own row
 //    with the time panel at its end);
@@ -193,11 +220,10 @@ class EditorLayout : public fw::Component {
 
         // --- top bar ---
         place(objectOf(ui.menuButton), m, m, 90, kButtonH);
-        place(objectOf(ui.resetButton), W - m - 90, m, 90, kButtonH);
-        place(objectOf(ui.keyframesButton), W - m - 190, m, 90, kButtonH);
-        place(objectOf(ui.moreButton), W - m - 290, m, 90, kButtonH);
+        place(objectOf(ui.keyframesButton), W - m - 90, m, 90, kButtonH);
+        place(objectOf(ui.moreButton), W - m - 190, m, 90, kButtonH);
         const float titleX = m + 90 + g;
-        place(objectOf(ui.sceneText), titleX, m, std::max(0.0f, W - m - 290 - g - titleX), kButtonH);
+        place(objectOf(ui.sceneText), titleX, m, std::max(0.0f, W - m - 190 - g - titleX), kButtonH);
 
         // --- the More row, right-aligned under the top bar ---
         fw::Button* row[kRowButtons] = {ui.micButton,  ui.saveLoadButton, ui.effectsButton, ui.cameraButton,
@@ -325,7 +351,6 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.menuButton = &button(root, "Menu", "Menu", at, {90, kButtonH}, kTopLeft, ui);
     ui.sceneText = &gui::makeText(root, "SceneTitle", "Current: Untitled", at, {420, kButtonH}, 20,
                                   fw::TextAnchor::MiddleLeft, kTopLeft);
-    ui.resetButton = &button(root, "Reset", "Reset", at, {90, kButtonH}, kTopRight, ui);
     ui.keyframesButton = &button(root, "Keyframes", "Keys", at, {90, kButtonH}, kTopRight, ui);
     ui.moreButton = &button(root, "More", "More", at, {90, kButtonH}, kTopRight, ui);
 
@@ -390,18 +415,45 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.shadowsButton =
         &gui::makeButton(*ui.menuPanel, "Shadows", "Shadows: ON", {0, -60}, {220, kButtonH}, {0.5f, 1});
     ui.shadowsLabel = ui.shadowsButton->object().transform().find("Text")->object().getComponent<fw::Text>();
+    // The two ways out of the animation on screen sit in the menu, under the shadows switch.
+    ui.resetButton = &button(*ui.menuPanel, "Reset", "Reset", {0, -112}, {220, kButtonH}, {0.5f, 1}, ui);
+    ui.characterMenuButton = &gui::makeButton(*ui.menuPanel, "CharacterMenu", "Character Menu", {0, -164},
+                                              {220, kButtonH}, {0.5f, 1});
 
     ui.infoPanel = &panel(root, "InfoPanel", "How it works", {kInfoPanelW, kInfoPanelH});
-    fw::Text& infoText =
-        gui::makeText(*ui.infoPanel, "InfoText",
-                      "Drag a controller to pose. Switch Rec on to key poses at the slider's frame.\n"
-                      "Right-drag to turn the camera, scroll to zoom. Play to watch.",
-                      {0, 0}, {0, 0}, 18);
-    infoText.rectTransform().stretchToParent();
-    infoText.rectTransform().setOffsetMin({20, 16 + kButtonH + kGap});
-    infoText.rectTransform().setOffsetMax({-20, -52});
+    // The pages fill the panel between its title and the row of page buttons. Each has two
+    // horizontal squeezes: the first brings it in (and takes it back out on "Left"), the second
+    // takes it out (and back in). Page 1 starts in.
+    for (int i = 0; i < static_cast<int>(std::size(kInfoPages)); ++i) {
+        fw::RectTransform& page =
+            gui::makeRect(*ui.infoPanel, "InfoPage_" + std::to_string(i + 1), {0, 0}, {0, 0}, kCentre);
+        page.stretchToParent();
+        page.setOffsetMin({20, 16 + kButtonH + kGap});
+        page.setOffsetMax({-20, -52});
+        fw::Text& heading = gui::makeText(page.object(), "Heading", kInfoPages[i].heading, {0, 0}, {0, 30}, 20,
+                                          fw::TextAnchor::MiddleLeft, {0.5f, 1});
+        heading.bold = true;
+        spanWidth(heading.rectTransform(), 0);
+        fw::Text& body = gui::makeText(page.object(), "Body", kInfoPages[i].body, {0, 0}, {0, 0}, 16,
+                                       fw::TextAnchor::UpperLeft);
+        body.rectTransform().stretchToParent();
+        body.rectTransform().setOffsetMax({0, -36});
+        fw::Transition& in = addPanelTransition(page.object());
+        in.from = vec3(0, 1, 1);
+        in.to = vec3(1);
+        fw::Transition& out = addPanelTransition(page.object());
+        out.from = vec3(1);
+        out.to = vec3(0, 1, 1);
+        in.snapTo(i == 0);
+        ui.infoPages.push_back(&page.object());
+    }
+    ui.infoLeft = &gui::makeButton(*ui.infoPanel, "InfoLeft", "<", {20, 16}, {56, kButtonH}, kBottomLeft);
+    ui.infoPageText = &gui::makeText(*ui.infoPanel, "InfoPageText", "1/14", {84, 16}, {72, kButtonH}, 18,
+                                     fw::TextAnchor::MiddleCenter, kBottomLeft);
+    ui.infoRight = &gui::makeButton(*ui.infoPanel, "InfoRight", ">", {164, 16}, {56, kButtonH}, kBottomLeft);
+    ui.infoLeft->setInteractable(false);
     ui.infoClose =
-        &gui::makeButton(*ui.infoPanel, "InfoClose", "Got it", {0, 16}, {160, kButtonH}, {0.5f, 0});
+        &gui::makeButton(*ui.infoPanel, "InfoClose", "Got it", {-20, 16}, {140, kButtonH}, kBottomRight);
 
     ui.cameraPanel = &panel(root, "CameraPanel", "Camera", {kCameraPanelW, kCameraPanelH}, kTopRight);
     fw::ToggleGroup& group = ui.cameraPanel->addComponent<fw::ToggleGroup>();

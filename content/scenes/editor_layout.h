@@ -15,7 +15,6 @@ struct EditorUI {
     // Top bar.
     fw::Button* menuButton = nullptr;
     fw::Text* sceneText = nullptr;
-    fw::Button* resetButton = nullptr;
     fw::Button* keyframesButton = nullptr;
     fw::Button* moreButton = nullptr;
 
@@ -56,8 +55,14 @@ struct EditorUI {
     fw::Object* menuPanel = nullptr;
     fw::Button* shadowsButton = nullptr;
     fw::Text* shadowsLabel = nullptr;
+    fw::Button* resetButton = nullptr;  // in the menu panel
+    fw::Button* characterMenuButton = nullptr;
     fw::Object* infoPanel = nullptr;
     fw::Button* infoClose = nullptr;
+    std::vector<fw::Object*> infoPages;  // 14, each with its two transitions (in, out)
+    fw::Button* infoLeft = nullptr;
+    fw::Button* infoRight = nullptr;
+    fw::Text* infoPageText = nullptr;
     fw::Object* cameraPanel = nullptr;
     fw::Toggle* orbitToggle = nullptr;
     fw::Toggle* freeToggle = nullptr;

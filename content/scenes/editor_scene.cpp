@@ -277,7 +277,9 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     fw::Object& light = scene.createObject("Directional Light");
     light.transform().setLocalEulerAngles({50, -30, 0});
     fw::Light& sun = light.addComponent<fw::Light>();
-    sun.shadows = fw::ShadowType::Soft;
+    // Hard shadows, as the shadows switch's first label ("Shadows: ON") says, so that its first
+    // press turns them off.
+    sun.shadows = fw::ShadowType::Hard;
     sun.intensity = 1.05f;
     s.light = &light;
 

@@ -158,6 +158,10 @@ void wireShell(EditorScene& s, UIHandler& h) {
     h.menuPanel = ui.menuPanel;
     h.infoPanel = ui.infoPanel;
     h.panelSceneName = ui.panelSceneName;
+    h.infoPages = ui.infoPages;
+    h.infoLeft = ui.infoLeft;
+    h.infoRight = ui.infoRight;
+    h.infoPageText = ui.infoPageText;
     h.sceneLight = s.light;
     h.resolutionButtonText = ui.shadowsLabel;
     h.micImage = ui.micImage;
@@ -308,8 +312,12 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     h.bindCameraControls();  // mode toggles, camera button, the locked face and camera record controls
     ui.okButton->onClick.addListener([&h] { h.RotScaleOK(); });
     ui.shadowsButton->onClick.addListener([&h] { h.shadows(); });
+    ui.resetButton->onClick.addListener([&h] { h.ResetCharacter(); });
+    ui.characterMenuButton->onClick.addListener([&h] { h.openCharacterMenu(); });
     ui.saveNewButton->onClick.addListener([&h] { h.saveAnimation(); });
     ui.infoClose->onClick.addListener([&h] { h.infoFunction(); });
+    ui.infoLeft->onClick.addListener([&h] { h.infoPage("Left"); });
+    ui.infoRight->onClick.addListener([&h] { h.infoPage("Right"); });
 
     // Every control that takes the pointer keeps the orbit camera still while it is held.
     for (fw::Selectable* c : ui.lockable) {

@@ -30,12 +30,19 @@ ScreenOrientation Platform::orientation() const {
 
 void Platform::raiseQuit() { fire(quitListeners_); }
 
+bool Platform::requestQuit() {
+    if (quitGuard_ && !quitGuard_()) return false;
+    raiseQuit();
+    return true;
+}
+
 void Platform::raiseLowMemory() { fire(lowMemoryListeners_); }
 
 void Platform::clearListeners() {
     sizeListeners_.clear();
     quitListeners_.clear();
     lowMemoryListeners_.clear();
+    quitGuard_ = nullptr;
 }
 
 }  // namespace fw

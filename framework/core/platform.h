@@ -38,6 +38,11 @@ public:
     int onLowMemory(std::function<void()> listener) { return add(lowMemoryListeners_, std::move(listener)); }
     void removeListener(int id);
     void raiseQuit();
+    // Closing the window asks the guard first (when there is one): it returns false to keep the
+    // app running (it asked the user, who may quit later). Returns whether the app quits now,
+    // after the quit listeners have run.
+    void setQuitGuard(std::function<bool()> guard) { quitGuard_ = std::move(guard); }
+    bool requestQuit();
     void raiseLowMemory();
     void clearListeners();
 
@@ -54,6 +59,7 @@ private:
     int height_ = 720;
     ScreenOrientation requested_ = ScreenOrientation::AutoRotation;
     Listeners sizeListeners_, quitListeners_, lowMemoryListeners_;
+    std::function<bool()> quitGuard_;
 };
 
 }  // namespace fw

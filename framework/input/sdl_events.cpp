@@ -50,8 +50,7 @@ bool pumpSdlEvents(Input& in, Platform& platform) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
-                platform.raiseQuit();
-                quit = true;
+                if (platform.requestQuit()) quit = true;
                 break;
             case SDL_APP_LOWMEMORY: platform.raiseLowMemory(); break;
             case SDL_WINDOWEVENT:

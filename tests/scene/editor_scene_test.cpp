@@ -66,7 +66,8 @@ TEST_F(EditorFixture, GlobesAndCharactersAreNamedAsPickingExpects) {
 }
 
 TEST_F(EditorFixture, EveryLockableControlIsOnScreenAndPressable) {
-    const char* names[] = {"Reset", "Menu",  "Keyframes", "More",    "Play",       "Video",
+    // (Reset sits in the menu panel, closed at start.)
+    const char* names[] = {"Menu",  "Keyframes", "More",    "Play",       "Video",
                            "PlusTen", "MinusTen", "PlusOne", "MinusOne", "TimeSlider", "Record",
                            "CameraRecord"};
     gui::system().layoutAll();

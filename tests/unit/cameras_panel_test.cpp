@@ -387,8 +387,8 @@ TEST_F(CameraShell, UnlockByCameraModeLeavesCameraAndVideoLockedInFaceMode) {
         {"playback", L::Playback, false, {"Reset", "Play", "Record", "Camera record"}},
         {"playback in face mode", L::Playback, true, {"Reset", "Play", "Record", "Camera record", "Camera", "Video"}},
         {"save/load", L::SaveLoad, false, {"Menu", "Save/load", "Camera record"}},
-        // Face mode keeps them locked whoever ends.
-        {"save/load in face mode", L::SaveLoad, true, {"Menu", "Save/load", "Camera record", "Camera", "Video"}},
+        // Face mode keeps them locked, except that the save/load panel gives them back.
+        {"save/load in face mode", L::SaveLoad, true, {"Menu", "Save/load", "Camera record"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ending);
