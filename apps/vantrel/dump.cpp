@@ -82,7 +82,12 @@ std::string dumpUI(fw::Engine& engine) {
         appendJsonString(out, d->title());
         out += ",\"message\":";
         appendJsonString(out, d->message());
-        out += '}';
+        out += ",\"buttons\":[";
+        for (int i = 0; i < d->buttonCount(); ++i) {
+            if (i) out += ',';
+            appendJsonString(out, d->buttonLabel(i));
+        }
+        out += "]}";
     }
     out += "]}\n";
     return out;

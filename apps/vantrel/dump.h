@@ -4,7 +4,7 @@
 //   {"name", "path", "active", "scale": [x, y, z], "size": [w, h]}
 //   plus "interactable" (controls), "text" and "fontSize" (texts), "scroll": [x, y] (scroll
 //   areas, normalized position), "color" (texts and images, RGBA 0..1);
-// and the dialogs shown: [{"title", "message"}], bottom first.
+// and the dialogs shown: [{"title", "message", "buttons": [labels in order]}], bottom first.
 #include <string>
 
 namespace fw {

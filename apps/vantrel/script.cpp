@@ -9,6 +9,7 @@
 #include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
+#include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
 #include "framework/image/image.h"
 #include "framework/render/camera.h"
@@ -30,6 +31,7 @@ enum class Arg {
     Button,   // left or right
     KeyName,  // see keyByName
     Steps,    // scroll wheel steps
+    Event,    // low-memory or quit
 };
 
 struct Verb {
@@ -63,6 +65,9 @@ const std::map<std::string, Verb>& verbs() {
         {"wait", {{A::Frames}, {}}},                                                    // FRAMES
         {"screenshot", {{A::Word}, {}}},                                                // FILE.png
         {"dump", {{A::Word}, {}}},                                                      // FILE.json
+        {"answer", {{A::Word}, {}}},                                                    // LABEL
+        {"dismiss", {{}, {}}},
+        {"event", {{A::Event}, {}}},                                                    // low-memory|quit
         {"quit", {{}, {}}},
     };
     return v;
@@ -126,6 +131,9 @@ std::string checkArg(Arg kind, const std::string& word) {
         case Arg::Steps:
             if (parseFiniteNumber(word, kMaxScrollSteps, f)) return {};
             return quoted + " is not a number of scroll steps (at most 1000 either way)";
+        case Arg::Event:
+            if (word == "low-memory" || word == "quit") return {};
+            return "unknown event " + quoted + " (low-memory or quit)";
     }
     return {};
 }
@@ -336,6 +344,37 @@ private:
         }
         if (c.verb == "quit") {
             quit = true;
+            return true;
+        }
+        if (c.verb == "answer") {
+            fw::Dialog* top = fw::dialogs().top();
+            if (!top) return fail("no dialog is shown to answer \"" + a[0] + "\"");
+            if (!top->press(a[0])) {
+                std::string labels;
+                for (int i = 0; i < top->buttonCount(); ++i)
+                    (labels += labels.empty() ? "" : ", ") += "\"" + top->buttonLabel(i) + "\"";
+                return fail("the dialog \"" + top->title() + "\" has no button \"" + a[0] + "\" (it has " +
+                            labels + ")");
+            }
+            step();  // the answer's follow-up dialog, if any, opens in this frame
+            return true;
+        }
+        if (c.verb == "dismiss") {
+            fw::Dialog* top = fw::dialogs().top();
+            if (!top || !top->dismiss()) return fail("no dialog is shown to dismiss");
+            step();
+            return true;
+        }
+        if (c.verb == "event") {
+            fw::Platform& platform = engine_.platform();
+            if (a[0] == "low-memory") {
+                platform.raiseLowMemory();
+            } else if (platform.requestQuit()) {
+                // As closing the window: the app quits unless it asks first.
+                engine_.quit();
+                return true;
+            }
+            step();
             return true;
         }
         return fail("unknown command \"" + c.verb + "\"");

@@ -71,6 +71,11 @@ TEST_F(App, MistakesStopTheScriptNamingTheLine) {
         {"scroll inf\n", "script line 1: \"inf\" is not a number of scroll steps"},
         {"key Hyper\n", "script line 1: unknown key \"Hyper\""},
         {"key AB\n", "script line 1: unknown key \"AB\""},
+        {"event fire\n", "script line 1: unknown event \"fire\" (low-memory or quit)"},
+        {"answer Yes\n", "script line 1: no dialog is shown to answer \"Yes\""},
+        {"dismiss\n", "script line 1: no dialog is shown to dismiss"},
+        {"event low-memory\nanswer Yes\n",
+         "script line 2: the dialog \"Low Memory\" has no button \"Yes\" (it has \"Ok\")"},
     };
     for (const Case& c : cases) {
         AppRun r = runScript(c.script);
@@ -207,6 +212,26 @@ TEST_F(App, DumpWritesTheUIStateAsJson) {
         " o['Canvas/LeftButton']['interactable'], o['Canvas/infoPanel']['scale'], len(d['dialogs']))";
     auto q = vantrel::testing::runCommand("python3 -c \"" + py + "\" '" + out.string() + "'");
     EXPECT_EQ(q.output, "Choose Character 1.0 144 True Kruvo True [0, 0, 0] 0\n");
+}
+
+// Dialogs answered and dismissed by label, the system's events, and the dialogs in the dump.
+TEST_F(App, ScriptsAnswerDialogsAndRaiseTheSystemsEvents) {
+    fs::path asked = work / "asked.json", low = work / "low.json";
+    AppRun r = runScript("press Menu\nwait 20\npress CharacterMenu\nanswer Yes\ndump " + asked.string() +
+                             "\ndismiss\nevent low-memory\ndump " + low.string() +
+                             "\nanswer Ok\nevent quit\nanswer Cancel\nevent quit\nanswer Quit\n"
+                             "press NotReachedAfterQuitting\n",
+                         "--headless --character Tilbo");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("application quit"), std::string::npos) << r.output;
+    std::string py =
+        "import json,sys\n"
+        "for f in sys.argv[1:]:\n"
+        "  d=json.load(open(f)); print([(x['title'], x['buttons']) for x in d['dialogs']])";
+    auto q = vantrel::testing::runCommand("python3 -c \"" + py + "\" '" + asked.string() + "' '" + low.string() + "'");
+    EXPECT_EQ(q.output,
+              "[('Unsaved Animation', ['Save', \"Don't save\"])]\n"
+              "[('Low Memory', ['Ok'])]\n");
 }
 
 TEST_F(App, OpenFindsABareNameInTheDataFolder) {
