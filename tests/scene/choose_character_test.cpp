@@ -13,6 +13,7 @@
 #include "app/rig/character_variables.h"
 #include "framework/anim/animation.h"
 #include "framework/audio/audio_source.h"
+#include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
 #include "framework/render/texture.h"
 #include "framework/scene/headless.h"
@@ -278,6 +279,43 @@ TEST_F(Carousel, AStepChoosesOnlyOnAnOpaquePixelAndLoadsTheEditorOnce) {
     ASSERT_NE(rig, nullptr);
     EXPECT_EQ(rig->CharacterIntroAudioClip, scenes::introSong("Pendra")) << "her rig carries her intro song";
     EXPECT_FALSE(activityIndicator().isAnimating());
+}
+
+TEST_F(Carousel, TheEditorsCharacterMenuComesBackToAFreshCarousel) {
+    open();
+    runner().engine().prefs().setString("firstTime", "yes");  // no info panel in the editor
+    ivec2 opaque, clear;
+    opaqueAndClear(0, opaque, clear);
+    click(pictureScreenPoint(0, opaque.x, opaque.y));
+    runner().engine().scenes().waitForBackgroundLoad();
+    runner().step(3);
+    ASSERT_NE(runner().scene()->find("Tilbo"), nullptr);
+    ASSERT_EQ(runner().scene()->name(), "All");
+
+    press("Menu");
+    runner().step(30);
+    press("CharacterMenu");
+    for (const char* answer : {"Yes", "Don't save"}) {
+        runner().step(2);
+        if (dialogs().top()) dialogs().pressTop(answer);
+    }
+    ASSERT_TRUE(runner().stepUntil([&] { return runner().scene()->name() == scenes::kChooseCharacterSceneName; }));
+    runner().step(2);
+    // A new carousel, as at the start, and choosing works again.
+    EXPECT_EQ(menu().snapNumber, 0.0f);
+    EXPECT_FALSE(menu().chosen());
+    EXPECT_FALSE(menu().LeftButton->interactable());
+    EXPECT_TRUE(song(0).isPlaying());
+    EXPECT_FALSE(runner().engine().prefs().hasKey("loadChar"));
+    press("RightButton");
+    settle();
+    opaqueAndClear(1, opaque, clear);
+    click(pictureScreenPoint(1, opaque.x, opaque.y));
+    EXPECT_EQ(runner().engine().prefs().getString("loadChar"), "Kruvo");
+    runner().engine().scenes().waitForBackgroundLoad();
+    runner().step(2);
+    EXPECT_NE(runner().scene()->find("Kruvo"), nullptr);
+    EXPECT_EQ(editorBuilds, 2);
 }
 
 TEST_F(Carousel, PixelMappingFollowsTheDrawnPicture) {
