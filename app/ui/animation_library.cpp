@@ -1,42 +1,406 @@
-// The list of saved animations: one row per "*.vtm" file, up to 20, with its character and time.
-#include "app/animation/animation_file.h"
+// The library of saved animations: one row per "*.vtm" file, up to 20, with its character and
+// time; tapping a row offers to overwrite or load that file, a row's delete button removes it,
+// and the naming view of a new file can be left without saving.
+//
+// The files come from outside the app as much as from it (copied in, left half-written by
+// another program, named by hand), so a row is built from a bounded start of its file only and
+// never trusts it: a start that is not a JSON object whose "Name" and "Time" are strings gives
+// the row "Character: unknown" and "Unreadable file", and every text a row shows is cleaned
+// and cut to a length a row can hold.
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/animation/animation_controller.h"
+#include "app/ui/click_animation.h"
 #include "app/ui/ui_handler.h"
 #include "framework/core/files.h"
+#include "framework/core/log.h"
 #include "framework/gui/controls.h"
+#include "framework/gui/dialogs.h"
 #include "framework/gui/graphic.h"
+#include "framework/gui/gui.h"
 #include "framework/gui/rect_transform.h"
+#include "framework/input/input.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
+namespace {
+
+constexpr int kListRows = 20;
+constexpr float kRowPitch = 60;
+// A file written by the editor has "Name" and "Time" within its first hundred bytes.
+constexpr std::size_t kHeadBytes = 4096;
+// The most characters a row shows of a name, character or time (a row fits fewer; the layout
+// shortens them further to the row's width).
+constexpr std::size_t kMaxShownChars = 80;
+constexpr const char* kUnknownCharacter = "Character: unknown";
+constexpr const char* kUnreadable = "Unreadable file";
+
+// ---- listing ----
+
+// The names of the regular files in `dir` that end in ".vtm", in byte order. Names starting
+// with "." are listed too (older versions let such names be typed); the writers' temporary
+// files end in ".tmp" and never match.
+std::vector<std::string> listAnimationFiles(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc)) continue;
+        std::string name = it->path().filename().string();
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".vtm") == 0) out.push_back(std::move(name));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// At most kHeadBytes from the start of a regular file; nothing for anything else. Opening does
+// not wait (a pipe put there since the listing would block a plain open).
+std::optional<std::string> readHead(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string data(kHeadBytes, '\0');
+    std::size_t got = 0;
+    while (got < data.size()) {
+        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    data.resize(got);
+    return data;
+}
+
+// ---- the start of a file: {"Name":"…","Time":"…", … ----
+
+void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Reads the members of a JSON object from the start of a text until it has seen "Name" and
+// "Time"; the rest of the file (the curves) is not looked at. Members before them of any kind
+// are skipped, as long as they end within the text.
+class HeadReader {
+  public:
+    explicit HeadReader(std::string_view s) : s_(s) {}
+
+    bool read(std::string& name, std::string& time) {
+        bool haveName = false, haveTime = false;
+        space();
+        if (!eat('{')) return false;
+        for (bool first = true;; first = false) {
+            space();
+            if (!first && !eat(',')) return false;
+            space();
+            std::string key;
+            if (!string(key)) return false;
+            space();
+            if (!eat(':')) return false;
+            space();
+            if (key == "Name" || key == "Time") {
+                std::string& target = key == "Name" ? name : time;
+                bool& have = key == "Name" ? haveName : haveTime;
+                // A repeated member: the first one counts, as it is the one shown.
+                std::string value;
+                if (!string(value)) return false;
+                if (!have) target = std::move(value);
+                have = true;
+                if (haveName && haveTime) return true;
+            } else if (!skipValue()) {
+                return false;
+            }
+        }
+    }
+
+  private:
+    void space() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+    }
+    bool eat(char c) {
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool hex4(unsigned& v) {
+        if (i_ + 4 > s_.size()) return false;
+        v = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = s_[i_++];
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
+            else return false;
+        }
+        return true;
+    }
+    // A JSON string, unescaped (escaped surrogates are joined; a lone one becomes U+FFFD).
+    bool string(std::string& out) {
+        if (!eat('"')) return false;
+        while (i_ < s_.size()) {
+            unsigned char c = static_cast<unsigned char>(s_[i_++]);
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') {
+                out += static_cast<char>(c);
+                continue;
+            }
+            if (i_ >= s_.size()) return false;
+            char e = s_[i_++];
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    unsigned cp;
+                    if (!hex4(cp)) return false;
+                    if (cp >= 0xD800 && cp < 0xDC00 && i_ + 6 <= s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
+                        std::size_t back = i_;
+                        i_ += 2;
+                        unsigned low;
+                        if (hex4(low) && low >= 0xDC00 && low < 0xE000)
+                            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                        else
+                            i_ = back;
+                    }
+                    if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
+                    appendUtf8(out, cp);
+                    break;
+                }
+                default: return false;
+            }
+        }
+        return false;
+    }
+    // Any value, without looking inside: nested objects and arrays by their brackets.
+    bool skipValue() {
+        if (i_ >= s_.size()) return false;
+        char c = s_[i_];
+        if (c == '"') {
+            std::string ignored;
+            return string(ignored);
+        }
+        if (c == '{' || c == '[') {
+            std::size_t depth = 0;
+            while (i_ < s_.size()) {
+                char d = s_[i_];
+                if (d == '"') {
+                    std::string ignored;
+                    if (!string(ignored)) return false;
+                    continue;
+                }
+                ++i_;
+                if (d == '{' || d == '[') ++depth;
+                else if ((d == '}' || d == ']') && --depth == 0) return true;
+            }
+            return false;
+        }
+        std::size_t start = i_;
+        while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '-' ||
+                                  s_[i_] == '+' || s_[i_] == '.'))
+            ++i_;
+        return i_ > start && i_ < s_.size();
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+// A text fit for a row: valid UTF-8 (other bytes become '?'), control characters as blanks, at
+// most kMaxShownChars characters (a cut text ends in "...").
+std::string shown(std::string_view s) {
+    std::string out;
+    std::size_t chars = 0, i = 0;
+    while (i < s.size()) {
+        if (chars == kMaxShownChars) {
+            out += "...";
+            break;
+        }
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        unsigned cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        bool ok = len > 0 && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            ok = (cc & 0xC0) == 0x80;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
+        static constexpr unsigned kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < kMin[len] || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF)) ok = false;
+        if (!ok) {
+            out += '?';
+            ++i;
+        } else {
+            if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) out += ' ';
+            else out.append(s.substr(i, len));
+            i += len;
+        }
+        ++chars;
+    }
+    return out;
+}
+
+// The file name without its extension (the name the user typed).
+std::string stemOf(const std::string& fileName) {
+    return fileName.size() >= 4 ? fileName.substr(0, fileName.size() - 4) : fileName;
+}
+
+void setText(const std::vector<fw::Text*>& texts, int i, std::string s) {
+    if (i >= 0 && i < static_cast<int>(texts.size()) && texts[static_cast<size_t>(i)])
+        texts[static_cast<size_t>(i)]->text = std::move(s);
+}
+
+bool fullyOpen(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(1); }
+bool fullyClosed(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(0); }
+
+}  // namespace
 
 void UIHandler::createAnimationList() {
     info_animation.clear();
-    for (const std::string& name : fw::files::list(persPath, "*.vtm"))
-        info_animation.push_back({name, fw::files::join(persPath, name)});
-    int n = static_cast<int>(info_animation.size());
-    auto setText = [](const std::vector<fw::Text*>& texts, int i, std::string s) {
-        if (i < static_cast<int>(texts.size()) && texts[static_cast<size_t>(i)])
-            texts[static_cast<size_t>(i)]->text = std::move(s);
-    };
-    for (int i = 0; i < 20 && i < n; ++i) {
+    for (std::string& name : listAnimationFiles(persPath)) {
+        std::string path = fw::files::join(persPath, name);
+        info_animation.push_back({std::move(name), std::move(path)});
+    }
+    const int n = static_cast<int>(info_animation.size());
+    for (int i = 0; i < static_cast<int>(animationListRows.size()); ++i)
+        if (fw::Object* row = animationListRows[static_cast<size_t>(i)]) row->setActive(i < n && i < kListRows);
+    for (int i = 0; i < kListRows && i < n; ++i) {
         const FileEntry& e = info_animation[static_cast<size_t>(i)];
-        if (i < static_cast<int>(animationListRows.size()) && animationListRows[static_cast<size_t>(i)])
-            animationListRows[static_cast<size_t>(i)]->setActive(true);
-        setText(animationListText, i, e.name.substr(0, e.name.size() - 4));
-        // A file that is not an animation still gets its row, without character and time.
-        auto summary = readAnimationSummary(e.path);
-        setText(animationListStatsText, i, summary ? "Character: " + summary->name : std::string());
-        setText(animationListTimeText, i, summary ? summary->time : std::string());
+        setText(animationListText, i, shown(stemOf(e.name)));
+        std::string character, time;
+        auto head = readHead(e.path);
+        if (head && HeadReader(*head).read(character, time)) {
+            setText(animationListStatsText, i, "Character: " + shown(character));
+            setText(animationListTimeText, i, shown(time));
+        } else {
+            setText(animationListStatsText, i, kUnknownCharacter);
+            setText(animationListTimeText, i, kUnreadable);
+        }
     }
     if (n > 0 && animationListContent)
         if (auto* rt = animationListContent->getComponent<fw::RectTransform>())
-            rt->setSizeDelta(fw::vec2(0, n >= 20 ? 1200.0f : 60.0f * static_cast<float>(n)));
+            rt->setSizeDelta(fw::vec2(0, n >= kListRows ? kRowPitch * kListRows : kRowPitch * static_cast<float>(n)));
     // A rebuilt list starts scrolled to its first row, as the list of a fresh start does.
     if (animationListContent) {
-        if (auto* rt = animationListContent->getComponent<fw::RectTransform>())
-            rt->setAnchoredPosition({0, 0});
+        if (auto* rt = animationListContent->getComponent<fw::RectTransform>()) rt->setAnchoredPosition({0, 0});
         if (fw::Transform* view = animationListContent->transform().parent())
             if (auto* scroll = view->object().getComponent<fw::ScrollRect>()) scroll->stopMovement();
     }
+}
+
+void UIHandler::animationClicked(int index) {
+    if (index < 0 || index >= static_cast<int>(info_animation.size())) {
+        fw::logf(fw::LogLevel::Warning, "Clicked on row %d, which lists no animation", index);
+        return;
+    }
+    std::string name = info_animation[static_cast<size_t>(index)].name;
+    for (std::size_t at; (at = name.find(".vtm")) != std::string::npos;) name.erase(at, 4);
+    saveAnimToIndex = index;
+    fw::logInfo("Clicked on " + name);
+    popup = fw::dialogs().create("Save or Load", "Save the current animation and overwrite the file '" + name +
+                                                     "', or load '" + name + "' to the scene?");
+    popup->addButton("Save", [this] { saveandoverwrite = true; });
+    popup->addButton("Load", [this] { suretoload = true; });
+    popup->setDismissListener([] { fw::logInfo("dismiss listener"); });
+    popup->show();
+}
+
+void UIHandler::deleteAnimation(int listItem) {
+    if (listItem < 0 || listItem >= static_cast<int>(info_animation.size())) {
+        fw::logf(fw::LogLevel::Warning, "delete: row %d lists no animation", listItem);
+        return;
+    }
+    playSound(3);
+    // The dialog is modal: the listing cannot change before its answer.
+    const FileEntry entry = info_animation[static_cast<size_t>(listItem)];
+    popup = fw::dialogs().create("Delete Animation?", "");
+    popup->addButton("No", [] { fw::logInfo("Canceled"); });
+    popup->addButton("Yes", [this, entry] {
+        fw::logInfo("Deleted!");
+        // A file gone since the listing is not an error: the list is rebuilt either way.
+        fw::files::remove(entry.path);
+        auto* anim = animationController ? animationController->getComponent<AnimationController>() : nullptr;
+        if (fw::Text* title = anim ? anim->sceneText : nullptr;
+            title && title->text.find(stemOf(entry.name)) != std::string::npos) {
+            title->text = "Current: Untitled*";
+            title->color = fw::vec4(255.0f / 255, 235.0f / 255, 4.0f / 255, 1.0f);
+            savedScene = false;
+        }
+        malloc_trim(0);
+        for (fw::Object* row : animationListRows)
+            if (row) row->setActive(false);
+        createAnimationList();
+        playTransition(animationSavedFail);
+        playFade(animationSavedFail);
+    });
+    popup->setDismissListener([] { fw::logInfo("dismiss listener"); });
+    popup->show();
+}
+
+void UIHandler::cancelNaming() {
+    // Only from the naming view at rest: mid-transition the two panels would swap directions.
+    if (!fullyOpen(saveLoadNamePanel) || !fullyClosed(saveLoadPanel)) return;
+    if (fw::gui::system().modalShown()) return;
+    fw::gui::system().setFocus(nullptr);
+    TransitionBegin({saveLoadNamePanel, saveLoadPanel});
+    playSound(2);
+    showShit({saveLoadButton}, {}, {});
+    animationNameEntered = false;
+}
+
+void UIHandler::lateUpdate() {
+    // Escape leaves the naming view, unless it closed a dialog or the movie in this frame.
+    if (engine().input().keyDown(fw::Key::Escape) && !modalSeen_) cancelNaming();
+    modalSeen_ = fw::gui::system().modalShown();
+}
+
+void Click_Animation::onPointerClick(const fw::PointerEvent&) {
+    int index = object().transform().siblingIndex();
+    fw::logInfo("Selected animation from list: " + std::to_string(index));
+    if (auto* h = UIHandler ? UIHandler->getComponent<::vantrel::UIHandler>() : nullptr) h->animationClicked(index);
 }
 
 }  // namespace vantrel

@@ -88,6 +88,15 @@ class UIHandler : public fw::Component, public RigConsumer {
     std::vector<fw::Text*> animationListText, animationListStatsText, animationListTimeText;  // up to 20 rows
     std::vector<fw::Object*> animationListRows;  // the row objects (shown for listed files)
     fw::Object* animationListContent = nullptr;  // the scroll content the rows sit in
+    fw::Object* animationSavedFail = nullptr;    // the notice after a deletion
+    // (bodies in animation_library.cpp) A row was tapped: asks whether to overwrite its file
+    // with the current animation or to load it. Indexes refer to the last listing; others only log.
+    void animationClicked(int index);
+    // A row's delete button: removes its file after a confirmation and lists the files again.
+    void deleteAnimation(int listItem);
+    // The naming view's Cancel button and Escape: back to the open save/load panel, nothing written.
+    void cancelNaming();
+    void lateUpdate() override;
 
     // ---- keyframe strips ----
     fw::Object* animationController = nullptr;  // the object carrying AnimationController
@@ -312,6 +321,7 @@ class UIHandler : public fw::Component, public RigConsumer {
     void facePanelCheck();
     void dropShellListeners();
     int lowMemoryListener_ = 0, quitListener_ = 0;
+    bool modalSeen_ = false;  // a dialog or the movie was up at the end of the last frame
     fw::Button* resetButton() const;
     fw::Button* keyframesButtonControl() const;
     bool orbitActive() const;

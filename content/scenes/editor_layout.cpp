@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "framework/gui/factory.h"
 #include "framework/scene/engine.h"
@@ -35,6 +36,9 @@ constexpr float kNamePanelW = 460, kNamePanelH = 200;
 constexpr float kTimePanelW = 220, kTimePanelH = 40;
 constexpr float kJoystick = 150;
 constexpr float kRowH = 60;  // list row pitch; the editor sizes the list content from it
+// Inside a row: the margins, the delete button and the three lines of text.
+constexpr float kRowInset = 10, kDeleteW = 76, kDeleteH = 36;
+constexpr float kRowTextTop = 3, kRowNameH = 20, kRowLineH = 16;
 // Below this width the bottom bar takes two rows (the slider gets its own).
 constexpr float kOneRowBarWidth = 1000;
 
@@ -180,6 +184,44 @@ const InfoPageText kInfoPages[] = {
 };
 static_assert(std::size(kInfoPages) == 14);
 
+// Keeps a text on one line in its rectangle: a text too wide for it is shown cut, ending in
+// "...". Whoever writes the text writes it whole; the cut follows the next time the text or
+// the rectangle's width changes.
+class OneLine : public fw::Component {
+  public:
+    void lateUpdate() override {
+        auto* t = object().getComponent<fw::Text>();
+        if (!t) return;
+        float width = t->rectTransform().size().x;
+        if (t->text == shown_ && width == width_) return;
+        if (t->text != shown_) whole_ = t->text;
+        width_ = width;
+        t->text = whole_;
+        if (t->preferredSize().x > width) {
+            // The longest start (whole characters) that fits together with the dots.
+            std::vector<size_t> starts;  // where each character begins
+            for (size_t i = 0; i < whole_.size(); ++i)
+                if ((static_cast<unsigned char>(whole_[i]) & 0xC0) != 0x80) starts.push_back(i);
+            auto cut = [&](size_t chars) {
+                return whole_.substr(0, chars < starts.size() ? starts[chars] : whole_.size()) + "...";
+            };
+            size_t lo = 0, hi = starts.empty() ? 0 : starts.size() - 1;
+            while (lo < hi) {
+                size_t mid = (lo + hi + 1) / 2;
+                t->text = cut(mid);
+                if (t->preferredSize().x <= width) lo = mid;
+                else hi = mid - 1;
+            }
+            t->text = cut(lo);
+        }
+        shown_ = t->text;
+    }
+
+  private:
+    std::string whole_, shown_;
+    float width_ = -1;
+};
+
 }  // namespace
 
 // Places every control and panel of the editor for the window's size, again whenever it changes.
@@ -311,6 +353,7 @@ class EditorLayout : public fw::Component {
         place(ui.panelSceneName, x, y, w - kNoticeW - g, kHeaderH);
         place(ui.savedAnimationSuccess, x + w - kNoticeW, y, kNoticeW, kHeaderH);
         place(ui.loadAnimationSuccess, x + w - kNoticeW, y, kNoticeW, kHeaderH);
+        place(ui.animationDeletedNotice, x + w - kNoticeW, y, kNoticeW, kHeaderH);
         place(ui.saveLoadPanel, x, y + kHeaderH + g, w, h);
         const float nw = std::min(kNamePanelW, w);
         place(ui.saveLoadNamePanel, x + (w - nw) / 2, y + kHeaderH + g, nw, std::min(kNamePanelH, h));
@@ -491,20 +534,32 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     crt->setAnchoredPosition({0, 0});
     ui.animationListContent = &content;
     for (int i = 0; i < 20; ++i) {
-        // Row i sits i rows below the content's top, the width of the list.
+        // Row i sits i rows below the content's top, the width of the list: the name, the
+        // character and the time each on a line of its own, the delete button at the right end.
         fw::Image& row =
             gui::makeImage(content, "AnimationRow_" + std::to_string(i + 1),
                            {0, -kRowH * static_cast<float>(i)}, {0, kRowH - 4}, {1, 1, 1, 0.1f}, {0.5f, 1});
         spanWidth(row.rectTransform(), 0);
-        // Name on the left; character and time stacked on the right.
-        // (The longest saved time, a Wednesday in September, fits the right column on one line
-        // in the narrowest list; a long name wraps onto a second line in its own column.)
-        ui.animationRowNames.push_back(&gui::makeText(row.object(), "Name", "", {12, 0}, {150, 48}, 18,
-                                                      fw::TextAnchor::MiddleLeft, {0, 0.5f}));
-        ui.animationRowStats.push_back(&gui::makeText(row.object(), "Character", "", {-12, 12}, {286, 22}, 15,
-                                                      fw::TextAnchor::MiddleRight, {1, 0.5f}));
-        ui.animationRowTimes.push_back(&gui::makeText(row.object(), "Time", "", {-12, -12}, {286, 22}, 13,
-                                                      fw::TextAnchor::MiddleRight, {1, 0.5f}));
+        fw::Button& del = gui::makeButton(row.object(), "Delete", "Delete", {-kRowInset, 0},
+                                          {kDeleteW, kDeleteH}, kRight);
+        ui.animationRowDeletes.push_back(&del);
+        float lineTop = kRowTextTop;
+        auto line = [&](const char* name, int fontSize, float height) {
+            fw::Text& t = gui::makeText(row.object(), name, "", {0, 0}, {0, 0}, fontSize,
+                                        fw::TextAnchor::MiddleLeft, kTopLeft);
+            fw::RectTransform& rt = t.rectTransform();
+            rt.setAnchors({0, 1}, {1, 1});
+            rt.setPivot({0, 1});
+            rt.setSizeDelta({-(2 * kRowInset + kGap + kDeleteW), height});
+            rt.setAnchoredPosition({kRowInset, -lineTop});
+            lineTop += height;
+            t.wrap = false;
+            t.object().addComponent<OneLine>();
+            return &t;
+        };
+        ui.animationRowNames.push_back(line("Name", 16, kRowNameH));
+        ui.animationRowStats.push_back(line("Character", 13, kRowLineH));
+        ui.animationRowTimes.push_back(line("Time", 13, kRowLineH));
         row.object().setActive(false);
         ui.animationRows.push_back(&row.object());
     }
@@ -513,8 +568,10 @@ EditorUI buildEditorUI(fw::Scene& scene) {
         &panel(root, "SaveLoadNamePanel", "Name your animation", {kNamePanelW, kNamePanelH});
     ui.animationNameInput =
         &gui::makeInputField(*ui.saveLoadNamePanel, "AnimationNameInput", "Name", {0, 10}, {380, kButtonH});
-    ui.saveNameConfirm = &gui::makeButton(*ui.saveLoadNamePanel, "SaveNameConfirm", "Save", {0, 16},
+    ui.saveNameConfirm = &gui::makeButton(*ui.saveLoadNamePanel, "SaveNameConfirm", "Save", {90, 16},
                                           {160, kButtonH}, {0.5f, 0});
+    ui.saveNameCancel = &gui::makeButton(*ui.saveLoadNamePanel, "SaveNameCancel", "Cancel", {-90, 16},
+                                         {160, kButtonH}, {0.5f, 0});
 
     // Notices after a save or a load: they come in, stay about two seconds and fade out.
     auto notice = [&](const char* name, const char* text) {
@@ -531,6 +588,7 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     };
     ui.savedAnimationSuccess = notice("SavedAnimationSuccess", "Animation saved");
     ui.loadAnimationSuccess = notice("LoadAnimationSuccess", "Animation loaded");
+    ui.animationDeletedNotice = notice("AnimationDeleted", "Animation deleted");
 
     // --- free-move joysticks (hidden until free-move mode) ---
     ui.leftJoystick = &joystick(root, "LeftJoystick", true, true, ui.leftJoystickImage, true);

@@ -72,12 +72,15 @@ struct EditorUI {
     fw::Object* animationListContent = nullptr;
     std::vector<fw::Object*> animationRows;
     std::vector<fw::Text*> animationRowNames, animationRowStats, animationRowTimes;
+    std::vector<fw::Button*> animationRowDeletes;  // each row's delete button
     fw::Object* saveLoadNamePanel = nullptr;
     fw::InputField* animationNameInput = nullptr;
     fw::Button* saveNameConfirm = nullptr;
+    fw::Button* saveNameCancel = nullptr;
     fw::Object* panelSceneName = nullptr;
     fw::Object* savedAnimationSuccess = nullptr;
     fw::Object* loadAnimationSuccess = nullptr;
+    fw::Object* animationDeletedNotice = nullptr;  // after a deletion
 
     // Rotation/scale mode.
     fw::Canvas* canvasRotationScaling = nullptr;

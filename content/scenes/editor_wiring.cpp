@@ -12,6 +12,7 @@
 #include "app/rig/click_controller.h"
 #include "app/rig/rot_scale_followers.h"
 #include "app/rig/rotation_globe.h"
+#include "app/ui/click_animation.h"
 #include "app/ui/ui_handler.h"
 #include "framework/anim/animation.h"
 #include "framework/gui/gui.h"
@@ -174,6 +175,8 @@ void wireShell(EditorScene& s, UIHandler& h) {
     h.animationListStatsText = ui.animationRowStats;
     h.animationListTimeText = ui.animationRowTimes;
     h.animationListContent = ui.animationListContent;
+    h.animationSavedFail = ui.animationDeletedNotice;
+    for (fw::Object* row : ui.animationRows) row->addComponent<Click_Animation>().UIHandler = s.uiHandler;
     // The editor opens in orbit mode, which records no camera: the camera record toggle starts
     // locked, as it is left after a panel closes in that mode.
     if (ui.recordCamButton) ui.recordCamButton->setInteractable(false);
@@ -315,6 +318,9 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     ui.resetButton->onClick.addListener([&h] { h.ResetCharacter(); });
     ui.characterMenuButton->onClick.addListener([&h] { h.openCharacterMenu(); });
     ui.saveNewButton->onClick.addListener([&h] { h.saveAnimation(); });
+    ui.saveNameCancel->onClick.addListener([&h] { h.cancelNaming(); });
+    for (size_t i = 0; i < ui.animationRowDeletes.size(); ++i)
+        ui.animationRowDeletes[i]->onClick.addListener([&h, i] { h.deleteAnimation(static_cast<int>(i)); });
     ui.infoClose->onClick.addListener([&h] { h.infoFunction(); });
     ui.infoLeft->onClick.addListener([&h] { h.infoPage("Left"); });
     ui.infoRight->onClick.addListener([&h] { h.infoPage("Right"); });

@@ -259,6 +259,33 @@ class EditorLayoutAt : public ::testing::TestWithParam<WindowSize> {
     Editor editor{GetParam().width, GetParam().height};
 };
 
+// A data directory holding twenty animations, so the list is full: names short and long, times
+// of the longest day and month names, another character, and one file that cannot be read.
+class FullLibrary {
+  public:
+    FullLibrary() {
+        dir = (std::filesystem::temp_directory_path() / "vantrel-layout-full-XXXXXX").string();
+        if (!::mkdtemp(dir.data())) throw std::runtime_error("no temporary directory");
+        for (int i = 0; i < 20; ++i) {
+            std::string name = "walk " + std::to_string(i + 1);
+            if (i == 3) name = "A very long name for an animation that no row could ever show whole";
+            if (i == 7) name = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+            std::string text = "{\"Name\":\"" + std::string(i % 2 ? "Tilbo" : "Pendra") +
+                               "\",\"Time\":\"Wednesday, 30 September 2026 23:59\",\"Curves\":{}}";
+            if (i == 11) text = "not an animation";
+            files::writeAtomic(files::join(dir, name + ".vtm"), text);
+        }
+    }
+    ~FullLibrary() { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+class EditorWithFullLibraryAt : public ::testing::TestWithParam<WindowSize> {
+  protected:
+    FullLibrary library;
+    Editor editor{GetParam().width, GetParam().height, library.dir};
+};
+
 // The panels reached from the More row or the top bar, each with the button that opens and
 // closes it.
 struct PanelCase {
@@ -272,7 +299,7 @@ const PanelCase kPanels[] = {{"Camera", &scenes::EditorUI::cameraPanel},
 
 }  // namespace
 
-TEST_P(EditorLayoutAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothingOverlaps) {
+TEST_P(EditorWithFullLibraryAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothingOverlaps) {
     Editor& e = editor;
     e.expectNoOverlap("at start");
     e.press("PlusOne");
@@ -289,6 +316,28 @@ TEST_P(EditorLayoutAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothingOverlaps
         e.press(c.button);
         ASSERT_TRUE(e.open(panel)) << "pressing " << c.button << " opens its panel";
         e.expectNoOverlap(std::string(c.button) + " open");
+        if (panel == e.built.ui.saveLoadPanel) {
+            // All twenty rows, each name, character and time on one line of its row.
+            for (size_t i = 0; i < e.built.ui.animationRows.size(); ++i) {
+                ASSERT_TRUE(e.built.ui.animationRows[i]->activeSelf()) << "row " << i;
+                for (Text* t : {e.built.ui.animationRowNames[i], e.built.ui.animationRowStats[i],
+                                e.built.ui.animationRowTimes[i]}) {
+                    vec2 need = t->preferredSize(), room = t->rectTransform().size();
+                    EXPECT_FALSE(t->text.empty()) << "row " << i << " " << t->object().name();
+                    EXPECT_TRUE(need.x <= room.x + 1 && need.y <= room.y + 1)
+                        << "row " << i << " \"" << t->text << "\" needs " << need.x << "x" << need.y;
+                }
+            }
+            // Scrolled to its end, the list still keeps its rows inside it, off Save New.
+            e.runner().input().injectMouseMove(e.centreOf("AnimationList"));
+            for (int i = 0; i < 100; ++i) {
+                e.runner().input().injectScroll({0, -1});
+                e.runner().step();
+            }
+            e.runner().step(60);
+            e.expectNoOverlap("Save/load open, list scrolled to its end");
+            EXPECT_TRUE(e.shown("AnimationRow_20")) << "the last row comes into view";
+        }
         // The menu may be opened over the other panels (it is not in their lock sets).
         if (std::string(c.button) != "Menu") {
             EXPECT_TRUE(e.built.ui.menuButton->interactable());
@@ -369,6 +418,10 @@ TEST_P(EditorLayoutAt, RotationGlobeStaysOnScreenAndOffTheHeldController) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorWithFullLibraryAt,
+                         ::testing::Values(WindowSize{1280, 720}, WindowSize{720, 1280},
+                                           WindowSize{1920, 1080}, WindowSize{800, 600}),
+                         sizeName);
 INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayoutAt,
                          ::testing::Values(WindowSize{1280, 720}, WindowSize{720, 1280},
                                            WindowSize{1920, 1080}, WindowSize{800, 600}),
