@@ -1,0 +1,85 @@
+// The animation library of the real editor scene, full: twenty files of 137 curves with 600 keys
+// each (about 2 MB apiece) in the data directory, listed into the twenty rows with their names,
+// characters and times, the files warm in the page cache as after the first listing.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/animation/animation_file.h"
+#include "app/ui/ui_handler.h"
+#include "content/scenes/editor_scene.h"
+#include "framework/anim/curve.h"
+#include "framework/core/files.h"
+#include "framework/core/log.h"
+#include "framework/scene/headless.h"
+#include "framework/scene/scene.h"
+
+namespace {
+
+using namespace vantrel;
+using Clock = std::chrono::steady_clock;
+
+// The text of a full animation: every curve with a key on each of the 600 frames.
+std::string fullAnimationText() {
+    std::vector<std::unique_ptr<fw::AnimationCurve>> curves;
+    CurveTable table;
+    for (int i = 0; i < kComponentArrayCount; ++i) {
+        const ComponentArray& a = kComponentArrays[static_cast<size_t>(i)];
+        table[static_cast<size_t>(i)].assign(static_cast<size_t>(a.length), nullptr);
+        for (int c = a.firstCurve; c < a.length; ++c) {
+            std::vector<fw::Keyframe> keys;
+            for (int f = 1; f <= 600; ++f)
+                keys.emplace_back(std::round(static_cast<float>(f) / 60.0f * 1000.0f) / 1000.0f,
+                                  std::sin(0.01f * static_cast<float>(f * (i + c + 3))) * 0.731f);
+            curves.push_back(std::make_unique<fw::AnimationCurve>());
+            curves.back()->setKeys(std::move(keys));
+            table[static_cast<size_t>(i)][static_cast<size_t>(c)] = curves.back().get();
+        }
+    }
+    return writeAnimationText("Tilbo", "Wednesday, 30 September 2026 23:59", table).value_or("");
+}
+
+void BM_AnimationList(benchmark::State& state) {
+    fw::discardLog();
+    std::string dir =
+        (std::filesystem::temp_directory_path() / ("vantrel_library_bench_" + std::to_string(::getpid()))).string();
+    std::filesystem::remove_all(dir);
+    fw::files::makeDirectories(dir);
+    const std::string text = fullAnimationText();
+    for (int i = 0; i < 20; ++i)
+        fw::files::writeAtomic(fw::files::join(dir, "animation " + std::to_string(i + 1) + ".vtm"), text);
+    {
+        fw::HeadlessRunner runner({}, dir);
+        runner.engine().prefs().setString("loadChar", "Tilbo");
+        runner.engine().prefs().setString("firstTime", "yes");
+        scenes::EditorScene built;
+        runner.registerScene("All", [&](fw::Scene& s) { built = scenes::buildEditorScene(s); });
+        runner.load("All");
+        runner.step(2);  // the first frame lists the files once: the cache is warm
+        UIHandler& shell = *built.uiHandler->getComponent<UIHandler>();
+        double total = 0;
+        long n = 0;
+        for (auto _ : state) {
+            auto t0 = Clock::now();
+            shell.createAnimationList();
+            total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            ++n;
+        }
+        int shown = 0;
+        for (fw::Object* row : built.ui.animationRows) shown += row->activeSelf();
+        if (shown != 20 || built.ui.animationRowStats[19]->text != "Character: Tilbo")
+            state.SkipWithError("the rows were not filled");
+        state.counters["anim_list_ms|ms"] = total / static_cast<double>(std::max(n, 1L));
+        state.counters["file_bytes"] = static_cast<double>(text.size());
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_AnimationList)->Iterations(200);
+
+}  // namespace
