@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/animation/animation_controller.h"
+#include "app/animation/animation_file.h"
 #include "app/ui/ui_handler.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/core/files.h"
@@ -256,6 +257,9 @@ TEST_F(Library, TappingARowAsksToSaveOrLoad) {
               "Save the current animation and overwrite the file 'hop', or load 'hop' to the scene?");
     EXPECT_EQ(shell().saveAnimToIndex, 0);
     answer("Load");
+    ASSERT_NE(dialogs().top(), nullptr) << "the load confirmation follows on the next frame";
+    EXPECT_EQ(dialogs().top()->title(), "Load Animation?");
+    answer("Cancel");
 
     // Rows outside the last listing only log.
     lines.clear();
@@ -264,6 +268,7 @@ TEST_F(Library, TappingARowAsksToSaveOrLoad) {
     shell().deleteAnimation(20);
     runner->step();
     EXPECT_EQ(dialogs().top(), nullptr);
+    EXPECT_FALSE(shell().saveandoverwrite || shell().suretoload);
 }
 
 // Deleting: the file goes, the list is made again, the notice shows; the title goes back to
@@ -374,4 +379,58 @@ TEST_F(Library, LeavingTheNamingViewWritesNothing) {
     press("SaveNameCancel");
     press("SaveLoad");
     EXPECT_TRUE(isClosed(built.ui.saveLoadPanel));
+}
+
+// A file that cannot be read still has a working row: overwriting it writes a good file in its
+// place, and loading one is refused by the reader with its dialog (a file gone since the listing
+// the same way), the scene keeping its animation.
+TEST_F(Library, UnreadableAndVanishedFilesCanBeOverwrittenAndAreRefusedOnLoad) {
+    write("broken.vtm", "{\"Name\":\"Tilbo\",\"Ti");
+    write("gone.vtm", header("Tilbo", "T"));
+    open();
+    openSaveLoad();
+    const std::string titleBefore = title().text;
+
+    for (int row : {0, 1}) {
+        if (row == 1) std::filesystem::remove(path("gone.vtm"));
+        press(*built.ui.animationRows[static_cast<size_t>(row)]);
+        answer("Load");
+        ASSERT_NE(dialogs().top(), nullptr);
+        EXPECT_EQ(dialogs().top()->title(), "Load Animation?");
+        answer("Load");
+        EXPECT_TRUE(logged("Loading sure."));
+        ASSERT_NE(dialogs().top(), nullptr) << "row " << row;
+        EXPECT_EQ(dialogs().top()->title(), kLoadFailedTitle);
+        answer("Ok");
+        EXPECT_EQ(title().text, titleBefore);
+        EXPECT_FALSE(shell().savedScene);
+    }
+
+    press(*built.ui.animationRows[0]);
+    answer("Save");
+    ASSERT_NE(dialogs().top(), nullptr);
+    EXPECT_EQ(dialogs().top()->title(), "Are you sure?");
+    answer("Yes");
+    EXPECT_TRUE(logged("Sure to save."));
+    EXPECT_EQ(rows().at(0).character, "Character: Tilbo");
+    EXPECT_EQ(title().text, "Current: broken");
+    EXPECT_TRUE(anim().loadAnimation(path("broken.vtm"))) << "a whole animation file now";
+}
+
+// "Yes" to an overwrite whose save fails leaves the old file as it was.
+TEST_F(Library, AFailedOverwriteKeepsTheOldFile) {
+    open();
+    ASSERT_TRUE(anim().saveActualAnim(path("walk.vtm")));
+    const std::string before = read("walk.vtm");
+    // A key the writer cannot store: the save is refused.
+    anim().componentArray(0)[0]->setKeys({Keyframe(0.017f, std::nanf(""))});
+    openSaveLoad();
+    press(*built.ui.animationRows[0]);
+    answer("Save");
+    answer("Yes");
+    ASSERT_NE(dialogs().top(), nullptr);
+    EXPECT_EQ(dialogs().top()->title(), "Save Failed");
+    answer("Ok");
+    EXPECT_EQ(read("walk.vtm"), before);
+    EXPECT_EQ(files::list(dir, "*").size(), 2u) << "the file and the preferences, no temporary left";
 }
