@@ -54,7 +54,11 @@ void OrbitFollowCam::follow() {
     if (!target) return;
     float t = engine().clock().deltaTime * moveSpeed;
     fw::vec3 from = transform().position();
-    transform().setPosition(glm::mix(from, target->position(), std::clamp(t, 0.0f, 1.0f)));
+    fw::vec3 to = target->position();
+    // Arrived: going on would only trade rounding errors between world and local space, a move
+    // every frame that nobody sees but that keeps the window redrawing.
+    if (glm::length(to - from) < 1e-5f) return;
+    transform().setPosition(glm::mix(from, to, std::clamp(t, 0.0f, 1.0f)));
 }
 
 bool OrbitFollowCam::turnHeld() const {

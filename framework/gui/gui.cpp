@@ -9,9 +9,15 @@
 #include "framework/anim/animation.h"
 #include "framework/scene/engine.h"
 #include "framework/core/log.h"
+#include "framework/gui/activity_indicator.h"
+#include "framework/gui/canvas.h"
+#include "framework/gui/controls.h"
+#include "framework/gui/dialogs.h"
+#include "framework/gui/graphic.h"
 #include "framework/gui/textures.h"
 #include "framework/render/batch2d.h"
 #include "framework/render/font.h"
+#include "framework/render/redraw_watch.h"
 #include "framework/render/renderer.h"
 #include "framework/render/texture.h"
 #include "framework/scene/scene.h"
@@ -234,11 +240,52 @@ vec2 screenPointOf(const RectTransform& rect, vec2 fraction) {
 
 // --- GuiSystem ---
 
+namespace {
+
+// What the screen UI shows, summed up for a loop that draws only changes: the fields of
+// graphics, rectangles, canvases and controls change without notice. A focused text field
+// (its caret blinks), a dialog or the activity indicator on screen count as a change each frame.
+bool uiChanged(Engine& engine, std::uint64_t& last) {
+    bool busy = false;
+    if (auto* d = engine.service<Dialogs>(); d && d->anyShown()) busy = true;
+    if (auto* a = engine.service<ActivityIndicator>(); a && a->isAnimating()) busy = true;
+    StateHash h;
+    if (Scene* s = engine.scene()) {
+        for (const Component* c : s->components()) {
+            if (!c->isActiveAndEnabled()) continue;
+            if (auto* g = dynamic_cast<const Graphic*>(c)) {
+                h.add(g).add(g->color).add(g->alpha());
+                if (auto* i = dynamic_cast<const Image*>(g))
+                    h.add(i->texture.get()).add(i->cornerRadius).add(i->preserveAspect);
+                else if (auto* r = dynamic_cast<const RawImage*>(g))
+                    h.add(r->texture.get()).add(r->renderTarget).add(r->uvRect);
+                else if (auto* t = dynamic_cast<const Text*>(g))
+                    h.add(t->text).add(t->fontSize).add(t->bold).add(t->alignment).add(t->wrap).add(t->lineSpacing);
+            } else if (auto* r = dynamic_cast<const RectTransform*>(c)) {
+                h.add(r).add(r->rect()).add(r->anchorMin()).add(r->anchorMax()).add(r->pivot());
+                h.add(r->anchoredPosition3D()).add(r->sizeDelta());
+            } else if (auto* cv = dynamic_cast<const Canvas*>(c)) {
+                h.add(cv->renderMode).add(cv->worldCamera).add(cv->planeDistance).add(cv->scaleFactor);
+                h.add(cv->sortingOrder);
+            } else if (auto* sel = dynamic_cast<const Selectable*>(c)) {
+                h.add(sel).add(sel->interactable()).add(sel->isPressed()).add(sel->normalColor).add(sel->pressedColor);
+                if (auto* f = dynamic_cast<const InputField*>(sel); f && f->isFocused()) busy = true;
+            }
+        }
+    }
+    bool changed = busy || h.value() != last;
+    last = h.value();
+    return changed;
+}
+
+}  // namespace
+
 GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
     pointerHook_ = engine.addHook(
         Phase::PointerEvents, [this] { dispatch(); }, -100);
     renderHook_ = engine.addHook(
         Phase::Render, [this] { draw(); }, 100);
+    redrawCheck_ = engine.addRedrawCheck([this, last = std::uint64_t(0)]() mutable { return uiChanged(engine_, last); });
     sizeListener_ = engine.platform().onScreenSizeChanged([this] { layoutAll(); });
     // Clips may fade a picture in and out: "Image" "color.a" is the image colour's alpha.
     animationSystem(engine).writers().add(
@@ -256,6 +303,7 @@ GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
 }
 
 GuiSystem::~GuiSystem() {
+    engine_.removeRedrawCheck(redrawCheck_);
     engine_.removeHook(pointerHook_);
     engine_.removeHook(renderHook_);
     engine_.platform().removeListener(sizeListener_);

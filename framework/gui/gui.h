@@ -111,7 +111,7 @@ class GuiSystem {
     std::unique_ptr<Font> fonts_[2];
     bool fontTried_[2] = {false, false};
     bool batchFailed_ = false;
-    int pointerHook_ = 0, renderHook_ = 0, sizeListener_ = 0;
+    int pointerHook_ = 0, renderHook_ = 0, sizeListener_ = 0, redrawCheck_ = 0;
     friend class InputField;
 };
 

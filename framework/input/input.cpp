@@ -47,7 +47,15 @@ void Input::reset() {
     queue_.clear();
 }
 
+bool Input::active() const {
+    if (frameEvents_ > 0 || !touches_.empty()) return true;
+    return std::find(std::begin(held_), std::end(held_), true) != std::end(held_) ||
+           std::find(std::begin(keyHeld_), std::end(keyHeld_), true) != std::end(keyHeld_);
+}
+
 void Input::beginFrame() {
+    frameEvents_ = pendingEvents_ + static_cast<int>(queue_.size());
+    pendingEvents_ = 0;
     std::fill(std::begin(down_), std::end(down_), false);
     std::fill(std::begin(up_), std::end(up_), false);
     std::fill(std::begin(keyDown_), std::end(keyDown_), false);

@@ -70,6 +70,12 @@ public:
     // Convenience for tests and scripts: a key press and release on two frames.
     void injectKeyPress(Key key);
 
+    // A window-system event that is no input (the window shown, uncovered or resized): counted
+    // like input, so that a loop drawing only changes draws again.
+    void noteWindowEvent() { ++pendingEvents_; }
+    // Whether anything reached input this frame (an event) or is held (a button, key or touch).
+    bool active() const;
+
     // Called by the engine at the start of each frame.
     void beginFrame();
     // Forgets everything held (focus lost, scene change).
@@ -99,6 +105,8 @@ private:
     std::string text_;
     std::vector<Touch> touches_;
     std::vector<Event> queue_;
+    int pendingEvents_ = 0;  // window events since the last frame
+    int frameEvents_ = 0;    // events applied this frame
     bool touchMode_ = false;
 };
 

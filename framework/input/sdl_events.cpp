@@ -48,6 +48,11 @@ bool pumpSdlEvents(Input& in, Platform& platform) {
     int w = platform.screenWidth();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        // Whatever the window system says (shown, uncovered, focus) may need the picture again.
+        if (e.type != SDL_MOUSEMOTION && e.type != SDL_MOUSEBUTTONDOWN && e.type != SDL_MOUSEBUTTONUP &&
+            e.type != SDL_MOUSEWHEEL && e.type != SDL_FINGERDOWN && e.type != SDL_FINGERMOTION &&
+            e.type != SDL_FINGERUP && e.type != SDL_KEYDOWN && e.type != SDL_KEYUP && e.type != SDL_TEXTINPUT)
+            in.noteWindowEvent();
         switch (e.type) {
             case SDL_QUIT:
                 if (platform.requestQuit()) quit = true;

@@ -213,6 +213,7 @@ void MoviePlayer::pointerEvents() {
 
 void MoviePlayer::draw() {
     if (!decoder_ || engine_.mode() == RunMode::Headless) return;
+    engine_.requestRedraw();  // a movie on screen changes all the time: the next frame is drawn too
     Batch2D* b = gui::system().batch();
     if (!b) return;
     const int w = decoder_->width(), h = decoder_->height();

@@ -496,6 +496,9 @@ public:
 
 private:
     void deliver() {
+        // A recording takes every frame: none may be left undrawn while one is open.
+        for (auto& job : jobs_)
+            if (!job->finished && !job->abandoned) engine_.requestRedraw();
         std::vector<std::shared_ptr<Mp4Recorder::Job>> done;
         std::erase_if(jobs_, [&](std::shared_ptr<Mp4Recorder::Job>& job) {
             std::lock_guard lock(job->mutex);
@@ -556,6 +559,7 @@ std::unique_ptr<Mp4Recorder> Mp4Recorder::create(Engine& engine, const Settings&
     }
     Job* raw = job.get();
     job->worker = std::thread([raw] { raw->run(); });
+    engine.requestRedraw();
     RecorderJobs::of(engine).add(job);
     return std::unique_ptr<Mp4Recorder>(new Mp4Recorder(std::move(job)));
 }

@@ -1,5 +1,7 @@
 #include "framework/render/texture.h"
 
+#include "framework/scene/engine.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -107,7 +109,10 @@ void Texture2D::fill(vec4 color) {
         for (int x = 0; x < width_; ++x) setPixel32(x, y, c);
 }
 
-void Texture2D::apply() { dirty_ = true; }
+void Texture2D::apply() {
+    dirty_ = true;
+    if (Engine::exists()) Engine::current().requestRedraw();  // new pixels are a change to show
+}
 
 // Converts between the texture's bottom-up rows and an image's top-down rows.
 static Bitmap toImage(const Texture2D& t) {

@@ -8,6 +8,7 @@
 #include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/input/sdl_events.h"
+#include "framework/render/redraw_watch.h"
 
 namespace fw {
 
@@ -53,6 +54,8 @@ std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title) {
             if (pumpSdlEvents(e->input(), e->platform())) e->quit();
         },
         -100);
+    engine.setEventWaiter([](double seconds) { SDL_WaitEventTimeout(nullptr, int(seconds * 1000.0)); });
+    watchDrawnState(engine);
     return w;
 }
 

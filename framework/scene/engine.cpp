@@ -57,6 +57,34 @@ void Engine::removeHook(int id) {
     std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
 }
 
+int Engine::addRedrawCheck(std::function<bool()> check) {
+    int id = nextHookId_++;
+    redrawChecks_.emplace_back(id, std::move(check));
+    return id;
+}
+
+void Engine::removeRedrawCheck(int id) {
+    std::erase_if(redrawChecks_, [id](const auto& c) { return c.first == id; });
+}
+
+bool Engine::frameChanged() {
+    bool changed = redrawRequested_ || input_.active() || scheduler_.pendingCount() > 0;
+    redrawRequested_ = false;
+    const Scene* s = scene();
+    std::uint64_t count = s ? s->changeCount() : 0;
+    if (s != lastScene_ || count != lastChangeCount_) changed = true;
+    lastScene_ = s;
+    lastChangeCount_ = count;
+    if (platform_.screenWidth() != lastWidth_ || platform_.screenHeight() != lastHeight_) changed = true;
+    lastWidth_ = platform_.screenWidth();
+    lastHeight_ = platform_.screenHeight();
+    // Every check runs, so each keeps its picture of the state current. By index, not on a
+    // copy: the checks keep that picture in their own state.
+    for (std::size_t i = 0; i < redrawChecks_.size(); ++i)
+        if (redrawChecks_[i].second()) changed = true;
+    return changed;
+}
+
 void Engine::runHooks(Phase phase) {
     // Copy: a hook may add or remove hooks.
     std::vector<std::function<void()>> run;
@@ -84,8 +112,13 @@ void Engine::step(float dt) {
     runHooks(Phase::Animate);
     runHooks(Phase::Pose);
     if (Scene* s = scene()) s->runLateUpdates();
-    runHooks(Phase::Render);
-    runHooks(Phase::Present);
+    bool changed = frameChanged();  // always: the checks follow the state frame by frame
+    quietFrames_ = changed ? 0 : std::min(quietFrames_ + 1, kSettleFrames);
+    lastFrameDrawn_ = !drawOnlyChanges_ || quietFrames_ < kSettleFrames;
+    if (lastFrameDrawn_) {
+        runHooks(Phase::Render);
+        runHooks(Phase::Present);
+    }
     runHooks(Phase::EndFrame);
     if (Scene* s = scene()) s->flushDestroyed();
     inFrame_ = false;
@@ -95,6 +128,7 @@ void Engine::step(float dt) {
 void Engine::run() {
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
+    setDrawOnlyChanges(true);
     while (!quitRequested_) {
         auto now = clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
@@ -104,7 +138,13 @@ void Engine::run() {
         int fps = platform_.targetFrameRate > 0 ? platform_.targetFrameRate : 60;
         auto frameEnd = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
         auto left = frameEnd - clock::now();
-        if (left > std::chrono::milliseconds(1)) std::this_thread::sleep_for(left - std::chrono::milliseconds(1));
+        if (!lastFrameDrawn_ && waiter_) {
+            // Nothing is being drawn: an event ends the wait at once, so the answer to input
+            // is not a frame late.
+            if (left > clock::duration::zero()) waiter_(std::chrono::duration<double>(left).count());
+        } else if (left > std::chrono::milliseconds(1)) {
+            std::this_thread::sleep_for(left - std::chrono::milliseconds(1));
+        }
     }
 }
 

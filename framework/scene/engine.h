@@ -14,6 +14,16 @@
 //   7. Render hooks (cameras by depth, then screen UI, dialogs, indicator), Present hooks
 //   8. EndFrame hooks, deferred destroys, a pending scene load
 // Tests drive it with a fixed frame time; the windowed app measures real time.
+//
+// Drawing only changes (on in run(), off for step() callers unless asked): every frame runs
+// steps 1-6 and 8 as always, so updates, timed invocations, routines and audio keep their time;
+// steps 7 are skipped, and the screen keeps its last picture, once kSettleFrames frames in a
+// row showed no change. A change is any input event or held pointer, button or key, any
+// transform, active, enabled, create or destroy change in the scene (Scene::changeCount), a
+// scene switch or screen resize, a timed invocation or routine pending, a requestRedraw(), or a
+// redraw check saying so (modules watch the state they draw: materials, cameras, UI, ...). The
+// settle frames cover what follows a change without being watched (a colour fade after a press).
+// When unsure, a module asks for a redraw.
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +85,21 @@ public:
     bool inFrame() const { return inFrame_; }
     bool quitRequested() const { return quitRequested_; }
 
+    // --- drawing only what changed (see the top of this file) ---
+    static constexpr int kSettleFrames = 30;
+    void setDrawOnlyChanges(bool on) { drawOnlyChanges_ = on; }
+    bool drawOnlyChanges() const { return drawOnlyChanges_; }
+    // This frame (or, after its Render phase, the next one) is drawn.
+    void requestRedraw() { redrawRequested_ = true; }
+    // A check runs once a frame and says whether what it watches changed since its last call.
+    int addRedrawCheck(std::function<bool()> check);
+    void removeRedrawCheck(int id);
+    // Whether the last step ran the Render and Present phases.
+    bool lastFrameDrawn() const { return lastFrameDrawn_; }
+    // How run() waits between frames: until an event arrives or `seconds` pass (a window
+    // installs one; the default sleeps).
+    void setEventWaiter(std::function<void(double seconds)> waiter) { waiter_ = std::move(waiter); }
+
     // Frame hooks of the framework's modules; within a phase lower `order` runs first.
     // Returns an id for removeHook.
     int addHook(Phase phase, std::function<void()> hook, int order = 0);
@@ -97,6 +122,7 @@ public:
 
 private:
     void runHooks(Phase phase);
+    bool frameChanged();
     struct Hook {
         int id;
         Phase phase;
@@ -116,6 +142,15 @@ private:
     SceneManager scenes_;
     std::vector<Hook> hooks_;
     std::vector<Service> services_;
+    std::vector<std::pair<int, std::function<bool()>>> redrawChecks_;
+    std::function<void(double)> waiter_;
+    bool drawOnlyChanges_ = false;
+    bool redrawRequested_ = false;
+    bool lastFrameDrawn_ = false;
+    int quietFrames_ = 0;
+    const Scene* lastScene_ = nullptr;
+    std::uint64_t lastChangeCount_ = 0;
+    int lastWidth_ = 0, lastHeight_ = 0;
     int nextHookId_ = 1;
     bool quitRequested_ = false;
     bool inFrame_ = false;

@@ -46,13 +46,11 @@ vec3 Transform::lossyScale() const {
 void Transform::changed() { object_->scene().noteChange(); }
 
 void Transform::setPosition(vec3 world) {
-    localPosition_ = parent_ ? vec3(parent_->worldToLocalMatrix() * vec4(world, 1.0f)) : world;
-    changed();
+    setLocalPosition(parent_ ? vec3(parent_->worldToLocalMatrix() * vec4(world, 1.0f)) : world);
 }
 
 void Transform::setRotation(quat world) {
-    localRotation_ = parent_ ? glm::inverse(parent_->rotation()) * world : world;
-    changed();
+    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
 vec3 Transform::transformPoint(vec3 p) const { return vec3(localToWorldMatrix() * vec4(p, 1.0f)); }

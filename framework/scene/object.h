@@ -28,14 +28,17 @@ public:
     vec3 localScale() const { return localScale_; }
     vec3 localEulerAngles() const { return quatToEuler(localRotation_); }
     void setLocalPosition(vec3 p) {
+        if (localPosition_ == p) return;  // a write of the same value is no change
         localPosition_ = p;
         changed();
     }
     void setLocalRotation(quat q) {
+        if (localRotation_ == q) return;  // a write of the same value is no change
         localRotation_ = q;
         changed();
     }
     void setLocalScale(vec3 s) {
+        if (localScale_ == s) return;  // a write of the same value is no change
         localScale_ = s;
         changed();
     }

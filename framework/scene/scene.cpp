@@ -14,6 +14,7 @@ Scene::~Scene() { destroyAll(); }
 Object& Scene::createObject(std::string name, Object* parent) {
     objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
     Object& o = *objects_.back();
+    noteChange();
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
@@ -59,6 +60,7 @@ std::vector<Object*> Scene::allObjects() const {
 }
 
 void Scene::registerComponent(Component& c) {
+    noteChange();
     components_.push_back(&c);
     pendingStart_.push_back(&c);
     if (building_) return;

@@ -48,8 +48,9 @@ public:
                 out.push_back(t);
         return out;
     }
-    // Grows with every change to a transform, an active or enabled flag or a destroy in this
-    // scene, so that caches of world poses (the physics world) know when to look again.
+    // Grows with every change to a transform, an active or enabled flag, a new object or
+    // component, or a destroy in this scene, so that caches of world poses (the physics world)
+    // and a loop that draws only changes know when to look again.
     std::uint64_t changeCount() const { return changeCount_; }
     void noteChange() { ++changeCount_; }
 
