@@ -57,10 +57,6 @@ bool recordCamOn(const fw::Toggle* t) {
     return t && t->isOn();
 }
 
-OrbitFollowCam* orbit(fw::Object* rig) {
-    return rig ? rig->getComponent<OrbitFollowCam>() : nullptr;
-}
-
 fw::Camera* cameraOf(fw::Object* o) {
     return o ? o->getComponent<fw::Camera>() : nullptr;
 }
@@ -163,7 +159,7 @@ void AnimationController::sliderDown() {
         if (freeMoveRig) freeMoveRig->setActive(false);
         if (recordCamera) recordCamera->setActive(true);
     }
-    if (auto* o = orbit(cameraRig)) o->allowCameraMove = o->allowClick = false;
+    if (auto* o = orbitOf(cameraRig)) o->setAllowed(false, false);
     playTransition(TimeInfoPanel);
 }
 
@@ -172,7 +168,7 @@ void AnimationController::sliderUp() {
     if ((u && u->videoPanelOpened) || !slider || !slider->interactable()) return;
     allowChangeTime = false;
     if (recordCamOn(recordCamButton)) viewHandBack();
-    if (auto* o = orbit(cameraRig)) o->allowCameraMove = o->allowClick = true;
+    if (auto* o = orbitOf(cameraRig)) o->setAllowed(true, true);
     playTransition(TimeInfoPanel);
 }
 

@@ -26,6 +26,10 @@ void sendToAnimationController(const fw::Component& from, const char* method) {
     target->sendMessage(method);
 }
 
+OrbitFollowCam* orbitOf(fw::Object* rig) {
+    return rig ? rig->getComponent<OrbitFollowCam>() : nullptr;
+}
+
 bool modalShown(const fw::Engine& engine) {
     if (auto* gui = engine.service<fw::GuiSystem>()) return gui->modalShown();
     auto* d = engine.service<fw::Dialogs>();

@@ -55,6 +55,11 @@ class OrbitFollowCam : public fw::Component, public RigTargetFollower {
 
     bool allowCameraMove = true;  // the rig may turn
     bool allowClick = true;       // controllers may be picked
+    // Both flags at once, as panels, modes and the time slider take and give back the pointer.
+    void setAllowed(bool move, bool click) {
+        allowCameraMove = move;
+        allowClick = click;
+    }
 
     fw::Toggle* recordCamToggle = nullptr;
 
@@ -72,6 +77,9 @@ class OrbitFollowCam : public fw::Component, public RigTargetFollower {
     bool turnEnded() const;
     bool turning_ = false;  // turn input was taken since the last turn end
 };
+
+// The OrbitFollowCam of a rig object (null for no rig or no component).
+OrbitFollowCam* orbitOf(fw::Object* rig);
 
 // Is a modal up (a confirmation dialog or the movie player)? While one is, the 3D view hears
 // no input: no camera turn, zoom, pinch, joystick or controller pick.

@@ -12,7 +12,6 @@
 namespace vantrel {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kFovMin = 1.0f, kFovMax = 100.0f;
 }  // namespace
 
@@ -26,7 +25,7 @@ void PInchZoom::start() {
 }
 
 OrbitFollowCam* PInchZoom::rig() const {
-    return cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr;
+    return orbitOf(cameraRig);
 }
 
 bool PInchZoom::zoomAllowed() const {
@@ -120,7 +119,7 @@ void PInchZoom::askFocalKey() {
 void PInchZoom::updateGlobeCameras() {
     auto* own = object().getComponent<fw::Camera>();
     if (!own) return;
-    frustumHeight = 2.0f * std::tan(own->fieldOfView * 0.5f * kPi / 180.0f);
+    frustumHeight = fw::frustumHeightAt(own->fieldOfView, 1.0f);
     for (fw::Object* g : {globeCam_1, globeCam_2})
         if (auto* c = g ? g->getComponent<fw::Camera>() : nullptr) c->orthographicSize = frustumHeight * 0.5f;
 }

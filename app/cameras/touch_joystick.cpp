@@ -30,7 +30,7 @@ void SimpleTouchController::onDestroy() {
 }
 
 OrbitFollowCam* SimpleTouchController::rig() const {
-    return cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr;
+    return orbitOf(cameraRig);
 }
 
 void SimpleTouchController::Mousedown() {

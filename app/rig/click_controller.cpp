@@ -135,7 +135,7 @@ ClickController::Group ClickController::group(int g) {
 }
 
 OrbitFollowCam* ClickController::rig() const {
-    return cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr;
+    return orbitOf(cameraRig);
 }
 
 AnimationController* ClickController::animation() const {
@@ -289,10 +289,7 @@ void ClickController::RotScaleMode() {
     playUISound(Sounds, 1);
     didEnterIntoRotScaleMode = true;
     justOneTime = true;
-    if (OrbitFollowCam* r = rig()) {
-        r->allowCameraMove = false;
-        r->allowClick = false;
-    }
+    if (OrbitFollowCam* r = rig()) r->setAllowed(false, false);
 }
 
 void ClickController::lockControls(bool interactable) {
@@ -314,7 +311,7 @@ void ClickController::setUpMode() {
 
     // The globe camera frames at any distance what this camera frames at distance 1.
     if (fw::Camera* cam = ownCamera()) {
-        frustumHeight = 2.0f * std::tan(cam->fieldOfView * 0.5f * static_cast<float>(M_PI) / 180.0f);
+        frustumHeight = fw::frustumHeightAt(cam->fieldOfView, 1.0f);
         fw::Transform* first = transform().child(0);
         fw::Transform* second = first ? first->child(0) : nullptr;
         if (fw::Camera* globeCam = second ? second->object().getComponent<fw::Camera>() : nullptr)
@@ -341,10 +338,7 @@ void ClickController::setUpMode() {
 
     lockControls(false);
 
-    if (OrbitFollowCam* r = rig()) {
-        r->allowCameraMove = false;
-        r->allowClick = false;
-    }
+    if (OrbitFollowCam* r = rig()) r->setAllowed(false, false);
     // A hide still pending from the last OK() must not take the globe away from this mode.
     cancelInvoke(kDeactivateGlobe);
     if (globe) globe->setActive(true);
@@ -399,10 +393,8 @@ void ClickController::OK() {
 
         // A panel opened meanwhile keeps the camera and picking.
         UIHandler* shell = shellOf(animation());
-        if (OrbitFollowCam* r = rig(); r && !(shell && shell->inputHeld(UIHandler::Locker::RotScale))) {
-            r->allowCameraMove = true;
-            r->allowClick = true;
-        }
+        if (OrbitFollowCam* r = rig(); r && !(shell && shell->inputHeld(UIHandler::Locker::RotScale)))
+            r->setAllowed(true, true);
         lockControls(true);
 
         fw::Transition* hide = showHideTransition(rotationJoystick);

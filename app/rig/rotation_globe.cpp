@@ -67,7 +67,7 @@ fw::vec2 rotationGlobe::gripDirection(fw::vec3 axis) {
 }
 
 OrbitFollowCam* rotationGlobe::rig() const {
-    return cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr;
+    return orbitOf(cameraRig);
 }
 
 void rotationGlobe::restoreColours() {

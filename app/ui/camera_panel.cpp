@@ -15,17 +15,6 @@ namespace vantrel {
 
 namespace {
 
-OrbitFollowCam* orbitOf(fw::Object* rig) {
-    return rig ? rig->getComponent<OrbitFollowCam>() : nullptr;
-}
-
-void setOrbitFlags(fw::Object* rig, bool on) {
-    if (OrbitFollowCam* o = orbitOf(rig)) {
-        o->allowCameraMove = on;
-        o->allowClick = on;
-    }
-}
-
 // A camera object's own camera, or the first one in its hierarchy (inactive parts included: the
 // rig being switched to is still inactive when its cameras are set).
 fw::Camera* firstCamera(fw::Object* o) {
@@ -138,7 +127,7 @@ void UIHandler::cameraPanelFunction() {
         cameraPanelOpened = true;
         hideBodyHandles();
         playTransition(cameraPanel);
-        setOrbitFlags(cameraRig, false);
+        if (OrbitFollowCam* o = orbitOf(cameraRig)) o->setAllowed(false, false);
         joystickLock();
         lockFor(Locker::Camera);
         videoPanelOpened = true;
@@ -181,7 +170,7 @@ void UIHandler::recordCamDisabled() {
 // ---- orbit camera guard ----
 
 void UIHandler::buttonNONONO() {
-    setOrbitFlags(cameraRig, false);
+    if (OrbitFollowCam* o = orbitOf(cameraRig)) o->setAllowed(false, false);
 }
 
 void UIHandler::buttonJAJAJA() {
@@ -190,7 +179,7 @@ void UIHandler::buttonJAJAJA() {
         return;
     // The rotation/scale mode holds them too, and some of its controls stay pressable.
     if (lockerActive(Locker::RotScale)) return;
-    setOrbitFlags(cameraRig, true);
+    if (OrbitFollowCam* o = orbitOf(cameraRig)) o->setAllowed(true, true);
 }
 
 void UIHandler::bindCameraControls() {

@@ -226,7 +226,7 @@ bool UIHandler::lockerActive(Locker who) const {
         }
         case Locker::Face: {
             // Face mode moves the orbit rig's target off the hips (a scene without either has none).
-            auto* orbit = cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr;
+            OrbitFollowCam* orbit = orbitOf(cameraRig);
             fw::Object* hips = variables && !variables->IKControllersBody.empty()
                                    ? variables->IKControllersBody[0]
                                    : nullptr;
@@ -276,10 +276,7 @@ void UIHandler::restoreInput(Locker closing, bool upDownHorizontal) {
         if (p != closing && lockerActive(p)) return;
     joystickUnlock(upDownHorizontal);
     if (inputHeld(closing)) return;
-    if (auto* orbit = cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr) {
-        orbit->allowCameraMove = true;
-        orbit->allowClick = true;
-    }
+    if (OrbitFollowCam* orbit = orbitOf(cameraRig)) orbit->setAllowed(true, true);
 }
 
 void UIHandler::hideBodyHandles() {

@@ -19,13 +19,6 @@ namespace {
 bool closedPanel(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(0); }
 bool openPanel(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(1); }
 
-void setFlags(fw::Object* rig, bool on) {
-    if (auto* orbit = rig ? rig->getComponent<OrbitFollowCam>() : nullptr) {
-        orbit->allowCameraMove = on;
-        orbit->allowClick = on;
-    }
-}
-
 }  // namespace
 
 void UIHandler::bindShellMethods() {
@@ -55,7 +48,7 @@ void UIHandler::openMenu() {
         playSound(1);
         playTransition(menuPanel);
         facePanelCheck();
-        setFlags(cameraRig, false);
+        if (OrbitFollowCam* o = orbitOf(cameraRig)) o->setAllowed(false, false);
         joystickLock();
         lockFor(Locker::Menu);
         menuPanelOpened = true;
@@ -99,7 +92,7 @@ void UIHandler::saveLoadFunction() {
         hideBodyHandles();
         joystickLock();
         TransitionBegin({panelSceneName, saveLoadPanel});
-        setFlags(cameraRig, false);
+        if (OrbitFollowCam* o = orbitOf(cameraRig)) o->setAllowed(false, false);
         lockFor(Locker::SaveLoad);
         saveLoadPanelOpened = true;
     } else if (openPanel(saveLoadPanel)) {
@@ -138,7 +131,7 @@ void UIHandler::infoFunction() {
         infoPanelOpened = true;
         facePanelCheck();
         playTransition(infoPanel);
-        setFlags(cameraRig, false);
+        if (OrbitFollowCam* o = orbitOf(cameraRig)) o->setAllowed(false, false);
         joystickLock();
         lockFor(Locker::Info);
     } else if (openPanel(infoPanel)) {

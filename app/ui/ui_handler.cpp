@@ -108,7 +108,7 @@ bool UIHandler::freeMoveActive() const {
 }
 
 bool UIHandler::faceModeOff() const {
-    auto* orbit = cameraRig ? cameraRig->getComponent<OrbitFollowCam>() : nullptr;
+    OrbitFollowCam* orbit = orbitOf(cameraRig);
     if (!orbit || !variables || variables->IKControllersBody.empty() || !variables->IKControllersBody[0])
         return false;
     return orbit->target == &variables->IKControllersBody[0]->transform();

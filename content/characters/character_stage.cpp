@@ -37,7 +37,8 @@ CharacterStage stageCharacter(fw::Scene& scene, std::string_view name) {
         h = std::max(h, p.y);
     const float fov = 30;
     fw::vec3 look{0, h * 0.5f, 0};
-    float dist = (h * 0.62f) / std::tan(fov * 0.5f * 3.14159265f / 180);
+    // Far enough that half the view's height is 0.62 of the figure's.
+    float dist = h * 0.62f / (0.5f * fw::frustumHeightAt(fov, 1.0f));
     fw::vec3 eye = look + stage.parts.root->transform().forward() * dist + fw::vec3(0, h * 0.12f, 0);
 
     fw::Object& camObj = scene.createObject("Camera");

@@ -52,7 +52,7 @@ public:
         fw::Transform& c = cam->transform();
         // The globe camera frames at distance 1 what the user camera frames there, so keep the
         // offset in units of that framing: x in screen widths, y in screen heights.
-        float halfH = std::tan(glm::radians(cam->fieldOfView) * 0.5f) * kGlobeDistance;
+        float halfH = 0.5f * fw::frustumHeightAt(cam->fieldOfView, kGlobeDistance);
         float halfW = halfH * cam->aspect();
         const bool portrait = cam->aspect() < 1.0f;
         const vec3 o = portrait && portraitOffset ? *portraitOffset : offset;
@@ -114,7 +114,7 @@ private:
     void frame(fw::Object& character) {
         fw::Transform& cam = camera->transform();
         const vec3 eye = cam.position(), right = cam.right(), up = cam.up(), forward = cam.forward();
-        const float tanY = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+        const float tanY = 0.5f * fw::frustumHeightAt(camera->fieldOfView, 1.0f);
         const float hi = tanY * (1 - 2 * clearTop), lo = -tanY * (1 - 2 * clearBottom);
         const float side = tanY * camera->aspect() * (1 - 2 * clearSide);
         if (!(hi > lo) || !(side > 0)) return;
@@ -169,7 +169,7 @@ CameraStack cameraStack(fw::Scene& scene, fw::Object& parent, const char* name, 
     fw::Object& globe = scene.createObject(globeName, &ctrl);
     fw::Camera& g = addCamera(globe, depth + 2, fw::layerBit(kGlobeLayer), fw::CameraClearFlags::DepthOnly);
     g.orthographic = true;
-    g.orthographicSize = std::tan(glm::radians(40.0f) * 0.5f);
+    g.orthographicSize = 0.5f * fw::frustumHeightAt(40.0f, 1.0f);
     g.nearClip = 0.05f;
     g.farClip = 10.0f;
     return {&camObj, &ctrl, &globe};

@@ -1,6 +1,7 @@
 #pragma once
 // Math conventions of the whole project: left-handed space, +X right, +Y up, +Z forward.
 // Rotations are unit quaternions; Euler angles are degrees applied about Z, then X, then Y.
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
@@ -38,5 +39,11 @@ quat angleAxis(float degrees, vec3 axis);
 quat fromToRotation(vec3 from, vec3 to);
 // Angle in degrees between two rotations.
 float angleBetween(quat a, quat b);
+
+// Height of a perspective view `distance` in front of the camera, for a vertical field of view
+// in degrees.
+inline float frustumHeightAt(float fovDegrees, float distance) {
+    return 2.0f * distance * std::tan(glm::radians(fovDegrees) * 0.5f);
+}
 
 }  // namespace fw
