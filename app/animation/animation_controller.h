@@ -78,7 +78,8 @@ class AnimationController : public fw::Component, public RigConsumer {
     std::string xScl = "localScale.x", yScl = "localScale.y", zScl = "localScale.z";
     std::string hideTimeString = "hideTime";
     std::vector<std::string> names_loc, names_rot, names_scale, names_loc_1, names_loc_2;
-    std::string timeFormat = "0.##", timeFormat_2 = "s";
+    // Unit after the seconds label; the number's format is formatSeconds() below.
+    std::string timeFormat_2 = "s";
 
     // The 43 clips (assets of the scene, registered by their names in the objects' players).
     std::vector<std::shared_ptr<fw::AnimationClip>> clips_loc, clips_scale, clips_rot;
@@ -110,10 +111,6 @@ class AnimationController : public fw::Component, public RigConsumer {
     std::vector<fw::AnimationState*> animationStates_loc, animationStates_rot, animationStates_scale;
     std::vector<fw::AnimationState*> camStates_loc, camStates_rot, camStates_focal;
     std::vector<fw::AnimationState*> faceStates_1, faceStates_2;
-    int animationStates_loc_length = kLocChannels, animationStates_rot_length = kRotChannels,
-        animationStates_scale_length = kScaleChannels;
-    int camStates_loc_length = 1, camStates_rot_length = 1, camStates_focal_length = 1;
-    int faceStates_1_length = kFace1Channels, faceStates_2_length = kFace2Channels;
 
     fw::Object* cameraRig = nullptr;
     fw::Object* freeMoveRig = nullptr;

@@ -40,8 +40,6 @@ float verticalFov(fw::Object* cam) {
 AnimationController::AnimationController() {
     fillNames();
     allocateArrays();
-    isPlayed = true;
-    allowLoop = true;
 }
 
 AnimationController::~AnimationController() {

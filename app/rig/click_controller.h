@@ -85,7 +85,6 @@ class ClickController : public fw::Component, public RigConsumer {
     fw::Object* globe = nullptr;  // the body rotation globe
     int allowForRotScale = 0;     // body controller in (or last in) the mode
     fw::Object* animationController = nullptr;
-    fw::vec3 HipsPos{0}, HipsRot{0};  // kept for the scene; unused
 
     // ---- editor controls locked during the mode (all but faceButton) ----
     fw::Toggle* recordButton = nullptr;
