@@ -101,10 +101,8 @@ void AnimationController::PlayAnim() {
         return;
     }
     // Stop.
-    frustumHeight = 2.0f * std::tan((recordCamera && recordCamera->getComponent<fw::Camera>()
-                                         ? recordCamera->getComponent<fw::Camera>()->fieldOfView
-                                         : 60.0f) *
-                                    0.5f * 0.017453292f);
+    fw::Camera* recordLens = recordCamera ? recordCamera->getComponent<fw::Camera>() : nullptr;
+    frustumHeight = fw::frustumHeightAt(recordLens ? recordLens->fieldOfView : 60.0f, 1.0f);
     if (freeMoveRig && freeMoveRig->transform().childCount() > 0) {
         fw::Transform* first = freeMoveRig->transform().child(0);
         if (first->childCount() > 0)

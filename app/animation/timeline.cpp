@@ -130,7 +130,7 @@ void AnimationController::changeAnimationTime() {
     for (ChannelGroup g : {ChannelGroup::Location, ChannelGroup::Rotation, ChannelGroup::Scale,
                            ChannelGroup::CamLocation, ChannelGroup::CamRotation, ChannelGroup::CamFocal})
         poseGroup(g);
-    frustumHeight = 2.0f * std::tan(recordFov(recordCamera) * 0.5f * 0.017453292f);
+    frustumHeight = fw::frustumHeightAt(recordFov(recordCamera), 1.0f);
     if (auto* c = cameraOf(controllerCamFree)) c->orthographicSize = frustumHeight * 0.5f;
     poseGroup(ChannelGroup::Face1);
     poseGroup(ChannelGroup::Face2);
