@@ -11,6 +11,10 @@
 // fields below. Outputs: poses written through the objects' animation players, the scene title,
 // the time labels, the play/pause picture, UI sounds, dialogs and files.
 //
+// The bodies are split by concern in app/animation/, each section below naming its file;
+// creation and destruction are in track_model.cpp, the shared sound, voice track and shell
+// look-ups in timeline.cpp.
+//
 // Time base: the slider holds a frame number at 60 frames per second (1 to 600); a timeline time
 // is roundTime(frame / 60), whole milliseconds, and every stored key time is one.
 #include <array>
@@ -123,23 +127,22 @@ class AnimationController : public fw::Component, public RigConsumer {
     std::shared_ptr<fw::Texture2D> pauseImage, playImage;
     fw::Toggle* recordButton = nullptr;
     fw::Toggle* recordCamButton = nullptr;
-    bool isPlayed = true;
+    bool isPlayed = true;  // true while stopped (ready to play), false while playing
     bool allowLoop = true;
-    fw::Object* UIHandler = nullptr;
+    fw::Object* UIHandler = nullptr;  // the object carrying the shell (a UIHandler component)
     bool allowChangeTime = false;
 
-    // ---- track model ----
+    // ---- track model (track_model.cpp) ----
     // Start set-up: one key per curve at the start time from the rest pose, then setCurve().
     void start() override;
     void awake() override;
-    void update() override;
     void onDestroy() override;
     // Binds every channel curve and the collider curve into the clips.
     void setCurve();
     void changedFollowToggle(const std::string& side);
     void eyeWriteKeySend(const std::string& side);
 
-    // ---- keyframe writing ----
+    // ---- keyframe writing (keyframe_writing.cpp) ----
     static float roundTime(float t);
     void writeKeyframeLoc(int i);
     void writeKeyframeRot(int i);
@@ -153,7 +156,7 @@ class AnimationController : public fw::Component, public RigConsumer {
     void recordChange();
     void recordChangeCam();
 
-    // ---- removal and clearing ----
+    // ---- removal and clearing (keyframe_removal.cpp) ----
     void removeKeyframe(int channel, int pos);
     void removeKeyframeCam(int camChannel, int pos);
     void removeKeyframeFace(int channel, int pos);
@@ -161,7 +164,9 @@ class AnimationController : public fw::Component, public RigConsumer {
     void clearCurveCam(int camChannel);
     void clearCurveFace(int channel);
 
-    // ---- timeline ----
+    // ---- timeline (timeline.cpp) ----
+    // Arrow keys step frames; during playback the slider follows the clock and loops at the end.
+    void update() override;
     void changeAnimationTime();
     void sliderDown();
     void sliderUp();
@@ -170,14 +175,14 @@ class AnimationController : public fw::Component, public RigConsumer {
     void jumpToZero();
     void hideTime();
 
-    // ---- playback ----
+    // ---- playback (playback.cpp) ----
     void PlayAnim();
     void playAnimDelayed();
     void playAnimDelayed_2();
     void playAnimDelayed_3();
     void SaveAsVideo();
 
-    // ---- file ----
+    // ---- file (animation_save_load.cpp) ----
     void addAnimation();
     // Writes the animation to `path`; false (with a dialog) when it could not be written.
     bool saveActualAnim(const std::string& path);

@@ -28,17 +28,6 @@ std::string formatSeconds(float seconds) {
     return std::string(v);
 }
 
-void AnimationController::awake() {
-    bindMethod("hideTime", [this] { hideTime(); });
-    bindMethod("playAnimDelayed", [this] { playAnimDelayed(); });
-    bindMethod("playAnimDelayed_2", [this] { playAnimDelayed_2(); });
-    bindMethod("playAnimDelayed_3", [this] { playAnimDelayed_3(); });
-    bindMethod("writeKeyframeCamLoc", [this] { writeKeyframeCamLoc(); });
-    bindMethod("writeKeyframeCamRot", [this] { writeKeyframeCamRot(); });
-    bindMethod("writeKeyframeCamFocal", [this] { writeKeyframeCamFocal(); });
-    bindMethod("PlayAnim", [this] { PlayAnim(); });
-}
-
 ::vantrel::UIHandler* AnimationController::ui() const {
     return UIHandler ? UIHandler->getComponent<::vantrel::UIHandler>() : nullptr;
 }

@@ -50,6 +50,17 @@ void AnimationController::onDestroy() {
     *alive_ = false;
 }
 
+void AnimationController::awake() {
+    bindMethod("hideTime", [this] { hideTime(); });
+    bindMethod("playAnimDelayed", [this] { playAnimDelayed(); });
+    bindMethod("playAnimDelayed_2", [this] { playAnimDelayed_2(); });
+    bindMethod("playAnimDelayed_3", [this] { playAnimDelayed_3(); });
+    bindMethod("writeKeyframeCamLoc", [this] { writeKeyframeCamLoc(); });
+    bindMethod("writeKeyframeCamRot", [this] { writeKeyframeCamRot(); });
+    bindMethod("writeKeyframeCamFocal", [this] { writeKeyframeCamFocal(); });
+    bindMethod("PlayAnim", [this] { PlayAnim(); });
+}
+
 void AnimationController::fillNames() {
     auto names = [](ChannelGroup g) {
         std::vector<std::string> out;

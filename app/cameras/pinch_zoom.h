@@ -28,6 +28,7 @@ namespace vantrel {
 
 class OrbitFollowCam;
 
+// The scenes name the zoom component so, capital I included: it is the pinch and wheel zoom.
 class PInchZoom : public fw::Component {
   public:
     float perspectiveZoomSpeed = 0.5f;  // degrees of field of view per pixel of pinch

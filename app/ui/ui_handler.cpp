@@ -1,8 +1,9 @@
 // The editor shell's shared operations: locking and unlocking controls, playing transitions and
-// UI sounds, and the playback lock.
+// UI sounds, the playback lock, and the OK button of rotation/scale mode.
 #include "app/ui/ui_handler.h"
 
 #include "app/cameras/orbit_follow_cam.h"
+#include "app/rig/click_controller.h"
 #include "framework/audio/audio_source.h"
 #include "framework/core/log.h"
 #include "framework/core/paths.h"
@@ -117,5 +118,12 @@ bool UIHandler::faceModeOff() const {
 void UIHandler::hideforPlay() { lockFor(Locker::Playback); }
 
 void UIHandler::showforPlay() { unlockFor(Locker::Playback); }
+
+void UIHandler::RotScaleOK() {
+    // Only the active camera's controller is in the mode; the inactive one has nothing held.
+    for (fw::Object* cam : {freeMoveCam, mainCamera})
+        if (cam && cam->activeInHierarchy())
+            if (auto* click = cam->getComponent<ClickController>()) click->OK();
+}
 
 }  // namespace vantrel

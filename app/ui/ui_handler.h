@@ -3,8 +3,11 @@
 // record toggles, locks them while a panel is open or playback runs and unlocks them afterwards
 // by camera mode, keeps the scene's saved state, and lists the saved animations.
 //
-// The shell's parts live beside their subsystems (a file per concern); this header is its one
-// public face. Scene-wired references are public fields set by the scene builder.
+// This header is the shell's one public face; its bodies sit in app/ui/, a file per concern:
+// ui_handler.cpp (shared operations, playback lock, the rotation/scale OK button, lifecycle),
+// control_locks.cpp, camera_panel.cpp, editor_shell.cpp, animation_library.cpp (the saved
+// animations list) and keyframe_strips.cpp. Scene-wired references are public fields set by the
+// scene builder.
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,10 +117,11 @@ class UIHandler : public fw::Component, public RigConsumer {
     std::vector<std::pair<int, int>> lastRedrawnRows;
 
     // ---- shared operations ----
-    // Lock: every given control not interactable, buttons, then sliders, then toggles.
+    // Lock (despite the name, nothing is hidden): every given control not interactable, buttons,
+    // then sliders, then toggles.
     void hideShit(const std::vector<fw::Button*>& buttons, const std::vector<fw::Slider*>& sliders,
                   const std::vector<fw::Toggle*>& toggles);
-    // Unlock: the same with interactable set.
+    // Unlock (nothing is shown): the same with interactable set.
     void showShit(const std::vector<fw::Button*>& buttons, const std::vector<fw::Slider*>& sliders,
                   const std::vector<fw::Toggle*>& toggles);
     void TransitionBegin(const std::vector<fw::Object*>& objects);
@@ -139,7 +143,7 @@ class UIHandler : public fw::Component, public RigConsumer {
     // the keyboard. The arrow keys stand in for these buttons and obey the same rule.
     bool frameStepUsable(int n) const;
 
-    // ---- rotation/scale mode (bodies in app/rig/rot_scale_ok.cpp) ----
+    // ---- rotation/scale mode (body in ui_handler.cpp) ----
     fw::Object* mainCamera = nullptr;  // the orbit camera (carries a ClickController)
     // The mode's OK button: ends the mode on the ClickController of the active user camera.
     void RotScaleOK();
