@@ -5,9 +5,9 @@
 //
 // This header is the shell's one public face; its bodies sit in app/ui/, a file per concern:
 // ui_handler.cpp (shared operations, playback lock, the rotation/scale OK button, lifecycle),
-// control_locks.cpp, camera_panel.cpp, editor_shell.cpp, animation_library.cpp (the saved
-// animations list) and keyframe_strips.cpp. Scene-wired references are public fields set by the
-// scene builder.
+// control_locks.cpp, camera_panel.cpp, editor_shell.cpp, unsaved_prompts.cpp,
+// animation_library.cpp (the saved animations list) and keyframe_strips.cpp. Scene-wired
+// references are public fields set by the scene builder.
 #include <memory>
 #include <string>
 #include <vector>
