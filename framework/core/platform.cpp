@@ -1,5 +1,8 @@
 #include "framework/core/platform.h"
 
+#include <fstream>
+#include <string>
+
 namespace fw {
 
 void Platform::setScreenSize(int width, int height) {
@@ -37,6 +40,30 @@ bool Platform::requestQuit() {
 }
 
 void Platform::raiseLowMemory() { fire(lowMemoryListeners_); }
+
+void Platform::noteAvailableMemory(double share) {
+    if (share < 0) return;  // unknown
+    if (!memoryLow_ && share < kLowMemoryShare) {
+        memoryLow_ = true;
+        raiseLowMemory();
+    } else if (memoryLow_ && share > kMemoryRecoveredShare) {
+        memoryLow_ = false;
+    }
+}
+
+double availableMemoryShare() {
+    std::ifstream in("/proc/meminfo");
+    double total = -1, available = -1;
+    std::string key;
+    double value;
+    std::string unit;
+    while (in >> key >> value >> unit) {
+        if (key == "MemTotal:") total = value;
+        else if (key == "MemAvailable:") available = value;
+        if (total > 0 && available >= 0) return available / total;
+    }
+    return -1;
+}
 
 void Platform::clearListeners() {
     sizeListeners_.clear();

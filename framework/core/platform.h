@@ -44,6 +44,12 @@ public:
     void setQuitGuard(std::function<bool()> guard) { quitGuard_ = std::move(guard); }
     bool requestQuit();
     void raiseLowMemory();
+    // Desktops get no low-memory event from the system: the window loop reports the share of the
+    // machine's memory still available now and then. Below kLowMemoryShare it raises low memory
+    // once, and again only after the share has climbed back over kMemoryRecoveredShare.
+    static constexpr double kLowMemoryShare = 0.05, kMemoryRecoveredShare = 0.10;
+    void noteAvailableMemory(double share);
+    unsigned memoryCheckSlot = 0;  // the window loop's last look at the memory (its own clock)
     void clearListeners();
 
 private:
@@ -60,6 +66,11 @@ private:
     ScreenOrientation requested_ = ScreenOrientation::AutoRotation;
     Listeners sizeListeners_, quitListeners_, lowMemoryListeners_;
     std::function<bool()> quitGuard_;
+    bool memoryLow_ = false;
 };
+
+// The share (0 to 1) of this machine's memory available to programs now, where the system tells
+// it (Linux: MemAvailable over MemTotal in /proc/meminfo); negative where it does not.
+double availableMemoryShare();
 
 }  // namespace fw

@@ -44,6 +44,12 @@ int translateButton(Uint8 b) {
 
 bool pumpSdlEvents(Input& in, Platform& platform) {
     bool quit = false;
+    // Phones send SDL_APP_LOWMEMORY; on desktops the available memory is looked at every two
+    // seconds instead.
+    if (Uint32 slot = SDL_GetTicks() / 2000; slot != platform.memoryCheckSlot) {
+        platform.memoryCheckSlot = slot;
+        platform.noteAvailableMemory(availableMemoryShare());
+    }
     int h = platform.screenHeight();
     int w = platform.screenWidth();
     SDL_Event e;
