@@ -63,6 +63,11 @@ struct EditorUI {
     fw::Button* infoLeft = nullptr;
     fw::Button* infoRight = nullptr;
     fw::Text* infoPageText = nullptr;
+    // The touch gesture pictures on the page about turning and scaling, and their buttons.
+    fw::Object* iOSPic = nullptr;
+    fw::Object* AndroidPic = nullptr;
+    fw::Button* iOSPicButton = nullptr;
+    fw::Button* AndroidPicButton = nullptr;
     fw::Object* cameraPanel = nullptr;
     fw::Toggle* orbitToggle = nullptr;
     fw::Toggle* freeToggle = nullptr;

@@ -163,6 +163,8 @@ void wireShell(EditorScene& s, UIHandler& h) {
     h.infoLeft = ui.infoLeft;
     h.infoRight = ui.infoRight;
     h.infoPageText = ui.infoPageText;
+    h.iOSPic = ui.iOSPic;
+    h.AndroidPic = ui.AndroidPic;
     h.sceneLight = s.light;
     h.resolutionButtonText = ui.shadowsLabel;
     h.micImage = ui.micImage;
@@ -324,6 +326,8 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     ui.infoClose->onClick.addListener([&h] { h.infoFunction(); });
     ui.infoLeft->onClick.addListener([&h] { h.infoPage("Left"); });
     ui.infoRight->onClick.addListener([&h] { h.infoPage("Right"); });
+    ui.iOSPicButton->onClick.addListener([&h] { h.showiOSPic(); });
+    ui.AndroidPicButton->onClick.addListener([&h] { h.showAndroidPic(); });
 
     // Every control that takes the pointer keeps the orbit camera still while it is held.
     for (fw::Selectable* c : ui.lockable) {

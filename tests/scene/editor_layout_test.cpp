@@ -316,6 +316,21 @@ TEST_P(EditorWithFullLibraryAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothin
         e.press(c.button);
         ASSERT_TRUE(e.open(panel)) << "pressing " << c.button << " opens its panel";
         e.expectNoOverlap(std::string(c.button) + " open");
+        // The info panel's gesture pictures, on its third page, each shown and hidden by its button.
+        if (std::string(c.button) == "Info") {
+            e.press("InfoRight");
+            e.press("InfoRight");
+            for (const char* pic : {"iOSPic", "AndroidPic"}) {
+                Object* picture = &e.find(pic);
+                e.press((std::string(pic) + "Button").c_str());
+                ASSERT_TRUE(e.open(picture)) << pic;
+                e.expectNoOverlap(std::string(pic) + " shown");
+                e.press((std::string(pic) + "Button").c_str());
+                EXPECT_TRUE(e.closed(picture)) << pic;
+            }
+            e.press("InfoLeft");
+            e.press("InfoLeft");
+        }
         if (panel == e.built.ui.saveLoadPanel) {
             // All twenty rows, each name, character and time on one line of its row.
             for (size_t i = 0; i < e.built.ui.animationRows.size(); ++i) {
