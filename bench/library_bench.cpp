@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -11,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "app/animation/animation_controller.h"
 #include "app/animation/animation_file.h"
 #include "app/ui/ui_handler.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/anim/curve.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
+#include "framework/gui/dialogs.h"
+#include "framework/gui/gui.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
@@ -81,5 +85,94 @@ void BM_AnimationList(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_AnimationList)->Iterations(200);
+
+// The twenty full files in a fresh data directory, and an editor opened on them.
+struct FullLibrary {
+    std::string dir;
+    std::unique_ptr<fw::HeadlessRunner> runner;
+    scenes::EditorScene built;
+    FullLibrary() {
+        fw::discardLog();
+        dir = (std::filesystem::temp_directory_path() / ("vantrel_shell_bench_" + std::to_string(::getpid())))
+                  .string();
+        std::filesystem::remove_all(dir);
+        fw::files::makeDirectories(dir);
+        const std::string text = fullAnimationText();
+        for (int i = 0; i < 20; ++i)
+            fw::files::writeAtomic(fw::files::join(dir, "animation " + std::to_string(i + 1) + ".vtm"), text);
+        runner = std::make_unique<fw::HeadlessRunner>(fw::EngineOptions{}, dir);
+        runner->engine().prefs().setString("loadChar", "Tilbo");
+        runner->engine().prefs().setString("firstTime", "yes");
+        runner->registerScene("All", [this](fw::Scene& s) { built = scenes::buildEditorScene(s); });
+        runner->load("All");
+        runner->step(2);
+    }
+    ~FullLibrary() {
+        runner.reset();
+        std::filesystem::remove_all(dir);
+    }
+    UIHandler& shell() { return *built.uiHandler->getComponent<UIHandler>(); }
+    fw::vec2 centreOf(const char* name) {
+        fw::gui::system().layoutAll();
+        return fw::gui::screenPointOf(*runner->scene()->find(name)->getComponent<fw::RectTransform>());
+    }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The headless frame in which the Save/load button's click opens the panel (it reads no file).
+void BM_SaveLoadOpen(benchmark::State& state) {
+    FullLibrary lib;
+    fw::Input& in = lib.runner->input();
+    lib.shell().More();
+    lib.runner->step(30);
+    const fw::vec2 at = lib.centreOf("SaveLoad");
+    std::vector<double> frames;
+    for (auto _ : state) {
+        in.injectMouseMove(at);
+        in.injectMouseButton(fw::kLeftButton, true);
+        lib.runner->step();
+        in.injectMouseButton(fw::kLeftButton, false);
+        auto t0 = Clock::now();
+        lib.runner->step();
+        frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (!lib.shell().saveLoadPanelOpened) state.SkipWithError("the press did not open the panel");
+        lib.runner->step(30);
+        lib.shell().saveLoadFunction();
+        lib.runner->step(30);
+    }
+    state.counters["saveload_open_ms|ms"] = median(frames);
+}
+BENCHMARK(BM_SaveLoadOpen)->Iterations(20);
+
+// From the "Reset" answer with saved work to the end of the rebuilt editor's first frame.
+void BM_ResetReload(benchmark::State& state) {
+    FullLibrary lib;
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto* anim = lib.built.animationController->getComponent<AnimationController>();
+        anim->saveActualAnim(fw::files::join(lib.dir, "saved.vtm"));
+        UIHandler& shell = lib.shell();
+        shell.ResetCharacter();
+        fw::Dialog* dialog = fw::dialogs().top();
+        if (!shell.savedScene || !dialog) {
+            state.SkipWithError("no saved work or no Reset dialog");
+            break;
+        }
+        fw::Object* before = lib.built.uiHandler;
+        auto t0 = Clock::now();
+        dialog->press("Reset");
+        lib.runner->step();  // the reload happens at the end of this frame
+        lib.runner->step();  // the rebuilt editor's first frame
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (lib.built.uiHandler == before) state.SkipWithError("the editor was not rebuilt");
+        fw::files::remove(fw::files::join(lib.dir, "saved.vtm"));
+    }
+    state.counters["reset_reload_ms|ms"] = median(times);
+}
+BENCHMARK(BM_ResetReload)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
