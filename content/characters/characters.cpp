@@ -370,12 +370,9 @@ void Builder::meshes() {
         mb.limb(el, wr, s.limb * 1.0f, s.limb * 0.85f, s.skin, segmentBlend(el, wr, bFo, bHa, 0.9f, bUp, 0.18f));
         vec3 dir = glm::normalize(wr - el);
         float x = i == 0 ? 1.0f : -1.0f;
-        vec3 palm = wr + dir * (s.limb * 1.6f);
-        quat q = fw::fromToRotation({0, -1, 0}, dir);
-        mb.ellipsoid(palm, vec3(s.limb * 1.5f, s.limb * 1.9f, s.limb * 1.15f), q, s.skin, rigid(bHa), 14, 10);
-        mb.ellipsoid(palm + vec3(-x * s.limb * 0.5f, s.limb * 0.5f, s.limb * 1.0f),
-                     vec3(s.limb * 0.45f, s.limb * 0.8f, s.limb * 0.45f), q * fw::angleAxis(-35, {1, 0, 0}), s.skin,
-                     rigid(bHa), 10, 6);
+        // Palms face the body, thumbs forward; chunky arms end in mittens.
+        mb.hand(wr, dir, {0, 0, 1}, {-x, 0, 0}, s.limb * 1.75f + 0.01f, s.limb >= 0.05f ? 0 : 3, s.skin,
+                rigid(bHa));
         // Cuff where the sleeve ends.
         mb.torus(el + (wr - el) * 0.02f, el - sh, s.limb * 1.12f, s.limb * 0.25f, shade(s.top, 0.8f),
                  rigid(bFo), 16, 6);

@@ -213,6 +213,42 @@ void MeshBuilder::torus(vec3 center, vec3 axis, float radius, float tube, vec4 c
         color, skin, true);
 }
 
+void MeshBuilder::hand(vec3 wrist, vec3 along, vec3 front, vec3 palmNormal, float size, int fingers, vec4 color,
+                       const SkinRule& skin) {
+    vec3 d = glm::normalize(along);
+    vec3 n = glm::normalize(palmNormal - d * glm::dot(palmNormal, d));
+    vec3 f = glm::normalize(glm::cross(n, d));
+    if (glm::dot(f, front) < 0) f = -f;
+    // The palm: flat across the palm normal, wide toward the front.
+    quat q = glm::quat_cast(glm::mat3(f, d, glm::cross(f, d)));  // x across, y along, z through the palm
+    vec3 palm = wrist + d * (size * 0.85f);
+    ellipsoid(palm, vec3(size * 0.78f, size * 0.9f, size * 0.42f), q, color, skin, 14, 10);
+    // Fingers curl a little toward the palm side, so the hand reads as relaxed.
+    if (fingers <= 0) {
+        vec3 base = palm + d * (size * 0.55f);
+        vec3 tip = base + d * (size * 0.75f) + n * (size * 0.18f);
+        limb(base, tip, size * 0.62f, size * 0.5f, color, skin, 14, 6);
+    } else {
+        const float spread = size * 0.5f;
+        for (int i = 0; i < fingers; ++i) {
+            float u = fingers == 1 ? 0.0f : float(i) / float(fingers - 1) * 2 - 1;  // back to front
+            vec3 base = palm + d * (size * 0.7f) + f * (u * spread);
+            float len = size * (0.95f - 0.18f * std::abs(u) + 0.08f * u);
+            vec3 mid = base + (d + f * (0.18f * u)) * (len * 0.55f);
+            vec3 tip = mid + (d + n * 0.55f) * (len * 0.45f);
+            float r = size * 0.26f;
+            limb(base, mid, r, r * 0.92f, color, skin, 8, 3);
+            limb(mid, tip, r * 0.92f, r * 0.85f, color, skin, 8, 3);
+        }
+    }
+    // The thumb leaves the palm near the wrist and points forward and down the arm.
+    vec3 tBase = wrist + d * (size * 0.55f) + f * (size * 0.55f) + n * (size * 0.12f);
+    vec3 tMid = tBase + glm::normalize(f * 0.9f + d * 0.6f) * (size * 0.5f);
+    vec3 tTip = tMid + glm::normalize(f * 0.3f + d * 0.8f + n * 0.35f) * (size * 0.42f);
+    limb(tBase, tMid, size * 0.3f, size * 0.27f, color, skin, 8, 3);
+    limb(tMid, tTip, size * 0.27f, size * 0.24f, color, skin, 8, 3);
+}
+
 SkinRule rigid(int bone) {
     Influence inf;
     inf.bone[0] = static_cast<std::uint16_t>(bone);

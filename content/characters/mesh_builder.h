@@ -67,6 +67,12 @@ public:
     void torus(vec3 center, vec3 axis, float radius, float tube, vec4 color, const SkinRule& skin, int segments = 28,
                int sides = 10);
 
+    // A hand from the wrist: a palm, a thumb toward `front` and either three fingers or, with
+    // `fingers` 0, one mitten. `along` points from the wrist to the fingertips, `palmNormal` out of
+    // the palm; `size` is about the palm's half-length.
+    void hand(vec3 wrist, vec3 along, vec3 front, vec3 palmNormal, float size, int fingers, vec4 color,
+              const SkinRule& skin);
+
 private:
     // Adds a (rings+1) x (segments+1) grid of vertices produced by `point`, with triangles and
     // smooth normals over this shape only.
