@@ -23,6 +23,10 @@ c0, t0 = cpu(), time.monotonic()
 time.sleep(10)
 c1, t1 = cpu(), time.monotonic()
 p.terminate()
-p.wait()
+try:
+    p.wait(timeout=10)
+except subprocess.TimeoutExpired:  # the editor may ask before it quits
+    p.kill()
+    p.wait()
 print(f"figure idle_cpu_pct {100 * (c1 - c0) / (t1 - t0):.1f} %")
 PY
