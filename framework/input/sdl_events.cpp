@@ -44,6 +44,7 @@ int translateButton(Uint8 b) {
 
 bool pumpSdlEvents(Input& in, Platform& platform) {
     bool quit = false;
+    bool windowClosed = false;
     // Phones send SDL_APP_LOWMEMORY; on desktops the available memory is looked at every two
     // seconds instead.
     if (Uint32 slot = SDL_GetTicks() / 2000; slot != platform.memoryCheckSlot) {
@@ -61,10 +62,14 @@ bool pumpSdlEvents(Input& in, Platform& platform) {
             in.noteWindowEvent();
         switch (e.type) {
             case SDL_QUIT:
-                if (platform.requestQuit()) quit = true;
+                // Closing the window may be held up by the app (it asks about unsaved work); a
+                // quit without a window close is a signal (SIGTERM, SIGINT) and ends the app.
+                if (windowClosed ? platform.requestQuit() : (platform.raiseQuit(), true)) quit = true;
+                windowClosed = false;
                 break;
             case SDL_APP_LOWMEMORY: platform.raiseLowMemory(); break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) windowClosed = true;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     platform.setScreenSize(e.window.data1, e.window.data2);
                     w = e.window.data1;
