@@ -80,6 +80,8 @@ void makeClips(EditorScene& s, AnimationController& a) {
     for (const auto& c : {a.clip_cam_loc, a.clip_cam_rot, a.clip_cam_focal}) registerIn(s.recordCamera, c);
 }
 
+}  // namespace
+
 void wireAnimation(EditorScene& s, AnimationController& a) {
     EditorUI& ui = s.ui;
     a.recordCamera = s.recordCamera;
@@ -106,7 +108,7 @@ void wireAnimation(EditorScene& s, AnimationController& a) {
     a.playPauseImage = ui.playPauseImage;
     a.playImage = icon(false);
     a.pauseImage = icon(true);
-    a.playPauseImage->texture = a.playImage;
+    if (a.playPauseImage) a.playPauseImage->texture = a.playImage;
     a.recordButton = ui.recordButton;
     a.recordCamButton = ui.recordCamButton;
     a.UIHandler = s.uiHandler;
@@ -122,9 +124,9 @@ void wireShell(EditorScene& s, UIHandler& h) {
     h.cameraRig = s.cameraRig;
     h.freeMoveScript = s.freeMoveRig;
     h.freeMoveCam = s.freeMoveCamera;
-    h.ResetButton = &ui.resetButton->object();
+    h.ResetButton = ui.resetButton ? &ui.resetButton->object() : nullptr;
     h.menuButton = ui.menuButton;
-    h.keyframesButton = &ui.keyframesButton->object();
+    h.keyframesButton = ui.keyframesButton ? &ui.keyframesButton->object() : nullptr;
     h.moreButton = ui.moreButton;
     h.MicButton = ui.micButton;
     h.saveLoadButton = ui.saveLoadButton;
@@ -183,6 +185,8 @@ void wireShell(EditorScene& s, UIHandler& h) {
     // locked, as it is left after a panel closes in that mode.
     if (ui.recordCamButton) ui.recordCamButton->setInteractable(false);
 }
+
+namespace {
 
 void wirePicking(EditorScene& s, fw::Object& camera) {
     EditorUI& ui = s.ui;

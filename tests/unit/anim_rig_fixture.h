@@ -1,9 +1,9 @@
 #pragma once
 // A small editor rig built in code for the animation controller's tests and benchmarks: one
-// character with every controller and bone the channels need (each with a player holding its
-// clip and a sphere collider; the body controllers with their handles), the three cameras and
-// two camera rigs, the time slider, the record toggles, the labels, the time panel, UI sounds
-// and the shell.
+// character with every controller and bone the channels need (each with a player and a sphere
+// collider; the body controllers with their handles), the three cameras and two camera rigs,
+// the time slider, the record toggles, the labels, the time panel, UI sounds and the shell. The
+// shell and the animation model are wired by the editor scene's own steps, clips included.
 #include <memory>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/rig/character_variables.h"
 #include "app/ui/ui_handler.h"
+#include "content/scenes/editor_wiring.h"
 #include "framework/anim/animation.h"
 #include "framework/audio/audio_source.h"
 #include "framework/scene/engine.h"
@@ -32,6 +33,8 @@ class AnimRig {
         fw::EngineOptions options;
         options.preferencesPath = fw::files::join(dir, "prefs.txt");
         engine = std::make_unique<fw::Engine>(options);
+        // The editor opens on the character the carousel stored.
+        engine->prefs().setString(kLoadCharKey, character);
         engine->scenes().registerScene("All", [this, character](fw::Scene& s) { build(s, character); });
         engine->scenes().load("All");
     }
@@ -71,11 +74,6 @@ class AnimRig {
         o.addComponent<fw::Animation>();
         o.addComponent<fw::SphereCollider>(0.05f);
         return o;
-    }
-    std::shared_ptr<fw::AnimationClip> clipOn(fw::Object* o, const std::string& name) {
-        auto c = std::make_shared<fw::AnimationClip>(name);
-        o->getComponent<fw::Animation>()->addClip(c);
-        return c;
     }
     fw::Object& cameraObject(fw::Scene& s, fw::Object* parent, const std::string& name, float fov) {
         fw::Object& o = s.createObject(name, parent);
@@ -170,60 +168,59 @@ class AnimRig {
 
         fw::Object& shell = s.createObject("UI");
         ui = &shell.addComponent<UIHandler>();
-        ui->persPath = dir;
-        ui->variables = cv;
-        ui->Sounds = sounds;
-        ui->cameraRig = cameraRig;
-        ui->freeMoveScript = freeMoveRig;
-        ui->freeMoveCam = camFree;
-        ui->saveLoadPanel = &panel(s, "Save Load Panel");
-        ui->saveLoadNamePanel = &panel(s, "Save Name Panel");
+        fw::Object& ao = s.createObject("AnimationController");
+        anim = &ao.addComponent<AnimationController>();
+        voice = &ao.addComponent<fw::AudioSource>();
+
+        // What the editor scene would hold, for its wiring steps.
+        scenes::EditorScene es;
+        es.characters = {character};
+        es.cameraRig = cameraRig;
+        es.orbitCamera = camOrbit;
+        es.freeMoveRig = freeMoveRig;
+        es.freeMoveCamera = camFree;
+        es.controllerCam2 = controllerCamFree;
+        es.recordCamera = recordCamera;
+        es.sounds = sounds;
+        es.animationController = &ao;
+        es.uiHandler = &shell;
+        scenes::EditorUI& u = es.ui;
+        u.saveLoadPanel = &panel(s, "Save Load Panel");
+        u.saveLoadNamePanel = &panel(s, "Save Name Panel");
+        u.timeInfoPanel = timePanel;
         auto button = [&](const char* n) {
             fw::Button* b = &control<fw::Button>(s, n);
             buttons.push_back(b);
             return b;
         };
-        ui->ResetButton = &button("Reset")->object();
-        ui->menuButton = button("Menu");
-        ui->keyframesButton = &button("Keyframes")->object();
-        ui->moreButton = button("More");
-        ui->MicButton = button("Mic");
-        ui->saveLoadButton = button("SaveLoad");
-        ui->effectsButton = button("Effects");
-        ui->CameraButton = button("Camera");
-        ui->FaceButton = button("Face");
-        ui->InfoButton = button("Info");
-        ui->delayButton = button("Delay");
-        ui->plusTen = button("+10");
-        ui->minusTen = button("-10");
-        ui->plusOne = button("+1");
-        ui->minusOne = button("-1");
-        ui->playButton = button("Play");
-        ui->videoButton = button("Video");
-        ui->timeSlider = slider;
-        ui->recordButton = record;
-        ui->recordCamButton = recordCam;
-
-        fw::Object& ao = s.createObject("AnimationController");
-        anim = &ao.addComponent<AnimationController>();
-        voice = &ao.addComponent<fw::AudioSource>();
-        ui->animationController = &ao;
+        u.resetButton = button("Reset");
+        u.menuButton = button("Menu");
+        u.keyframesButton = button("Keyframes");
+        u.moreButton = button("More");
+        u.micButton = button("Mic");
+        u.saveLoadButton = button("SaveLoad");
+        u.effectsButton = button("Effects");
+        u.cameraButton = button("Camera");
+        u.faceButton = button("Face");
+        u.infoButton = button("Info");
+        u.delayButton = button("Delay");
+        u.plusTen = button("+10");
+        u.minusTen = button("-10");
+        u.plusOne = button("+1");
+        u.minusOne = button("-1");
+        u.playButton = button("Play");
+        u.videoButton = button("Video");
+        u.timeSlider = slider;
+        u.recordButton = record;
+        u.recordCamButton = recordCam;
+        u.sceneText = title;
+        u.timeText = timeText;
+        u.timeText2 = timeText2;
+        scenes::wireShell(es, *ui);
+        scenes::wireAnimation(es, *anim);
+        ui->persPath = dir;
+        ui->variables = cv;
         anim->variables = cv;
-        anim->UIHandler = &shell;
-        anim->Sounds = sounds;
-        anim->recordCamera = recordCamera;
-        anim->cameraRig = cameraRig;
-        anim->camOrbit = camOrbit;
-        anim->freeMoveRig = freeMoveRig;
-        anim->camFree = camFree;
-        anim->controllerCamFree = controllerCamFree;
-        anim->TimeInfoPanel = timePanel;
-        anim->slider = slider;
-        anim->recordButton = record;
-        anim->recordCamButton = recordCam;
-        anim->sceneText = title;
-        anim->TimeText = timeText;
-        anim->TimeText_2 = timeText2;
         anim->keyframesPanelLoc = &s.createObject("Strips Location");
         anim->keyframesPanelRot = &s.createObject("Strips Rotation");
         anim->keyframesPanelScale = &s.createObject("Strips Scale");
@@ -233,21 +230,6 @@ class AnimRig {
         for (fw::Object* p : {anim->keyframesPanelRot, anim->keyframesPanelScale, anim->keyframesPanelCam,
                               anim->keyframesPanelFace1, anim->keyframesPanelFace2})
             p->setActive(false);
-
-        // The 43 clips, each registered in the player of the object it animates.
-        for (int i = 0; i < kLocChannels; ++i)
-            anim->clips_loc.push_back(clipOn(cv->IKControllersBody[i], "loc_" + std::to_string(i)));
-        for (int i = 0; i < kRotChannels; ++i)
-            anim->clips_rot.push_back(clipOn(cv->RotationBones[i], "rot_" + std::to_string(i)));
-        for (int i = 0; i < kScaleChannels; ++i)
-            anim->clips_scale.push_back(clipOn(cv->ScaleBones[i], "scale_" + std::to_string(i)));
-        anim->clip_cam_loc = clipOn(recordCamera, "cam_loc");
-        anim->clip_cam_rot = clipOn(recordCamera, "cam_rot");
-        anim->clip_cam_focal = clipOn(recordCamera, "cam_focal");
-        for (int i = 0; i < kFace1Channels; ++i)
-            anim->clips_face_1.push_back(clipOn(cv->IKControllersFace1[i], "face1_" + std::to_string(i)));
-        for (int i = 0; i < kFace2Channels; ++i)
-            anim->clips_face_2.push_back(clipOn(cv->IKControllersFace2[i], "face2_" + std::to_string(i)));
 
         slider->onValueChanged.addListener([this](float) { anim->changeAnimationTime(); });
     }

@@ -512,10 +512,10 @@ TEST_F(AnimController, PlayFromAFrameWithTheVoiceAhead) {
     EXPECT_TRUE(a->isPlayed);
     rig->step(2);
     EXPECT_FALSE(a->isPlayed);
-    auto* s = body(1)->getComponent<fw::Animation>()->state("loc_1");
+    auto* s = body(1)->getComponent<fw::Animation>()->state("Loc_2");
     EXPECT_TRUE(s->enabled);
     EXPECT_EQ(s->layer, 1);
-    EXPECT_EQ(rig->recordCamera->getComponent<fw::Animation>()->state("cam_focal")->layer, 3);
+    EXPECT_EQ(rig->recordCamera->getComponent<fw::Animation>()->state("Cam_Focal")->layer, 3);
     EXPECT_NEAR(s->time, 5.0f, 2.5f / 60);  // started within the last two frames
     rig->step(60);
     EXPECT_NEAR(rig->slider->value(), 360.0f, 1.0f);
@@ -550,7 +550,7 @@ TEST_F(AnimController, LoopEndRestartsVoiceAtOnceAndClipsAfterTheDelay) {
     EXPECT_EQ(rig->slider->value(), 600.0f);
     rig->step(16);
     EXPECT_TRUE(a->showTimeInfo);
-    auto* s = body(0)->getComponent<fw::Animation>()->state("loc_0");
+    auto* s = body(0)->getComponent<fw::Animation>()->state("Loc_1");
     EXPECT_TRUE(s->enabled);
     EXPECT_LT(s->time, 0.1f);
     EXPECT_LT(rig->slider->value(), 10.0f);
