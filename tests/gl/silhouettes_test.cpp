@@ -24,9 +24,8 @@ using namespace vantrel::chars;
 
 constexpr int kW = 200, kH = 400;
 
-// The most any two characters' silhouettes may share. The characters still share much of one
-// body plan, so this is where they stand now; it comes down to 0.75 as their proportions part.
-constexpr float kMaxIoU = 0.89f;
+// The most any two characters' silhouettes may share.
+constexpr float kMaxIoU = 0.75f;
 
 struct Extent {
     float height = 0, halfWidth = 0;

@@ -4,6 +4,8 @@
 // a non-finite bone or vertex.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 
 #include "app/animation/animation_controller.h"
@@ -112,7 +114,7 @@ TEST(SharedAnimation, ASavedAnimationPosesEveryOtherCharacterOnEveryFrame) {
         ASSERT_TRUE(maker.anim().saveActualAnim(file));
         // The maker's data directory goes with it; the others read a copy.
         std::string text = *files::readAll(file);
-        dir = ::testing::TempDir() + "vantrel_shared_anim";
+        dir = ::testing::TempDir() + "vantrel_shared_anim_" + std::to_string(::getpid());
         ASSERT_TRUE(files::makeDirectories(dir));
         file = files::join(dir, "wide.vtm");
         ASSERT_TRUE(files::writeAtomic(file, text));

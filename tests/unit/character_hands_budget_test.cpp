@@ -39,11 +39,10 @@ TEST(CharacterBuild, EachStaysInBudgetAndItsHandsBendWithTheHandBone) {
         glm::mat4 rigid = toBody * hand->transform().localToWorldMatrix() * glm::inverse(before);
         const std::vector<vec3> posed = posedBodyPositions(p);
         int pastWrist = 0, offHand = 0;
-        float reach = glm::length(wrist - elbow);
         for (size_t v = 0; v < rest.size(); ++v) {
             float along = glm::dot(rest[v] - wrist, dir);
             // Past the forearm's rounded end and near the arm's line: the hand, not the hip beside it.
-            if (along < 0.075f || glm::length(rest[v] - (wrist + dir * along)) > 0.09f || along > reach) continue;
+            if (along < 0.075f || glm::length(rest[v] - (wrist + dir * along)) > 0.09f || along > 0.3f) continue;
             ++pastWrist;
             vec3 expected = vec3(rigid * glm::vec4(rest[v], 1));
             if (glm::length(posed[v] - expected) > 0.004f) ++offHand;
