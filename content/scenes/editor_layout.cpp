@@ -637,10 +637,10 @@ EditorUI buildEditorUI(fw::Scene& scene) {
                                          {160, kButtonH}, {0.5f, 0});
 
     // Notices after a save or a load: they come in, stay about two seconds and fade out.
-    auto notice = [&](const char* name, const char* text) {
+    auto notice = [&](const char* name, const char* text, vec4 colour = {0.18f, 0.55f, 0.28f, 0.95f}) {
         fw::Image& b = gui::makePanel(root, name, at, {kNoticeW, kHeaderH}, kTopLeft);
         b.rectTransform().setPivot(kCentre);
-        b.color = {0.18f, 0.55f, 0.28f, 0.95f};
+        b.color = colour;
         gui::makeText(b.object(), "Text", text, {0, 0}, {0, 0}, 18).rectTransform().stretchToParent();
         b.transform().setLocalScale(vec3(0));
         NoticeRearm& rearm = b.object().addComponent<NoticeRearm>();
@@ -651,7 +651,7 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     };
     ui.savedAnimationSuccess = notice("SavedAnimationSuccess", "Animation saved");
     ui.loadAnimationSuccess = notice("LoadAnimationSuccess", "Animation loaded");
-    ui.animationDeletedNotice = notice("AnimationDeleted", "Animation deleted");
+    ui.animationDeletedNotice = notice("AnimationDeleted", "Animation deleted", {0.62f, 0.3f, 0.2f, 0.95f});
 
     // --- free-move joysticks (hidden until free-move mode) ---
     ui.leftJoystick = &joystick(root, "LeftJoystick", true, true, ui.leftJoystickImage, true);
