@@ -1,5 +1,6 @@
 // The editor's camera modes, the camera panel's lock sets, the dialogs for controls a mode does
-// not offer, the joystick lock and the orbit camera guard, on a small editor shell built in code.
+// not offer, the joystick lock and the orbit camera guard, on a small editor shell built in code
+// and wired by the editor scene's own step for the shell.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/rig/character_variables.h"
 #include "app/ui/ui_handler.h"
+#include "content/scenes/editor_wiring.h"
 #include "framework/gui/dialogs.h"
 #include "framework/physics/collider.h"
 #include "framework/render/camera.h"
@@ -80,14 +82,19 @@ class CameraShell : public fw::test::GuiTest {
         cc2.addComponent<fw::Camera>().depth = 1;
         free.setActive(false);
 
-        ui = &s.createObject("UIHandler").addComponent<UIHandler>();
+        fw::Object& shell = s.createObject("UIHandler");
+        ui = &shell.addComponent<UIHandler>();
         ui->variables = cv;
-        ui->cameraRig = &rig;
-        ui->mainCamera = &orbitCam;
-        ui->controllerCam_1 = &cc1;
-        ui->freeMoveScript = &free;
-        ui->freeMoveCam = &freeCam;
-        ui->controllerCam_2 = &cc2;
+        // What the editor scene would hold, for its wiring step of the shell.
+        scenes::EditorScene es;
+        es.cameraRig = &rig;
+        es.orbitCamera = &orbitCam;
+        es.controllerCam1 = &cc1;
+        es.freeMoveRig = &free;
+        es.freeMoveCamera = &freeCam;
+        es.controllerCam2 = &cc2;
+        es.uiHandler = &shell;
+        scenes::EditorUI& u = es.ui;
 
         // Every control of the lock sets.
         int column = 0;  // a row of buttons along the top
@@ -97,43 +104,41 @@ class CameraShell : public fw::test::GuiTest {
             controls[name] = &b;
             return &b;
         };
-        ui->ResetButton = &button("Reset")->object();
-        ui->menuButton = button("Menu");
-        ui->keyframesButton = &button("Keyframes")->object();
-        ui->moreButton = button("More");
-        ui->MicButton = button("Microphone");
-        ui->saveLoadButton = button("Save/load");
-        ui->effectsButton = button("Effects");
-        ui->CameraButton = button("Camera");
-        ui->FaceButton = button("Face");
-        ui->InfoButton = button("Info");
-        ui->delayButton = button("Delay");
-        ui->plusTen = button("+10");
-        ui->minusTen = button("-10");
-        ui->plusOne = button("+1");
-        ui->minusOne = button("-1");
-        ui->playButton = button("Play");
-        ui->videoButton = button("Video");
-        ui->timeSlider =
-            &fw::gui::makeSlider(root, "Time slider", vec2(0, -200), vec2(400, 20), 1, 600, true);
-        controls["Time slider"] = ui->timeSlider;
-        ui->recordButton = &fw::gui::makeToggle(root, "Record", "", vec2(-300, -260), vec2(20, 20));
-        controls["Record"] = ui->recordButton;
-        ui->recordCamButton = &fw::gui::makeToggle(root, "Camera record", "", vec2(-250, -260), vec2(20, 20));
-        controls["Camera record"] = ui->recordCamButton;
+        u.resetButton = button("Reset");
+        u.menuButton = button("Menu");
+        u.keyframesButton = button("Keyframes");
+        u.moreButton = button("More");
+        u.micButton = button("Microphone");
+        u.saveLoadButton = button("Save/load");
+        u.effectsButton = button("Effects");
+        u.cameraButton = button("Camera");
+        u.faceButton = button("Face");
+        u.infoButton = button("Info");
+        u.delayButton = button("Delay");
+        u.plusTen = button("+10");
+        u.minusTen = button("-10");
+        u.plusOne = button("+1");
+        u.minusOne = button("-1");
+        u.playButton = button("Play");
+        u.videoButton = button("Video");
+        u.timeSlider = &fw::gui::makeSlider(root, "Time slider", vec2(0, -200), vec2(400, 20), 1, 600, true);
+        controls["Time slider"] = u.timeSlider;
+        u.recordButton = &fw::gui::makeToggle(root, "Record", "", vec2(-300, -260), vec2(20, 20));
+        controls["Record"] = u.recordButton;
+        u.recordCamButton = &fw::gui::makeToggle(root, "Camera record", "", vec2(-250, -260), vec2(20, 20));
+        controls["Camera record"] = u.recordCamButton;
 
         // The camera panel with the mode toggles, bound as the scene binds them.
         fw::Image& panel = fw::gui::makePanel(root, "CameraPanel", vec2(0), vec2(300, 200));
         panel.object().transform().setLocalScale(vec3(0));
         addTransition(panel.object(), fw::TransitionKind::Scale, vec3(0), vec3(1));
-        ui->cameraPanel = &panel.object();
+        u.cameraPanel = &panel.object();
         auto& group = panel.object().addComponent<fw::ToggleGroup>();
-        ui->orbitToggle =
+        u.orbitToggle =
             &fw::gui::makeToggle(panel.object(), "Orbit", "Orbit & Follow", vec2(0, 40), vec2(20, 20), true);
-        ui->freeToggle =
-            &fw::gui::makeToggle(panel.object(), "Free", "Free Move", vec2(0, -40), vec2(20, 20));
-        ui->orbitToggle->setGroup(&group);
-        ui->freeToggle->setGroup(&group);
+        u.freeToggle = &fw::gui::makeToggle(panel.object(), "Free", "Free Move", vec2(0, -40), vec2(20, 20));
+        u.orbitToggle->setGroup(&group);
+        u.freeToggle->setGroup(&group);
 
         // Joysticks: scroll areas with a show/hide scale transition and a fade; their images.
         struct Stick {
@@ -142,9 +147,9 @@ class CameraShell : public fw::test::GuiTest {
             fw::Object** field;
             fw::Object** image;
         };
-        for (Stick j : {Stick{"LeftJoystick", true, true, &ui->leftJoystick, &ui->leftJoystickImage},
-                        Stick{"UpDownJoystick", false, true, &ui->upDownJoystick, &ui->upDownJoystickImage},
-                        Stick{"RightJoystick", true, true, &ui->rightJoystick, &ui->rightJoystickImage}}) {
+        for (Stick j : {Stick{"LeftJoystick", true, true, &u.leftJoystick, &u.leftJoystickImage},
+                        Stick{"UpDownJoystick", false, true, &u.upDownJoystick, &u.upDownJoystickImage},
+                        Stick{"RightJoystick", true, true, &u.rightJoystick, &u.rightJoystickImage}}) {
             fw::ScrollRect& sr = fw::gui::makeScrollView(root, j.name, vec2(0), vec2(150, 150), vec2(60, 60));
             sr.horizontal = j.h;
             sr.vertical = j.v;
@@ -157,6 +162,7 @@ class CameraShell : public fw::test::GuiTest {
             *j.field = &sr.object();
             *j.image = &img.object();
         }
+        scenes::wireShell(es, *ui);
         ui->bindCameraControls();
     }
 
