@@ -63,7 +63,6 @@ public:
         o.height = h;
         engine_ = std::make_unique<fw::Engine>(o);
         renderer_ = &fw::installRenderer(*engine_);
-        renderer_->setDragResolution(0.5f);  // as a window draws a drag
         vantrel::scenes::registerScenes(*engine_);
         engine_->prefs().setString("loadChar", "Tilbo");
         engine_->prefs().setString("firstTime", "yes");  // a returning user: no first-launch tutorial
@@ -105,7 +104,6 @@ public:
 
     // Only the main camera's geometry, in one pass; restorePlain() puts everything back.
     void makePlain() {
-        renderer_->setDragResolution(1.0f);  // the reference is drawn at full resolution
         fw::Scene& s = *engine_->scene();
         fw::Camera* main = fw::Camera::main();
         for (auto* c : s.findComponents<fw::Camera>())
@@ -130,7 +128,6 @@ public:
         for (auto* r : s.findComponents<fw::SkinnedMeshRenderer>()) noOutline(r->material);
     }
     void restorePlain() {
-        renderer_->setDragResolution(0.5f);
         for (auto* c : off_) c->setEnabled(true);
         off_.clear();
         if (fw::Camera* main = fw::Camera::main()) main->glow = mainGlow_;

@@ -12,9 +12,7 @@ namespace fw {
 void Renderer::Impl::initPasses() {
     copyProgram = link(shaders::kFullscreenVertex, shaders::kCopyFragment);
     copyTint = glGetUniformLocation(copyProgram, "uTint");
-    copyRect = glGetUniformLocation(copyProgram, "uRect");
     glUseProgram(copyProgram);
-    glUniform4f(copyRect, 0.0f, 0.0f, 1.0f, 1.0f);
     glUniform1i(glGetUniformLocation(copyProgram, "uTexture"), 0);
     glowProgram = link(shaders::kFullscreenVertex, shaders::kGlowBlurFragment);
     glowStep = glGetUniformLocation(glowProgram, "uStep");

@@ -3,7 +3,6 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "framework/core/log.h"
-#include "framework/input/input.h"
 #include "framework/render/gpu.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"
@@ -101,7 +100,6 @@ void Renderer::Impl::shutdown() {
     glowA.reset();
     glowB.reset();
     glowC.reset();
-    reduced.reset();
     white.reset();
 }
 
@@ -276,54 +274,8 @@ void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderSta
     glDisable(GL_SCISSOR_TEST);
 }
 
-// A screen camera that clears its view, at reduced resolution into a target of its own, then
-// scaled up into its place. False when it is not one (it is then drawn as usual).
-bool Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun, RenderStats& stats) {
-    if (cam.targetTexture || cam.clearFlags != CameraClearFlags::SolidColor) return false;
-    PixelRect vp = cam.pixelRect();
-    int w = static_cast<int>(std::lround(device.screenWidth() * dragScale));
-    int h = static_cast<int>(std::lround(device.screenHeight() * dragScale));
-    if (vp.width < 8 || vp.height < 8 || w < 8 || h < 8) return false;
-    if (!reduced || reduced->width() != w || reduced->height() != h)
-        reduced = std::make_shared<RenderTarget>(w, h, 24, 1);
-    // The camera's rect of the reduced target: the same view, fewer pixels.
-    cam.targetTexture = reduced;
-    drawCamera(cam, reduced->glFramebuffer(), sun, stats);
-    if (cam.glow) applyGlow(cam, reduced->glFramebuffer(), sun, stats);
-    PixelRect from = cam.pixelRect();
-    cam.targetTexture.reset();
-
-    GLuint tex = reduced->glTexture();
-    glBindFramebuffer(GL_FRAMEBUFFER, device.screenFramebuffer());
-    glViewport(vp.x, vp.y, vp.width, vp.height);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(copyProgram);
-    glUniform4f(copyTint, 1.0f, 1.0f, 1.0f, 1.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Only the camera's part of the target is scaled up.
-    glUniform4f(copyRect, float(from.x) / w, float(from.y) / h, float(from.width) / w, float(from.height) / h);
-    fullscreen();
-    glUniform4f(copyRect, 0.0f, 0.0f, 1.0f, 1.0f);
-    // Cameras stacked on this one clear depth themselves; the screen's depth here is cleared
-    // so that nothing after it meets a stale one.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vp.x, vp.y, vp.width, vp.height);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    return true;
-}
-
 void Renderer::Impl::drawCameraWithEffects(Camera& cam, GraphicsDevice& device, Light* sun,
                                            RenderStats& stats) {
-    if (dragging && dragScale < 1.0f && drawReduced(cam, device, sun, stats)) return;
     RenderTarget* rt = cam.targetTexture.get();
     unsigned fbo = rt ? rt->glFramebuffer() : device.screenFramebuffer();
     drawCamera(cam, fbo, sun, stats);
@@ -340,7 +292,6 @@ Renderer::Renderer(Engine& engine, std::unique_ptr<GraphicsDevice> device)
         logf(LogLevel::Info, "renderer: %s (%s)", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     }
-    if (engine_.mode() == RunMode::Windowed) impl_->dragScale = 0.5f;
     renderHook_ = engine_.addHook(
         Phase::Render, [this] { renderFrame(); }, 0);
     presentHook_ = engine_.addHook(
@@ -349,14 +300,6 @@ Renderer::Renderer(Engine& engine, std::unique_ptr<GraphicsDevice> device)
             if (device_) device_->present();
         },
         100);
-}
-
-void Renderer::setDragResolution(float scale) {
-    impl_->dragScale = std::clamp(scale, 0.25f, 1.0f);
-}
-
-float Renderer::dragResolution() const {
-    return impl_->dragScale;
 }
 
 Renderer::~Renderer() {
@@ -416,8 +359,6 @@ void Renderer::renderFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    impl_->dragging = engine_.input().mouseButton(kLeftButton) || engine_.input().mouseButton(kRightButton) ||
-                      engine_.input().touchCount() > 0;
     if (scene && !cams.empty()) {
         impl_->collect(*scene);
         Light* sun = Light::sun();

@@ -76,14 +76,6 @@ public:
     // frame), RGBA8 rows bottom to top. False headless.
     bool readScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
-    // While a pointer is held (a drag is on), each camera that draws to the screen and clears its
-    // view draws at this fraction of the screen's width and height and is scaled up; cameras
-    // stacked on it and the UI stay sharp. 1 is full resolution: the default offscreen, where a
-    // frame must not depend on the pointer; a window starts at 0.5. The first frame after the
-    // drag is sharp again.
-    void setDragResolution(float scale);
-    float dragResolution() const;
-
     const RenderStats& stats() const { return stats_; }
     // Size of the shadow map (square).
     static constexpr int kShadowMapSize = 2048;

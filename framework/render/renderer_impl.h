@@ -167,7 +167,7 @@ struct Renderer::Impl {
     GLuint skinProgram = 0;
     int stamp = 0;
     GLuint copyProgram = 0, glowProgram = 0;
-    GLint copyTint = -1, copyRect = -1, glowStep = -1, glowThreshold = -1;
+    GLint copyTint = -1, glowStep = -1, glowThreshold = -1;
     GLuint emptyVao = 0;
     GLuint bonesUbo = 0;
     GLuint shadowTex = 0, shadowFbo = 0;
@@ -182,10 +182,6 @@ struct Renderer::Impl {
     // Receivers with more indices are drawn whole with shadows rather than redrawn per band.
     static constexpr int kMaxSplitIndices = 6000;
     std::unique_ptr<RenderTarget> glowA, glowB, glowC;
-    // Screen cameras while a drag is on: drawn into `reduced` at `dragScale` of full size.
-    float dragScale = 1.0f;
-    bool dragging = false;
-    std::shared_ptr<RenderTarget> reduced;
     std::unique_ptr<Texture2D> white;
     std::vector<DrawItem> items;
 
@@ -200,7 +196,6 @@ struct Renderer::Impl {
                         RenderStats& stats);
     void drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderStats& stats);
     void drawCameraWithEffects(Camera& cam, GraphicsDevice& device, Light* sun, RenderStats& stats);
-    bool drawReduced(Camera& cam, GraphicsDevice& device, Light* sun, RenderStats& stats);
 
     // --- gpu_mesh.cpp: meshes on the GPU, skinning, what a frame draws ---
     void initSkinning();

@@ -203,9 +203,8 @@ inline constexpr const char* kCopyFragment = R"(
 in vec2 vUv;
 uniform sampler2D uTexture;
 uniform vec4 uTint;
-uniform vec4 uRect;  // the part of the texture to copy: corner and size in texture coordinates
 out vec4 oColor;
-void main() { oColor = texture(uTexture, uRect.xy + vUv * uRect.zw) * uTint; }
+void main() { oColor = texture(uTexture, vUv) * uTint; }
 )";
 
 // Glow: bright pass with a horizontal blur, then a vertical blur.

@@ -2,7 +2,6 @@
 // camera shows and where, stacking, shadows, skinning, glow, render targets and copies.
 #include <gtest/gtest.h>
 
-#include "framework/input/input.h"
 #include "framework/scene/headless.h"
 #include "framework/render/camera.h"
 #include "framework/render/light.h"
@@ -465,51 +464,4 @@ TEST_F(GlFixture, RenderTargetsWithMsaaReadBackAndCompositeThroughAMaterial) {
     // Released storage comes back cleared on next use.
     logo.release();
     EXPECT_EQ(logo.readPixels()[3], 0);
-}
-
-// While a pointer is held the view clearing the screen draws at reduced resolution and is
-// scaled up; a camera stacked on it stays sharp, and the frame after the release is exactly
-// the frame before the press. Offscreen output does not depend on the pointer unless asked.
-TEST_F(GlFixture, DragDrawsTheViewAtReducedResolutionAndTheStackedCameraSharp) {
-    EXPECT_EQ(renderer->dragResolution(), 1.0f);
-    Camera& below = camera({0, 0, -6}, {0, 0, 0}, "Below");
-    Camera& above = camera({0, 0, -6}, {0, 0, 0}, "Above");
-    below.cullingMask = ~(1u << 5);
-    above.cullingMask = 1u << 5;
-    above.clearFlags = CameraClearFlags::DepthOnly;
-    above.depth = 1;
-    sun({50, 30, 0}, ShadowType::Soft);
-    object(Mesh::plane(8.0f), Material::toon(vec4(0.8f, 0.8f, 0.8f, 1)), {0, -1, 0}, "Ground");
-    object(Mesh::sphere(0.7f), Material::toon(vec4(1, 0.3f, 0.2f, 1)), {-0.8f, 0, 0}, "Ball");
-    // A box only the stacked camera sees: exactly its colour, as sharp as ever.
-    auto& top = object(Mesh::box(vec3(1.2f, 0.9f, 0.2f)), Material::unlit(vec4(0, 1, 0, 1)), {1.5f, 0.6f, -2});
-    top.object().layer = 5;
-
-    Input& in = runner->engine().input();
-    auto frameWith = [&](bool held, float scale) {
-        renderer->setDragResolution(scale);
-        in.injectMouseButton(kLeftButton, held);
-        frame();
-        return screen;
-    };
-    frame();
-    const std::vector<std::uint8_t> sharp = frameWith(false, 0.5f);
-    EXPECT_EQ(frameWith(true, 1.0f), sharp) << "full resolution while held";
-    const std::vector<std::uint8_t> reduced = frameWith(true, 0.5f);
-    EXPECT_EQ(frameWith(false, 0.5f), sharp) << "the frame after the release";
-
-    // Reduced: close to the sharp frame everywhere, different along edges, and the stacked
-    // camera's box is exactly as sharp.
-    long differing = 0, total = 0;
-    for (size_t i = 0; i < sharp.size(); ++i) {
-        int d = std::abs(int(sharp[i]) - int(reduced[i]));
-        total += d;
-        differing += d > 0;
-    }
-    EXPECT_GT(differing, 0);
-    EXPECT_LT(double(total) / double(sharp.size()), 6.0);
-    vec3 c = above.worldToScreenPoint({1.5f, 0.6f, -2});
-    screen = reduced;
-    EXPECT_TRUE(isColor(at(c), kGreen, 0));
-    EXPECT_TRUE(isColor(at(int(c.x) + 8, int(c.y) + 4), kGreen, 0));
 }
