@@ -26,6 +26,22 @@ const PropertyWriters::Entry* PropertyWriters::find(std::string_view componentTy
 
 // ---- system ----
 
+namespace {
+std::vector<PropertyWriterSet>& standardSets() {
+    static std::vector<PropertyWriterSet> sets;  // made on first use: filled by static initializers
+    return sets;
+}
+}  // namespace
+
+bool addStandardPropertyWriters(PropertyWriterSet set) {
+    standardSets().push_back(set);
+    return true;
+}
+
+void registerStandardPropertyWriters(PropertyWriters& writers) {
+    for (PropertyWriterSet set : standardSets()) set(writers);
+}
+
 AnimationSystem::AnimationSystem(Engine& engine) : engine_(engine) {
     registerStandardPropertyWriters(writers_);
     hook_ = engine_.addHook(Phase::Animate, [this] { advance(engine_.clock().deltaTime); });

@@ -78,9 +78,35 @@ class AnimationSystem {
 
 // The engine's animation system (created, with the standard writers, when missing).
 AnimationSystem& animationSystem(Engine& engine);
-// Registers the writers of the framework's own components (camera, colliders); called once by
-// the system when it is made.
+
+// The writers of the framework's own components live with those components, in the modules above
+// (render: the camera's, physics: the colliders'). Each module adds its set once, from a static
+// initializer of the file that defines the component, so a program that has the component has its
+// writers; every new animation system starts with all sets. Returns true, for that initializer.
+using PropertyWriterSet = void (*)(PropertyWriters& writers);
+bool addStandardPropertyWriters(PropertyWriterSet set);
+// Runs every set added; called once by a system when it is made.
 void registerStandardPropertyWriters(PropertyWriters& writers);
+
+// Writer and reader of a component's on/off switch: a flag curve is 0 or 1, in between snaps to
+// the nearer.
+template <class C>
+void addEnabledWriter(PropertyWriters& writers, const char* componentType) {
+    writers.add(
+        componentType, "enabled",
+        [](Object& o, float v) {
+            auto* c = o.getComponent<C>();
+            if (!c) return false;
+            bool on = v >= 0.5f;
+            if (c->enabled() != on) c->setEnabled(on);
+            return true;
+        },
+        [](const Object& o, float& v) {
+            auto* c = o.getComponent<C>();
+            if (c) v = c->enabled() ? 1.0f : 0.0f;
+            return c != nullptr;
+        });
+}
 
 class AnimationState {
   public:

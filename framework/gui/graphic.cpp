@@ -2,11 +2,30 @@
 
 #include <algorithm>
 
+#include "framework/anim/animation.h"
 #include "framework/gui/gui.h"
 #include "framework/render/font.h"
 #include "framework/scene/object.h"
 
 namespace fw {
+
+namespace {
+// Clips may fade a picture in and out: "Image" "color.a" is the image colour's alpha.
+[[maybe_unused]] const bool kImageWriters = addStandardPropertyWriters([](PropertyWriters& writers) {
+    writers.add(
+        "Image", "color.a",
+        [](Object& o, float v) {
+            auto* img = o.getComponent<Image>();
+            if (img) img->color.w = std::clamp(v, 0.0f, 1.0f);
+            return img != nullptr;
+        },
+        [](const Object& o, float& v) {
+            auto* img = o.getComponent<Image>();
+            if (img) v = img->color.w;
+            return img != nullptr;
+        });
+});
+}  // namespace
 
 RectTransform& Graphic::rectTransform() const {
     auto* rt = object().getComponent<RectTransform>();

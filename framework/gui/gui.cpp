@@ -6,7 +6,6 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "framework/anim/animation.h"
 #include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/activity_indicator.h"
@@ -287,19 +286,8 @@ GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
         Phase::Render, [this] { draw(); }, 100);
     redrawCheck_ = engine.addRedrawCheck([this, last = std::uint64_t(0)]() mutable { return uiChanged(engine_, last); });
     sizeListener_ = engine.platform().onScreenSizeChanged([this] { layoutAll(); });
-    // Clips may fade a picture in and out: "Image" "color.a" is the image colour's alpha.
-    animationSystem(engine).writers().add(
-        "Image", "color.a",
-        [](Object& o, float v) {
-            auto* img = o.getComponent<Image>();
-            if (img) img->color.w = std::clamp(v, 0.0f, 1.0f);
-            return img != nullptr;
-        },
-        [](const Object& o, float& v) {
-            auto* img = o.getComponent<Image>();
-            if (img) v = img->color.w;
-            return img != nullptr;
-        });
+    // 3D picking (physics) asks input, not the UI, whether a press belongs to the UI.
+    engine.input().setPointerClaim([this](int id) { return pointerOverUI(id); });
 }
 
 GuiSystem::~GuiSystem() {
@@ -307,6 +295,7 @@ GuiSystem::~GuiSystem() {
     engine_.removeHook(pointerHook_);
     engine_.removeHook(renderHook_);
     engine_.platform().removeListener(sizeListener_);
+    engine_.input().setPointerClaim({});
 }
 
 vec2 GuiSystem::screenSize() const {

@@ -8,6 +8,8 @@
 //
 // Each run uses one input path: in touch mode (phones, or a desktop started with --touch) the
 // mouse is ignored entirely and the touches drive everything; otherwise touches are ignored.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +78,24 @@ public:
     // Whether anything reached input this frame (an event) or is held (a button, key or touch).
     bool active() const;
 
+    // --- who else wants the pointer: the modules above say, 3D picking below them asks ---
+    // The rays a press at a screen point casts into the scene, the view drawn on top first.
+    struct PickRay {
+        Ray ray;
+        float reach;               // how far along the ray a hit counts
+        std::uint32_t layerMask;   // the layers the view shows
+    };
+    using PickRays = void (*)(vec2 screenPoint, std::vector<PickRay>& out);
+    // Set by the cameras; null: nothing on screen shows the scene.
+    void setPickRays(PickRays source) { pickRays_ = source; }
+    void pickRays(vec2 screenPoint, std::vector<PickRay>& out) const {
+        out.clear();
+        if (pickRays_) pickRays_(screenPoint, out);
+    }
+    // Set by the UI while it exists: whether it holds pointer `id` (a finger, -1 the mouse).
+    void setPointerClaim(std::function<bool(int id)> claim) { pointerClaim_ = std::move(claim); }
+    bool pointerClaimed(int id) const { return pointerClaim_ && pointerClaim_(id); }
+
     // Called by the engine at the start of each frame.
     void beginFrame();
     // Forgets everything held (focus lost, scene change).
@@ -108,6 +128,8 @@ private:
     int pendingEvents_ = 0;  // window events since the last frame
     int frameEvents_ = 0;    // events applied this frame
     bool touchMode_ = false;
+    PickRays pickRays_ = nullptr;
+    std::function<bool(int)> pointerClaim_;
 };
 
 }  // namespace fw

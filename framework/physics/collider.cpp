@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/scene/engine.h"
+#include "framework/anim/animation.h"
 #include "framework/physics/physics.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
+
+namespace {
+// Clips switch colliders on and off.
+[[maybe_unused]] const bool kColliderWriters = addStandardPropertyWriters([](PropertyWriters& writers) {
+    addEnabledWriter<SphereCollider>(writers, "SphereCollider");
+    addEnabledWriter<CapsuleCollider>(writers, "CapsuleCollider");
+    addEnabledWriter<BoxCollider>(writers, "BoxCollider");
+});
+}  // namespace
 
 Collider::~Collider() {
     if (slot_) Physics::detach(*this);

@@ -2,10 +2,8 @@
 // collider is under the pointer.
 #include <vector>
 
-#include "framework/scene/engine.h"
-#include "framework/gui/gui.h"
 #include "framework/physics/physics.h"
-#include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw {
@@ -34,24 +32,15 @@ void deliver(Object& object, ColliderEvent event) {
     }
 }
 
-bool contains(const PixelRect& r, vec2 p) {
-    return p.x >= float(r.x) && p.y >= float(r.y) && p.x < float(r.x + r.width) &&
-           p.y < float(r.y + r.height);
-}
-
 }  // namespace
 
 Collider* Physics::colliderUnderPointer(vec2 screenPoint) {
-    // Top of the stack first: the highest depth draws last, and among equal depths the later one.
-    std::vector<Camera*> cameras = Camera::allEnabled();
-    for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
-        Camera& camera = **it;
-        if (camera.targetTexture || !contains(camera.pixelRect(), screenPoint)) continue;
-        float reach = camera.farClip - camera.nearClip;
-        if (!(reach > 0)) continue;
-        auto hit =
-            raycast(camera.screenPointToRay(screenPoint), reach, camera.cullingMask & kDefaultRaycastLayers);
-        if (hit) return hit->collider;
+    // The views' rays come top of the stack first: the first that hits wins.
+    std::vector<Input::PickRay> rays;
+    engine_.input().pickRays(screenPoint, rays);
+    for (const Input::PickRay& r : rays) {
+        if (!(r.reach > 0)) continue;
+        if (auto hit = raycast(r.ray, r.reach, r.layerMask & kDefaultRaycastLayers)) return hit->collider;
     }
     return nullptr;
 }
@@ -101,7 +90,7 @@ void Physics::pointerEvents() {
         return;
     }
     if (!down) return;
-    if (GuiSystem* gui = engine_.service<GuiSystem>(); gui && gui->pointerOverUI(pointerId)) return;
+    if (input.pointerClaimed(pointerId)) return;
     Collider* hit = colliderUnderPointer(position);
     if (!hit) return;
     pressed_ = hit;

@@ -4,11 +4,55 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "framework/scene/engine.h"
+#include "framework/anim/animation.h"
 #include "framework/render/texture.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw {
+
+namespace {
+
+bool contains(const PixelRect& r, vec2 p) {
+    return p.x >= float(r.x) && p.y >= float(r.y) && p.x < float(r.x + r.width) && p.y < float(r.y + r.height);
+}
+
+// Top of the stack first: the highest depth draws last, and among equal depths the later one.
+// Cameras drawing into a texture show nothing on screen to press.
+void pickRays(vec2 screenPoint, std::vector<Input::PickRay>& out) {
+    std::vector<Camera*> cameras = Camera::allEnabled();
+    for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
+        const Camera& camera = **it;
+        if (camera.targetTexture || !contains(camera.pixelRect(), screenPoint)) continue;
+        out.push_back({camera.screenPointToRay(screenPoint), camera.farClip - camera.nearClip, camera.cullingMask});
+    }
+}
+
+template <float Camera::*Field>
+void addCameraWriter(PropertyWriters& writers, const char* property) {
+    writers.add(
+        "Camera", property,
+        [](Object& o, float v) {
+            auto* c = o.getComponent<Camera>();
+            if (c) c->*Field = v;
+            return c != nullptr;
+        },
+        [](const Object& o, float& v) {
+            auto* c = o.getComponent<Camera>();
+            if (c) v = c->*Field;
+            return c != nullptr;
+        });
+}
+
+// Clips animate the field of view and the orthographic size.
+[[maybe_unused]] const bool kCameraWriters = addStandardPropertyWriters([](PropertyWriters& writers) {
+    addCameraWriter<&Camera::fieldOfView>(writers, "field of view");
+    addCameraWriter<&Camera::orthographicSize>(writers, "orthographic size");
+});
+
+}  // namespace
+
+void Camera::awake() { engine().input().setPickRays(&pickRays); }
 
 Camera* Camera::main() {
     if (!Engine::exists()) return nullptr;

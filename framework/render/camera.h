@@ -61,6 +61,8 @@ public:
     static Camera* main();
     // Every enabled camera on an active object, by depth (creation order among equals).
     static std::vector<Camera*> allEnabled();
+    // Tells input how a screen point picks through the cameras (for collider pointer events).
+    void awake() override;
 
     // --- pixel geometry ---
     // Size of the target (the render target, else the screen).
