@@ -10,10 +10,6 @@ namespace vantrel {
 
 namespace {
 
-bool active(fw::Object* o) {
-    return o && o->activeInHierarchy();
-}
-
 // The frame a key time sits on: time x 60 to the nearest integer, ties to even.
 int frameOf(float time) {
     return static_cast<int>(std::nearbyint(time * 60.0f));
@@ -45,14 +41,14 @@ void AnimationController::removeAtPosition(ChannelGroup group, int channel, int 
 }
 
 void AnimationController::removeKeyframe(int channel, int pos) {
-    if (active(keyframesPanelLoc)) removeAtPosition(ChannelGroup::Location, channel, pos);
-    if (active(keyframesPanelRot)) removeAtPosition(ChannelGroup::Rotation, channel, pos);
-    if (active(keyframesPanelScale)) removeAtPosition(ChannelGroup::Scale, channel, pos);
+    if (fw::activeInHierarchy(keyframesPanelLoc)) removeAtPosition(ChannelGroup::Location, channel, pos);
+    if (fw::activeInHierarchy(keyframesPanelRot)) removeAtPosition(ChannelGroup::Rotation, channel, pos);
+    if (fw::activeInHierarchy(keyframesPanelScale)) removeAtPosition(ChannelGroup::Scale, channel, pos);
 }
 
 void AnimationController::removeKeyframeFace(int channel, int pos) {
-    if (active(keyframesPanelFace1)) removeAtPosition(ChannelGroup::Face1, channel, pos);
-    if (active(keyframesPanelFace2)) removeAtPosition(ChannelGroup::Face2, channel, pos);
+    if (fw::activeInHierarchy(keyframesPanelFace1)) removeAtPosition(ChannelGroup::Face1, channel, pos);
+    if (fw::activeInHierarchy(keyframesPanelFace2)) removeAtPosition(ChannelGroup::Face2, channel, pos);
 }
 
 void AnimationController::removeKeyframeCam(int camChannel, int pos) {
@@ -92,7 +88,7 @@ void AnimationController::clearCurve(int channel) {
     for (auto [panel, group] : {std::pair{keyframesPanelLoc, ChannelGroup::Location},
                                 {keyframesPanelRot, ChannelGroup::Rotation},
                                 {keyframesPanelScale, ChannelGroup::Scale}})
-        if (active(panel) && channel >= 0 && channel < channelsIn(group))
+        if (fw::activeInHierarchy(panel) && channel >= 0 && channel < channelsIn(group))
             askClear(group, channel, std::string(channelDisplayName(group, channel)));
 }
 
@@ -100,7 +96,7 @@ void AnimationController::clearCurveFace(int channel) {
     playSound(3);
     for (auto [panel, group] :
          {std::pair{keyframesPanelFace1, ChannelGroup::Face1}, {keyframesPanelFace2, ChannelGroup::Face2}})
-        if (active(panel) && channel >= 0 && channel < channelsIn(group))
+        if (fw::activeInHierarchy(panel) && channel >= 0 && channel < channelsIn(group))
             askClear(group, channel, std::string(channelDisplayName(group, channel)));
 }
 

@@ -10,10 +10,6 @@ namespace vantrel {
 
 namespace {
 
-fw::Object* at(const std::vector<fw::Object*>& v, int i) {
-    return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)] : nullptr;
-}
-
 template <class T>
 T* clipAt(const std::vector<std::shared_ptr<T>>& v, int i) {
     return i >= 0 && i < static_cast<int>(v.size()) ? v[static_cast<size_t>(i)].get() : nullptr;
@@ -147,15 +143,15 @@ fw::Object* AnimationController::channelObject(ChannelGroup group, int channel) 
     if (!variables) return nullptr;
     switch (group) {
         case ChannelGroup::Location:
-            return at(variables->IKControllersBody, channel);
+            return fw::entryAt(variables->IKControllersBody, channel);
         case ChannelGroup::Rotation:
-            return at(variables->RotationBones, channel);
+            return fw::entryAt(variables->RotationBones, channel);
         case ChannelGroup::Scale:
-            return at(variables->ScaleBones, channel);
+            return fw::entryAt(variables->ScaleBones, channel);
         case ChannelGroup::Face1:
-            return at(variables->IKControllersFace1, channel);
+            return fw::entryAt(variables->IKControllersFace1, channel);
         case ChannelGroup::Face2:
-            return at(variables->IKControllersFace2, channel);
+            return fw::entryAt(variables->IKControllersFace2, channel);
         default:
             return nullptr;
     }
@@ -265,13 +261,13 @@ void AnimationController::start() {
 void AnimationController::changedFollowToggle(const std::string& side) {
     int index = side == "Left" ? 7 : side == "Right" ? 8 : -1;
     if (index < 0 || !variables) return;
-    if (fw::Object* eye = at(variables->IKControllersFace1, index)) eye->sendMessage("toggleFollow");
+    if (fw::Object* eye = fw::entryAt(variables->IKControllersFace1, index)) eye->sendMessage("toggleFollow");
 }
 
 void AnimationController::eyeWriteKeySend(const std::string& side) {
     int index = side == "Left" ? 7 : side == "Right" ? 8 : -1;
     if (index < 0 || !variables) return;
-    if (fw::Object* eye = at(variables->IKControllersFace1, index)) eye->sendMessage("writeKeyframe");
+    if (fw::Object* eye = fw::entryAt(variables->IKControllersFace1, index)) eye->sendMessage("writeKeyframe");
 }
 
 }  // namespace vantrel

@@ -49,14 +49,6 @@ UIHandler* shellOf(const AnimationController* a) {
     return a && a->UIHandler ? a->UIHandler->getComponent<UIHandler>() : nullptr;
 }
 
-fw::Object* entry(const std::vector<fw::Object*>& list, int i) {
-    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)] : nullptr;
-}
-
-bool active(const fw::Object* o) {
-    return o && o->activeInHierarchy();
-}
-
 }  // namespace
 
 struct ClickController::Group {
@@ -70,7 +62,7 @@ struct ClickController::Group {
     void (AnimationController::*write)(int) = nullptr;
 
     fw::Object* controller(int i) const {
-        return controllers && i < length && i < static_cast<int>(held->size()) ? entry(*controllers, i)
+        return controllers && i < length && i < static_cast<int>(held->size()) ? fw::entryAt(*controllers, i)
                                                                                : nullptr;
     }
 };
@@ -322,7 +314,7 @@ void ClickController::setUpMode() {
     playShowHide(scaleJoystick);
 
     fw::Object* modeCameraHolder = nullptr;
-    if (active(cameraRig)) {
+    if (fw::activeInHierarchy(cameraRig)) {
         modeCameraHolder = orbitCam;
     } else {
         playShowHide(cameraJoystick_UpDown);
@@ -344,7 +336,7 @@ void ClickController::setUpMode() {
     if (globe) globe->setActive(true);
 
     for (int i = 0; i < controllerLength && i < static_cast<int>(activeBool.size()); ++i) {
-        fw::Object* c = variables ? entry(variables->IKControllersBody, i) : nullptr;
+        fw::Object* c = variables ? fw::entryAt(variables->IKControllersBody, i) : nullptr;
         if (!activeBool[static_cast<size_t>(i)]) {
             playHierarchyTransition(c, 1);
             continue;
@@ -359,11 +351,11 @@ void ClickController::setUpMode() {
 
 void ClickController::switchFollowers(int controller, bool on) {
     if (!variables) return;
-    if (fw::Object* c = entry(variables->IKControllersBody, controller))
+    if (fw::Object* c = fw::entryAt(variables->IKControllersBody, controller))
         if (auto* follower = c->getComponent<Rotate>()) follower->setEnabled(on);
     fw::Object* bone = nullptr;
     if (controller >= kRightHand && controller <= kLeftFoot)
-        bone = entry(variables->CharacterBones, controller);
+        bone = fw::entryAt(variables->CharacterBones, controller);
     if (controller == kHead) bone = variables->NeckBone;
     if (bone)
         if (auto* mover = bone->getComponent<PlayerMoveController_Scale>()) mover->setEnabled(on);
@@ -372,11 +364,11 @@ void ClickController::switchFollowers(int controller, bool on) {
 void ClickController::switchAllFollowersOff() {
     if (!variables) return;
     for (int i : {kRightHand, kLeftHand, kRightFoot, kLeftFoot, kHead, kHips})
-        if (fw::Object* c = entry(variables->IKControllersBody, i))
+        if (fw::Object* c = fw::entryAt(variables->IKControllersBody, i))
             if (auto* follower = c->getComponent<Rotate>()) follower->setEnabled(false);
-    for (fw::Object* bone : {entry(variables->CharacterBones, 0), variables->NeckBone,
-                             entry(variables->CharacterBones, 1), entry(variables->CharacterBones, 2),
-                             entry(variables->CharacterBones, 3), entry(variables->CharacterBones, 4)})
+    for (fw::Object* bone : {fw::entryAt(variables->CharacterBones, 0), variables->NeckBone,
+                             fw::entryAt(variables->CharacterBones, 1), fw::entryAt(variables->CharacterBones, 2),
+                             fw::entryAt(variables->CharacterBones, 3), fw::entryAt(variables->CharacterBones, 4)})
         if (bone)
             if (auto* mover = bone->getComponent<PlayerMoveController_Scale>()) mover->setEnabled(false);
 }
@@ -384,12 +376,12 @@ void ClickController::switchAllFollowersOff() {
 void ClickController::OK() {
     for (int i = 0; i < controllerLength && i < static_cast<int>(activeBool.size()); ++i) {
         if (!activeBool[static_cast<size_t>(i)]) continue;
-        playHierarchyTransition(variables ? entry(variables->IKControllersBody, i) : nullptr, 0);
+        playHierarchyTransition(variables ? fw::entryAt(variables->IKControllersBody, i) : nullptr, 0);
         didEnterIntoRotScaleMode = false;
 
         activeBool[static_cast<size_t>(i)] = false;
         for (int j = 0; variables && j < controllerLength; ++j)
-            if (j != i) playHierarchyTransition(entry(variables->IKControllersBody, j), 1);
+            if (j != i) playHierarchyTransition(fw::entryAt(variables->IKControllersBody, j), 1);
 
         // A panel opened meanwhile keeps the camera and picking.
         UIHandler* shell = shellOf(animation());
@@ -402,7 +394,7 @@ void ClickController::OK() {
         invoke(kDeactivateGlobe, hide ? hide->duration() : 0.0f);
         playShowHide(scaleJoystick);
 
-        if (!active(cameraRig)) {
+        if (!fw::activeInHierarchy(cameraRig)) {
             playShowHide(cameraJoystick_Left);
             playShowHide(cameraJoystick_Right);
             playShowHide(cameraJoystick_UpDown);

@@ -167,7 +167,7 @@ vec3 Camera::screenToWorldPoint(vec3 s) const {
         float h = orthographicSize;
         cam = {ndc.x * h * aspect(), ndc.y * h, s.z};
     } else {
-        float t = std::tan(glm::radians(std::clamp(fieldOfView, 1e-3f, 179.0f)) * 0.5f);
+        float t = 0.5f * frustumHeightAt(std::clamp(fieldOfView, 1e-3f, 179.0f), 1.0f);
         cam = {ndc.x * t * aspect() * s.z, ndc.y * t * s.z, s.z};
     }
     return vec3(glm::inverse(viewMatrix()) * vec4(cam, 1.0f));

@@ -45,7 +45,7 @@ float Renderer::Impl::finestPixel(const Bounds& casters, std::uint32_t layers) {
             float d =
                 glm::dot(casters.center() - c->transform().position(), c->transform().forward()) - reach;
             d = std::max(d, c->nearClip);
-            size = 2.0f * d * std::tan(glm::radians(c->fieldOfView) * 0.5f) / vp.height;
+            size = frustumHeightAt(c->fieldOfView, d) / vp.height;
         }
         if (size > 0.0f && (best == 0.0f || size < best)) best = size;
     }

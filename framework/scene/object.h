@@ -215,4 +215,14 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Whether the object exists and is active together with all its parents.
+inline bool activeInHierarchy(const Object* o) {
+    return o && o->activeInHierarchy();
+}
+
+// Entry i of a list of scene references, or null when i lies outside the list.
+inline Object* entryAt(const std::vector<Object*>& list, int i) {
+    return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<size_t>(i)] : nullptr;
+}
+
 }  // namespace fw
