@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "content/characters/characters.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/ik/character_ik.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {

@@ -54,7 +54,7 @@ double median(std::vector<double> v) {
 }
 
 class Editor {
-public:
+  public:
     Editor(int w, int h) {
         fw::discardLog();
         fw::EngineOptions o;
@@ -137,7 +137,7 @@ public:
         outlines_.clear();
     }
 
-private:
+  private:
     std::unique_ptr<fw::Engine> engine_;
     fw::Renderer* renderer_ = nullptr;
     fw::vec2 from_{0.0f};
@@ -213,6 +213,10 @@ void BM_EditorFrames(benchmark::State& state) {
             median(plain) / std::max(median(drag), 1e-9);
     }
 }
-BENCHMARK(BM_EditorFrames)->Args({1280, 720, 1})->Args({1080, 1920, 0})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EditorFrames)
+    ->Args({1280, 720, 1})
+    ->Args({1080, 1920, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

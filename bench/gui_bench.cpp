@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "framework/scene/headless.h"
 #include "framework/core/log.h"
 #include "framework/gui/factory.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;

@@ -52,7 +52,8 @@ std::string fullAnimationText() {
 void BM_AnimationList(benchmark::State& state) {
     fw::discardLog();
     std::string dir =
-        (std::filesystem::temp_directory_path() / ("vantrel_library_bench_" + std::to_string(::getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("vantrel_library_bench_" + std::to_string(::getpid())))
+            .string();
     std::filesystem::remove_all(dir);
     fw::files::makeDirectories(dir);
     const std::string text = fullAnimationText();

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "framework/scene/headless.h"
 #include "framework/core/log.h"
 #include "framework/physics/physics.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;

@@ -11,18 +11,18 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/render/camera.h"
 #include "framework/render/mesh_renderer.h"
 #include "framework/render/renderer.h"
 #include "framework/render/sample_scene.h"
 #include "framework/render/texture.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -40,7 +40,8 @@ struct OffscreenEngine {
         eo.height = h;
         engine = std::make_unique<fw::Engine>(eo);
         renderer = &fw::installRenderer(*engine);
-        engine->scenes().registerScene("Sample", [this, o](fw::Scene& s) { scene = fw::buildSampleScene(s, o); });
+        engine->scenes().registerScene("Sample",
+                                       [this, o](fw::Scene& s) { scene = fw::buildSampleScene(s, o); });
         engine->scenes().load("Sample");
     }
 };

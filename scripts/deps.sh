@@ -11,7 +11,7 @@ PACKAGES=(
   libfontconfig-dev fonts-dejavu-core
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   ffmpeg xvfb xauth xdotool imagemagick x11-utils sox python3
 )
 

@@ -102,6 +102,7 @@ fuzz() {
 # ---- the steps ----
 
 check "layer order of includes" python3 "$root/scripts/check-layers.py"
+check "code format" "$root/scripts/check-format.sh"
 check "build" "$root/scripts/build.sh" "$root/build"
 suite "tests" ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no-tests=error -LE e2e
 check "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF

@@ -24,7 +24,6 @@ bool fail(std::string* error, std::string message) {
     return false;
 }
 
-
 // The exact "%.7G" text through the standard library (as printf in the C locale, then upper
 // case for the exponent and the non-finite names).
 std::string formatExact(float value) {
@@ -371,7 +370,8 @@ bool readCurve(simdjson::dom::element e, std::vector<fw::Keyframe>& keys, std::s
         obj["Value"].get(valueArray))
         return fail(error, "a curve is not an object of exactly \"Time\" and \"Value\"");
     std::vector<float> times, values;
-    if (!readNumbers(timeArray, times, error, "\"Time\"") || !readNumbers(valueArray, values, error, "\"Value\""))
+    if (!readNumbers(timeArray, times, error, "\"Time\"") ||
+        !readNumbers(valueArray, values, error, "\"Value\""))
         return false;
     if (times.size() != values.size())
         return fail(error, "a curve has unequal \"Time\" and \"Value\" counts");
@@ -381,7 +381,8 @@ bool readCurve(simdjson::dom::element e, std::vector<fw::Keyframe>& keys, std::s
         // Whole milliseconds, as the editor writes keys, so what loads also saves and loads again.
         float t = roundToMilliseconds(times[i]);
         if (!(std::fabs(t) < kMaxKeyTime))
-            return fail(error, "a key time lies beyond " + std::to_string(static_cast<int>(kMaxKeyTime)) + " s");
+            return fail(error,
+                        "a key time lies beyond " + std::to_string(static_cast<int>(kMaxKeyTime)) + " s");
         if (i > 0 && !(t > keys.back().time))
             return fail(error, "key times are not strictly ascending to the millisecond");
         keys.emplace_back(t, values[i]);

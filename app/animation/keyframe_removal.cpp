@@ -20,7 +20,8 @@ int frameOf(float time) {
 void AnimationController::removeAtPosition(ChannelGroup group, int channel, int pos) {
     if (channel < 0 || channel >= channelsIn(group)) return;
     auto curves = channelCurves(group, channel);
-    const fw::AnimationCurve* ref = curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Remove))];
+    const fw::AnimationCurve* ref =
+        curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Remove))];
     if (!ref) return;
     int index = -1;
     for (int k = 0; k < ref->length(); ++k) {
@@ -74,7 +75,8 @@ void AnimationController::clearChannel(ChannelGroup group, int channel) {
     changeSceneToEdited();  // a confirmed clear is unsaved work, as a removal is
     auto curves = channelCurves(group, channel);
     if (curves.empty()) return;
-    const fw::AnimationCurve* ref = curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Clear))];
+    const fw::AnimationCurve* ref =
+        curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Clear))];
     while (ref && ref->length() > 1)
         for (fw::AnimationCurve* c : curves)
             if (c) c->removeKey(1);

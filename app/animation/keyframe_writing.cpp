@@ -79,7 +79,8 @@ void AnimationController::addChannelKeys(ChannelGroup group, int channel, float 
 
 void AnimationController::smoothChannel(ChannelGroup group, int channel) {
     auto curves = channelCurves(group, channel);
-    const fw::AnimationCurve* ref = curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Smooth))];
+    const fw::AnimationCurve* ref =
+        curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Smooth))];
     int n = ref ? ref->length() : 0;
     for (int k = 0; k < n; ++k)
         for (fw::AnimationCurve* c : curves)

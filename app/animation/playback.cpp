@@ -5,11 +5,11 @@
 #include "app/animation/animation_controller.h"
 #include "app/ui/ui_handler.h"
 #include "framework/audio/audio_source.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/graphic.h"
 #include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 

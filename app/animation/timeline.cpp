@@ -8,11 +8,11 @@
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/ui/ui_handler.h"
 #include "framework/audio/audio_source.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/graphic.h"
 #include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 

@@ -7,21 +7,29 @@ namespace vantrel {
 // The channels are named after the rig's controllers and bones (scale: the first five rotation
 // channels), the camera's after what they hold.
 static_assert(kBodyControllerNames.size() == kLocChannels && kRotationChannelNames.size() == kRotChannels &&
-              kFace1ControllerNames.size() == kFace1Channels && kFace2ControllerNames.size() == kFace2Channels);
+              kFace1ControllerNames.size() == kFace1Channels &&
+              kFace2ControllerNames.size() == kFace2Channels);
 static_assert(kScaleChannels <= kRotChannels);
 
 std::string_view channelDisplayName(ChannelGroup g, int channel) {
     if (channel < 0 || channel >= channelsIn(g)) return {};
     size_t c = static_cast<size_t>(channel);
     switch (g) {
-        case ChannelGroup::Location: return kBodyControllerNames[c];
+        case ChannelGroup::Location:
+            return kBodyControllerNames[c];
         case ChannelGroup::Rotation:
-        case ChannelGroup::Scale: return kRotationChannelNames[c];
-        case ChannelGroup::Face1: return kFace1ControllerNames[c];
-        case ChannelGroup::Face2: return kFace2ControllerNames[c];
-        case ChannelGroup::CamLocation: return "Location";
-        case ChannelGroup::CamRotation: return "Rotation";
-        case ChannelGroup::CamFocal: return "Zoom";
+        case ChannelGroup::Scale:
+            return kRotationChannelNames[c];
+        case ChannelGroup::Face1:
+            return kFace1ControllerNames[c];
+        case ChannelGroup::Face2:
+            return kFace2ControllerNames[c];
+        case ChannelGroup::CamLocation:
+            return "Location";
+        case ChannelGroup::CamRotation:
+            return "Rotation";
+        case ChannelGroup::CamFocal:
+            return "Zoom";
     }
     return {};
 }

@@ -131,8 +131,10 @@ static_assert(layout_check::channels() == kChannelCount && kChannelCount == 43, 
 static_assert(layout_check::curves() == kCurveCount && kCurveCount == 137, "137 curves");
 static_assert(layout_check::adjacent(), "a channel's component arrays are adjacent");
 static_assert(kFirstFaceArray == 18, "the face arrays are the last seven, as in the file");
-static_assert(channelsIn(ChannelGroup::Location) == kLocChannels && channelsIn(ChannelGroup::Rotation) == kRotChannels &&
-              channelsIn(ChannelGroup::Scale) == kScaleChannels && channelsIn(ChannelGroup::Face1) == kFace1Channels &&
+static_assert(channelsIn(ChannelGroup::Location) == kLocChannels &&
+              channelsIn(ChannelGroup::Rotation) == kRotChannels &&
+              channelsIn(ChannelGroup::Scale) == kScaleChannels &&
+              channelsIn(ChannelGroup::Face1) == kFace1Channels &&
               channelsIn(ChannelGroup::Face2) == kFace2Channels);
 
 // The display name of a channel, as the clear dialog's title shows it ("Left Hand", "Zoom").
@@ -160,10 +162,14 @@ enum class CurveUse { Write, Smooth, Remove, Clear };
 constexpr char referenceComponent(ChannelGroup g, int channel, CurveUse use) {
     (void)channel;
     switch (g) {
-        case ChannelGroup::CamFocal: return 'f';
-        case ChannelGroup::CamRotation: return use == CurveUse::Smooth ? 'x' : 'w';
-        case ChannelGroup::Rotation: return use == CurveUse::Clear ? 'w' : 'x';
-        default: return 'x';
+        case ChannelGroup::CamFocal:
+            return 'f';
+        case ChannelGroup::CamRotation:
+            return use == CurveUse::Smooth ? 'x' : 'w';
+        case ChannelGroup::Rotation:
+            return use == CurveUse::Clear ? 'w' : 'x';
+        default:
+            return 'x';
     }
 }
 // The position of `component` among the channel's curves in component order; -1 if it has none.

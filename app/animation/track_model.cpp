@@ -222,18 +222,25 @@ void AnimationController::start() {
         }
     };
     // Keys never hold non-finite numbers: a broken rest pose starts from the neutral value.
-    auto pos = [](fw::Object* o) { return finiteOr(o ? o->transform().localPosition() : fw::vec3(0), fw::vec3(0)); };
+    auto pos = [](fw::Object* o) {
+        return finiteOr(o ? o->transform().localPosition() : fw::vec3(0), fw::vec3(0));
+    };
     auto rot = [](fw::Object* o) {
         return finiteOr(o ? o->transform().localRotation() : fw::quat(1, 0, 0, 0), fw::quat(1, 0, 0, 0));
     };
-    auto scl = [](fw::Object* o) { return finiteOr(o ? o->transform().localScale() : fw::vec3(1), fw::vec3(1)); };
+    auto scl = [](fw::Object* o) {
+        return finiteOr(o ? o->transform().localScale() : fw::vec3(1), fw::vec3(1));
+    };
     auto xyz = [&](ChannelGroup g, int i, fw::vec3 v) { make(g, i, {v.x, v.y, v.z}); };
     auto wxyz = [&](ChannelGroup g, int i, fw::quat q) { make(g, i, {q.w, q.x, q.y, q.z}); };
     if (!variables) fw::logWarning("AnimationController: no character; channels start at the origin");
 
-    for (int i = 0; i < kLocChannels; ++i) xyz(ChannelGroup::Location, i, pos(channelObject(ChannelGroup::Location, i)));
-    for (int i = 0; i < kRotChannels; ++i) wxyz(ChannelGroup::Rotation, i, rot(channelObject(ChannelGroup::Rotation, i)));
-    for (int i = 0; i < kScaleChannels; ++i) xyz(ChannelGroup::Scale, i, scl(channelObject(ChannelGroup::Scale, i)));
+    for (int i = 0; i < kLocChannels; ++i)
+        xyz(ChannelGroup::Location, i, pos(channelObject(ChannelGroup::Location, i)));
+    for (int i = 0; i < kRotChannels; ++i)
+        wxyz(ChannelGroup::Rotation, i, rot(channelObject(ChannelGroup::Rotation, i)));
+    for (int i = 0; i < kScaleChannels; ++i)
+        xyz(ChannelGroup::Scale, i, scl(channelObject(ChannelGroup::Scale, i)));
     // The camera starts from the orbit camera whichever view is active.
     xyz(ChannelGroup::CamLocation, 0,
         finiteOr(camOrbit ? camOrbit->transform().position() : fw::vec3(0), fw::vec3(0)));
@@ -248,7 +255,8 @@ void AnimationController::start() {
         else
             wxyz(ChannelGroup::Face1, i, rot(o));
     }
-    for (int i = 0; i < kFace2Channels; ++i) xyz(ChannelGroup::Face2, i, pos(channelObject(ChannelGroup::Face2, i)));
+    for (int i = 0; i < kFace2Channels; ++i)
+        xyz(ChannelGroup::Face2, i, pos(channelObject(ChannelGroup::Face2, i)));
 
     // 4. The collider curve keeps every clip spanning the whole timeline.
     colliderCurve_.setKeys({{t0, 1.0f}, {10.0f, 1.0f}});
@@ -267,7 +275,8 @@ void AnimationController::changedFollowToggle(const std::string& side) {
 void AnimationController::eyeWriteKeySend(const std::string& side) {
     int index = side == "Left" ? 7 : side == "Right" ? 8 : -1;
     if (index < 0 || !variables) return;
-    if (fw::Object* eye = fw::entryAt(variables->IKControllersFace1, index)) eye->sendMessage("writeKeyframe");
+    if (fw::Object* eye = fw::entryAt(variables->IKControllersFace1, index))
+        eye->sendMessage("writeKeyframe");
 }
 
 }  // namespace vantrel

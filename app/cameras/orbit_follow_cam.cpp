@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/gui.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "app/cameras/orbit_follow_cam.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
 #include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 

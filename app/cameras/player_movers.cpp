@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "app/cameras/orbit_follow_cam.h"
-#include "framework/scene/engine.h"
 #include "framework/physics/kinematic_body.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 

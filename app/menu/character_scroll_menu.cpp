@@ -23,7 +23,9 @@ fw::Routine startIndicatorNextFrame() {
     fw::activityIndicator().start();
 }
 
-fw::AudioSource* songOf(fw::Object* guy) { return guy ? guy->getComponent<fw::AudioSource>() : nullptr; }
+fw::AudioSource* songOf(fw::Object* guy) {
+    return guy ? guy->getComponent<fw::AudioSource>() : nullptr;
+}
 
 // A position along the pages to the page index: halves go to the even page. The position is
 // first put on a 1/1024 grid, so that float noise from the scroll area's pixel arithmetic
@@ -182,7 +184,9 @@ void CharacterScrollMenu::onPointerDown(const fw::PointerEvent&) {
     allowClick = true;
 }
 
-void CharacterScrollMenu::onDrag(const fw::PointerEvent&) { allowClick = false; }
+void CharacterScrollMenu::onDrag(const fw::PointerEvent&) {
+    allowClick = false;
+}
 
 void CharacterScrollMenu::onPointerUp(const fw::PointerEvent&) {
     if (chosen_) return;
@@ -191,7 +195,8 @@ void CharacterScrollMenu::onPointerUp(const fw::PointerEvent&) {
     if (!scroll || count < 2) return;
     allow = true;
     oldSnapNumber = snapNumber;
-    snapNumber = static_cast<float>(nearestPage(scroll->horizontalNormalizedPosition() * float(count - 1), count));
+    snapNumber =
+        static_cast<float>(nearestPage(scroll->horizontalNormalizedPosition() * float(count - 1), count));
     snapPosition = snapNumber / float(count - 1);
     if (snapNumber != oldSnapNumber) {
         if (LeftButton) LeftButton->setInteractable(true);

@@ -53,14 +53,14 @@ class CharacterScrollMenu : public fw::Component,
     // each picture, and the picture shown next.
     Pictures tilbo_pics, kruvo_pics, pendra_pics, fizzet_pics, grom_pics, wopsa_pics, zindle_pics, blavo_pics,
         trevik_pics, sobbly_pics, nurk_pics, yasko_pics, ombry_pics, dweem_pics, rimble_pics;
-    PictureClips clipsTilbo, clipsKruvo, clipsPendra, clipsFizzet, clipsGrom, clipsWopsa, clipsZindle, clipsBlavo,
-        clipsTrevik, clipsSobbly, clipsNurk, clipsYasko, clipsOmbry, clipsDweem, clipsRimble;
+    PictureClips clipsTilbo, clipsKruvo, clipsPendra, clipsFizzet, clipsGrom, clipsWopsa, clipsZindle,
+        clipsBlavo, clipsTrevik, clipsSobbly, clipsNurk, clipsYasko, clipsOmbry, clipsDweem, clipsRimble;
     int currentSlide_tilbo = 0, currentSlide_kruvo = 0, currentSlide_pendra = 0, currentSlide_fizzet = 0,
         currentSlide_grom = 0, currentSlide_wopsa = 0, currentSlide_zindle = 0, currentSlide_blavo = 0,
         currentSlide_trevik = 0, currentSlide_sobbly = 0, currentSlide_nurk = 0, currentSlide_yasko = 0,
         currentSlide_ombry = 0, currentSlide_dweem = 0, currentSlide_rimble = 0;
 
-    fw::Object* content = nullptr;  // one child per page
+    fw::Object* content = nullptr;   // one child per page
     fw::Object* scroll_1 = nullptr;  // not used
     // UI sounds: 0 page change, 2 character chosen, 3 info opens, 4 info closes.
     fw::Object* sound = nullptr;

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/core/prefs.h"
 #include "framework/gui/dialogs.h"
 #include "framework/physics/collider.h"
 #include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel {
@@ -24,9 +24,13 @@ int handOverVariables(fw::Object* consumer, CharacterVariables* variables) {
     return n;
 }
 
-void EnableCharacter::onEnable() { activate(); }
+void EnableCharacter::onEnable() {
+    activate();
+}
 
-void EnableCharacter::onDisable() { fw::logf(fw::LogLevel::Info, "character %s deactivated", object().name().c_str()); }
+void EnableCharacter::onDisable() {
+    fw::logf(fw::LogLevel::Info, "character %s deactivated", object().name().c_str());
+}
 
 void EnableCharacter::activate() {
     engine().prefs().setString(kLoadCharKey, object().name());
@@ -35,14 +39,15 @@ void EnableCharacter::activate() {
         fw::logf(fw::LogLevel::Warning, "character %s has no rig description", object().name().c_str());
         return;
     }
-    for (fw::Object* o : {CamFree, CamOrbit, ControllerUI, ControllerEffects, ControllerAnimation, GlobeRotation,
-                          GlobeRotationX, GlobeRotationY, GlobeRotationZ, GlobeRotationJaw, GlobeRotationJawX,
-                          GlobeRotationJawY, GlobeRotationJawZ})
+    for (fw::Object* o : {CamFree, CamOrbit, ControllerUI, ControllerEffects, ControllerAnimation,
+                          GlobeRotation, GlobeRotationX, GlobeRotationY, GlobeRotationZ, GlobeRotationJaw,
+                          GlobeRotationJawX, GlobeRotationJawY, GlobeRotationJawZ})
         handOverVariables(o, v);
     if (CamOrbitParent && !CamOrbitParent->destroyed()) {
         fw::Object* hips = v->IKControllersBody.empty() ? nullptr : v->IKControllersBody[kHips];
         for (const auto& c : CamOrbitParent->components())
-            if (auto* f = dynamic_cast<RigTargetFollower*>(c.get())) f->setTarget(hips ? &hips->transform() : nullptr);
+            if (auto* f = dynamic_cast<RigTargetFollower*>(c.get()))
+                f->setTarget(hips ? &hips->transform() : nullptr);
     }
 }
 
@@ -80,12 +85,13 @@ void SwapVariables::rebind() {
     collectPreOrder(transform(), order);
     for (fw::Transform* t : order) {
         fw::Object& o = t->object();
-        for (auto* arr : {&v->IKControllersBody, &v->IKControllersFace1, &v->IKControllersFace2, &v->CharacterBones,
-                          &v->RotationBones, &v->ScaleBones})
+        for (auto* arr : {&v->IKControllersBody, &v->IKControllersFace1, &v->IKControllersFace2,
+                          &v->CharacterBones, &v->RotationBones, &v->ScaleBones})
             rebindArray(*arr, o);
         if (v->NeckBone && v->NeckBone->name() == o.name()) v->NeckBone = &o;
         if (v->NostrilsBone && v->NostrilsBone->name() == o.name()) v->NostrilsBone = &o;
-        for (auto* arr : {&v->IKControllerMeshesBody, &v->IKControllerMeshesFace1, &v->IKControllerMeshesFace2})
+        for (auto* arr :
+             {&v->IKControllerMeshesBody, &v->IKControllerMeshesFace1, &v->IKControllerMeshesFace2})
             rebindArray(*arr, o);
         for (fw::Collider*& c : v->CharacterColliders) {
             if (!c || c->object().name() != o.name()) continue;
@@ -99,8 +105,10 @@ void setCameraGlow(fw::Object* camera, bool on) {
     if (!camera || camera->destroyed()) return;
     fw::Camera* cam = camera->getComponent<fw::Camera>();
     if (!cam) cam = camera->getComponentInChildren<fw::Camera>(true);
-    if (cam) cam->glow = on;
-    else fw::logf(fw::LogLevel::Warning, "%s has no camera for the glow", camera->name().c_str());
+    if (cam)
+        cam->glow = on;
+    else
+        fw::logf(fw::LogLevel::Warning, "%s has no camera for the glow", camera->name().c_str());
 }
 
 void showCharacterLoadError() {

@@ -50,14 +50,20 @@ enum BodyController : int {
 };
 
 inline constexpr std::array<std::string_view, kBodyControllerCount> kBodyControllerNames{
-    "Hips",  "Right Hand",  "Left Hand", "Right Foot", "Left Foot", "Right Shoulder", "Left Shoulder",
-    "Head", "Right Thigh", "Left Thigh"};
-inline constexpr std::array<std::string_view, kFace1ControllerCount> kFace1ControllerNames{
-    "Brow Inner Left", "Brow Inner Right", "Brow Outer Left", "Brow Outer Right", "Cheek Left",
-    "Cheek Right",     "Jaw",              "Left Eye",        "Right Eye"};
+    "Hips",           "Right Hand",    "Left Hand", "Right Foot",  "Left Foot",
+    "Right Shoulder", "Left Shoulder", "Head",      "Right Thigh", "Left Thigh"};
+inline constexpr std::array<std::string_view, kFace1ControllerCount> kFace1ControllerNames{"Brow Inner Left",
+                                                                                           "Brow Inner Right",
+                                                                                           "Brow Outer Left",
+                                                                                           "Brow Outer Right",
+                                                                                           "Cheek Left",
+                                                                                           "Cheek Right",
+                                                                                           "Jaw",
+                                                                                           "Left Eye",
+                                                                                           "Right Eye"};
 inline constexpr std::array<std::string_view, kFace2ControllerCount> kFace2ControllerNames{
-    "Lip Lower Left", "Lip Lower Right", "Lip Corner Left", "Lip Corner Right", "Lip Upper Left",
-    "Lip Upper Right", "Lower Lid Left", "Lower Lid Right", "Upper Lid Left",   "Upper Lid Right"};
+    "Lip Lower Left",  "Lip Lower Right", "Lip Corner Left", "Lip Corner Right", "Lip Upper Left",
+    "Lip Upper Right", "Lower Lid Left",  "Lower Lid Right", "Upper Lid Left",   "Upper Lid Right"};
 // Order of RotationBones (and of the rotation channels).
 inline constexpr std::array<std::string_view, kRotationBoneCount> kRotationChannelNames{
     "Head", "Right Hand", "Left Hand", "Right Foot", "Left Foot", "Hip"};
@@ -66,7 +72,7 @@ inline constexpr std::array<std::string_view, kRotationBoneCount> kRotationChann
 inline constexpr const char* kLoadCharKey = "loadChar";
 
 class CharacterVariables : public fw::Component {
-public:
+  public:
     std::vector<fw::Object*> IKControllersBody;   // kBodyControllerCount, BodyController order
     std::vector<fw::Object*> IKControllersFace1;  // kFace1ControllerCount
     std::vector<fw::Object*> IKControllersFace2;  // kFace2ControllerCount
@@ -89,20 +95,20 @@ public:
 
 // Mixin for components that take the active character's rig description.
 class RigConsumer {
-public:
+  public:
     virtual ~RigConsumer() = default;
     CharacterVariables* variables = nullptr;
 };
 
 // Mixin for the orbit rig: the hand-over points it at the character's Hips controller.
 class RigTargetFollower {
-public:
+  public:
     virtual ~RigTargetFollower() = default;
     virtual void setTarget(fw::Transform* target) = 0;
 };
 
 class EnableCharacter : public fw::Component {
-public:
+  public:
     fw::Object* CamFree = nullptr;
     fw::Object* CamOrbitParent = nullptr;
     fw::Object* CamOrbit = nullptr;
@@ -129,14 +135,14 @@ public:
 };
 
 class SwapVariables : public fw::Component {
-public:
+  public:
     void awake() override;
     void start() override;
     // Re-points the references of this object's CharacterVariables to same-named objects of
     // this object's (active) hierarchy; the last match in pre-order wins.
     void rebind();
 
-private:
+  private:
     bool done_ = false;
 };
 

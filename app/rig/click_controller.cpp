@@ -8,12 +8,12 @@
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/rig/rot_scale_followers.h"
 #include "app/ui/ui_handler.h"
-#include "framework/scene/engine.h"
 #include "framework/gui/canvas.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/gui.h"
 #include "framework/gui/transition.h"
 #include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 
@@ -366,9 +366,10 @@ void ClickController::switchAllFollowersOff() {
     for (int i : {kRightHand, kLeftHand, kRightFoot, kLeftFoot, kHead, kHips})
         if (fw::Object* c = fw::entryAt(variables->IKControllersBody, i))
             if (auto* follower = c->getComponent<Rotate>()) follower->setEnabled(false);
-    for (fw::Object* bone : {fw::entryAt(variables->CharacterBones, 0), variables->NeckBone,
-                             fw::entryAt(variables->CharacterBones, 1), fw::entryAt(variables->CharacterBones, 2),
-                             fw::entryAt(variables->CharacterBones, 3), fw::entryAt(variables->CharacterBones, 4)})
+    for (fw::Object* bone :
+         {fw::entryAt(variables->CharacterBones, 0), variables->NeckBone,
+          fw::entryAt(variables->CharacterBones, 1), fw::entryAt(variables->CharacterBones, 2),
+          fw::entryAt(variables->CharacterBones, 3), fw::entryAt(variables->CharacterBones, 4)})
         if (bone)
             if (auto* mover = bone->getComponent<PlayerMoveController_Scale>()) mover->setEnabled(false);
 }

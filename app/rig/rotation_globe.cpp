@@ -3,11 +3,11 @@
 #include "app/animation/animation_controller.h"
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/ui/ui_handler.h"
-#include "framework/scene/engine.h"
 #include "framework/gui/controls.h"
 #include "framework/physics/collider.h"
 #include "framework/render/camera.h"
 #include "framework/render/mesh_renderer.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 

@@ -164,10 +164,14 @@ class HeadReader {
         for (int k = 0; k < 4; ++k) {
             char c = s_[i_++];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<unsigned>(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                v |= static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<unsigned>(c - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
@@ -185,18 +189,35 @@ class HeadReader {
             if (i_ >= s_.size()) return false;
             char e = s_[i_++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     unsigned cp;
                     if (!hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp < 0xDC00 && i_ + 6 <= s_.size() && s_[i_] == '\\' && s_[i_ + 1] == 'u') {
+                    if (cp >= 0xD800 && cp < 0xDC00 && i_ + 6 <= s_.size() && s_[i_] == '\\' &&
+                        s_[i_ + 1] == 'u') {
                         std::size_t back = i_;
                         i_ += 2;
                         unsigned low;
@@ -209,7 +230,8 @@ class HeadReader {
                     appendUtf8(out, cp);
                     break;
                 }
-                default: return false;
+                default:
+                    return false;
             }
         }
         return false;
@@ -232,8 +254,10 @@ class HeadReader {
                     continue;
                 }
                 ++i_;
-                if (d == '{' || d == '[') ++depth;
-                else if ((d == '}' || d == ']') && --depth == 0) return true;
+                if (d == '{' || d == '[')
+                    ++depth;
+                else if ((d == '}' || d == ']') && --depth == 0)
+                    return true;
             }
             return false;
         }
@@ -274,8 +298,10 @@ std::string shown(std::string_view s) {
             out += '?';
             ++i;
         } else {
-            if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) out += ' ';
-            else out.append(s.substr(i, len));
+            if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
+                out += ' ';
+            else
+                out.append(s.substr(i, len));
             i += len;
         }
         ++chars;
@@ -293,8 +319,12 @@ void setText(const std::vector<fw::Text*>& texts, int i, std::string s) {
         texts[static_cast<size_t>(i)]->text = std::move(s);
 }
 
-bool fullyOpen(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(1); }
-bool fullyClosed(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(0); }
+bool fullyOpen(const fw::Object* panel) {
+    return panel && panel->transform().localScale() == fw::vec3(1);
+}
+bool fullyClosed(const fw::Object* panel) {
+    return panel && panel->transform().localScale() == fw::vec3(0);
+}
 
 }  // namespace
 
@@ -306,7 +336,8 @@ void UIHandler::createAnimationList() {
     }
     const int n = static_cast<int>(info_animation.size());
     for (int i = 0; i < static_cast<int>(animationListRows.size()); ++i)
-        if (fw::Object* row = animationListRows[static_cast<size_t>(i)]) row->setActive(i < n && i < kListRows);
+        if (fw::Object* row = animationListRows[static_cast<size_t>(i)])
+            row->setActive(i < n && i < kListRows);
     for (int i = 0; i < kListRows && i < n; ++i) {
         const FileEntry& e = info_animation[static_cast<size_t>(i)];
         setText(animationListText, i, shown(stemOf(e.name)));
@@ -322,10 +353,12 @@ void UIHandler::createAnimationList() {
     }
     if (n > 0 && animationListContent)
         if (auto* rt = animationListContent->getComponent<fw::RectTransform>())
-            rt->setSizeDelta(fw::vec2(0, n >= kListRows ? kRowPitch * kListRows : kRowPitch * static_cast<float>(n)));
+            rt->setSizeDelta(
+                fw::vec2(0, n >= kListRows ? kRowPitch * kListRows : kRowPitch * static_cast<float>(n)));
     // A rebuilt list starts scrolled to its first row, as the list of a fresh start does.
     if (animationListContent) {
-        if (auto* rt = animationListContent->getComponent<fw::RectTransform>()) rt->setAnchoredPosition({0, 0});
+        if (auto* rt = animationListContent->getComponent<fw::RectTransform>())
+            rt->setAnchoredPosition({0, 0});
         if (fw::Transform* view = animationListContent->transform().parent())
             if (auto* scroll = view->object().getComponent<fw::ScrollRect>()) scroll->stopMovement();
     }
@@ -340,8 +373,8 @@ void UIHandler::animationClicked(int index) {
     for (std::size_t at; (at = name.find(".vtm")) != std::string::npos;) name.erase(at, 4);
     saveAnimToIndex = index;
     fw::logInfo("Clicked on " + name);
-    popup = fw::dialogs().create("Save or Load", "Save the current animation and overwrite the file '" + name +
-                                                     "', or load '" + name + "' to the scene?");
+    popup = fw::dialogs().create("Save or Load", "Save the current animation and overwrite the file '" +
+                                                     name + "', or load '" + name + "' to the scene?");
     popup->addButton("Save", [this] { saveandoverwrite = true; });
     popup->addButton("Load", [this] { suretoload = true; });
     popup->setDismissListener([] { fw::logInfo("dismiss listener"); });
@@ -400,7 +433,8 @@ void UIHandler::lateUpdate() {
 void Click_Animation::onPointerClick(const fw::PointerEvent&) {
     int index = object().transform().siblingIndex();
     fw::logInfo("Selected animation from list: " + std::to_string(index));
-    if (auto* h = UIHandler ? UIHandler->getComponent<::vantrel::UIHandler>() : nullptr) h->animationClicked(index);
+    if (auto* h = UIHandler ? UIHandler->getComponent<::vantrel::UIHandler>() : nullptr)
+        h->animationClicked(index);
 }
 
 }  // namespace vantrel

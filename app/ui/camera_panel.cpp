@@ -187,9 +187,11 @@ void UIHandler::bindCameraControls() {
     if (freeToggle) freeToggle->onValueChanged.addListener([this](bool) { freeCam(); });
     if (CameraButton) CameraButton->onClick.addListener([this] { cameraPanelFunction(); });
     // Locked controls still report presses through their event triggers.
-    if (FaceButton) FaceButton->pointerDownTrigger.addListener([this](const fw::PointerEvent&) { faceButtonDisabled(); });
+    if (FaceButton)
+        FaceButton->pointerDownTrigger.addListener([this](const fw::PointerEvent&) { faceButtonDisabled(); });
     if (recordCamButton)
-        recordCamButton->pointerDownTrigger.addListener([this](const fw::PointerEvent&) { recordCamDisabled(); });
+        recordCamButton->pointerDownTrigger.addListener(
+            [this](const fw::PointerEvent&) { recordCamDisabled(); });
 }
 
 // ---- joystick lock ----

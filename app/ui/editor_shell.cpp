@@ -5,19 +5,23 @@
 
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/ui/ui_handler.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/core/paths.h"
 #include "framework/gui/gui.h"
 #include "framework/media/ad_service.h"
 #include "framework/render/light.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel {
 namespace {
 
-bool closedPanel(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(0); }
-bool openPanel(const fw::Object* panel) { return panel && panel->transform().localScale() == fw::vec3(1); }
+bool closedPanel(const fw::Object* panel) {
+    return panel && panel->transform().localScale() == fw::vec3(0);
+}
+bool openPanel(const fw::Object* panel) {
+    return panel && panel->transform().localScale() == fw::vec3(1);
+}
 
 }  // namespace
 
@@ -27,7 +31,9 @@ void UIHandler::bindShellMethods() {
     bindMethod("saveLoadFunction", [this] { saveLoadFunction(); });
 }
 
-void UIHandler::playSound() const { playSound(3); }
+void UIHandler::playSound() const {
+    playSound(3);
+}
 
 void UIHandler::facePanelCheck() {
     if (!facePanel) return;
@@ -66,7 +72,8 @@ void UIHandler::More() {
     playSound(3);
     moreOpened = !moreOpened;
     std::vector<fw::Object*> row;
-    for (fw::Button* b : {MicButton, saveLoadButton, effectsButton, CameraButton, FaceButton, InfoButton, delayButton})
+    for (fw::Button* b :
+         {MicButton, saveLoadButton, effectsButton, CameraButton, FaceButton, InfoButton, delayButton})
         row.push_back(b ? &b->object() : nullptr);
     TransitionBegin(row);
     FadeBegin(row);
@@ -108,8 +115,9 @@ void UIHandler::saveLoadFunction() {
 
 void UIHandler::saveAnimation() {
     if (info_animation.size() >= 20) {
-        popup = fw::dialogs().create("Maximum number of animations reached",
-                                     "You can create a maximum of 20 animations. Delete a few and try again.");
+        popup =
+            fw::dialogs().create("Maximum number of animations reached",
+                                 "You can create a maximum of 20 animations. Delete a few and try again.");
         popup->addButton("Ok", [] { fw::logInfo("Ok action callback"); });
         popup->setDismissListener([] { fw::logInfo("dismiss listener"); });
         popup->show();
@@ -117,7 +125,8 @@ void UIHandler::saveAnimation() {
     }
     animationNameEntered = true;
     playSound(3);
-    if (auto* input = saveLoadNamePanel ? saveLoadNamePanel->getComponentInChildren<fw::InputField>() : nullptr)
+    if (auto* input =
+            saveLoadNamePanel ? saveLoadNamePanel->getComponentInChildren<fw::InputField>() : nullptr)
         fw::gui::system().setFocus(input);
     TransitionBegin({saveLoadPanel, saveLoadNamePanel});
     hideShit({saveLoadButton}, {}, {});
@@ -249,10 +258,16 @@ void togglePicture(const UIHandler& ui, fw::Object* picture) {
 
 }  // namespace
 
-void UIHandler::showiOSPic() { togglePicture(*this, iOSPic); }
-void UIHandler::showAndroidPic() { togglePicture(*this, AndroidPic); }
+void UIHandler::showiOSPic() {
+    togglePicture(*this, iOSPic);
+}
+void UIHandler::showAndroidPic() {
+    togglePicture(*this, AndroidPic);
+}
 
-void UIHandler::StartAnimation() { playTransition(ResetButton); }
+void UIHandler::StartAnimation() {
+    playTransition(ResetButton);
+}
 
 void UIHandler::StopAnimation() {
     if (!ResetButton) return;

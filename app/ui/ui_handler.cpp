@@ -48,9 +48,13 @@ void UIHandler::awake() {
     creationStep();
 }
 
-void UIHandler::start() { firstFrame(); }
+void UIHandler::start() {
+    firstFrame();
+}
 
-void UIHandler::onDestroy() { dropShellListeners(); }
+void UIHandler::onDestroy() {
+    dropShellListeners();
+}
 
 void UIHandler::playSound(int index) const {
     playUISound(Sounds, index);
@@ -115,9 +119,13 @@ bool UIHandler::faceModeOff() const {
     return orbit->target == &variables->IKControllersBody[0]->transform();
 }
 
-void UIHandler::hideforPlay() { lockFor(Locker::Playback); }
+void UIHandler::hideforPlay() {
+    lockFor(Locker::Playback);
+}
 
-void UIHandler::showforPlay() { unlockFor(Locker::Playback); }
+void UIHandler::showforPlay() {
+    unlockFor(Locker::Playback);
+}
 
 void UIHandler::RotScaleOK() {
     // Only the active camera's controller is in the mode; the inactive one has nothing held.

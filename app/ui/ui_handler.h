@@ -8,13 +8,12 @@
 // control_locks.cpp, camera_panel.cpp, editor_shell.cpp, unsaved_prompts.cpp,
 // animation_library.cpp (the saved animations list) and keyframe_strips.cpp. Scene-wired
 // references are public fields set by the scene builder.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/rig/character_variables.h"
-#include <functional>
-
 #include "framework/anim/curve.h"
 #include "framework/scene/component.h"
 #include "framework/scene/routine.h"
@@ -236,7 +235,7 @@ class UIHandler : public fw::Component, public RigConsumer {
     fw::Object* menuPanel = nullptr;
     fw::Object* infoPanel = nullptr;
     fw::Object* panelSceneName = nullptr;
-    fw::Object* facePanel = nullptr;  // the face panel (its second transition is the face-panel check)
+    fw::Object* facePanel = nullptr;     // the face panel (its second transition is the face-panel check)
     std::vector<fw::Object*> infoPages;  // each with two transitions (in, out)
     int infoNumber = 1;
     fw::Text* infoPageText = nullptr;
@@ -283,15 +282,15 @@ class UIHandler : public fw::Component, public RigConsumer {
 
     // ---- unsaved-work prompts, menu actions and the per-frame dispatch ----
     // (bodies in unsaved_prompts.cpp)
-    bool askforsave = false;          // prompt A (before the character carousel) is due
-    bool askforsavereset = false;     // prompt C (before a reset) is due
-    bool askforsavevideo = false;     // prompt B (before rendering a video) is due
-    bool suretoload = false;          // the load confirmation is due
-    bool saveandoverwrite = false;    // the overwrite confirmation is due
-    std::string resChoice;            // the resolution word chosen while prompt B is open
-    bool menuButtonsClicked = false;  // a reset or character-menu dialog is in progress
-    int saveAnimToIndex = 0;          // the library row last tapped
-    bool playAudioStarted = false;    // a recording plays from the recordings list
+    bool askforsave = false;                  // prompt A (before the character carousel) is due
+    bool askforsavereset = false;             // prompt C (before a reset) is due
+    bool askforsavevideo = false;             // prompt B (before rendering a video) is due
+    bool suretoload = false;                  // the load confirmation is due
+    bool saveandoverwrite = false;            // the overwrite confirmation is due
+    std::string resChoice;                    // the resolution word chosen while prompt B is open
+    bool menuButtonsClicked = false;          // a reset or character-menu dialog is in progress
+    int saveAnimToIndex = 0;                  // the library row last tapped
+    bool playAudioStarted = false;            // a recording plays from the recordings list
     fw::Object* effectsController = nullptr;  // holds the EffectsController, once there is one
     // Later steps of the dispatch that other subsystems install: one frame of video rendering
     // while a recorder exists, and the end of a recording's preview in the recordings list.

@@ -138,16 +138,19 @@ void UIHandler::promptBeforeCharacterMenu() {
 }
 
 void UIHandler::promptBeforeVideo() {
-    popup = fw::dialogs().create("Unsaved Animation",
-                                 "There is unsaved animation. It is highly recommended to save your animation "
-                                 "before creating a video. Do you want to save your animation first?");
+    popup =
+        fw::dialogs().create("Unsaved Animation",
+                             "There is unsaved animation. It is highly recommended to save your animation "
+                             "before creating a video. Do you want to save your animation first?");
     popup->addButton("Save", [this] {
         menuButtonsClicked = false;
         invoke("lateCloseVideo", 0.2f);
     });
     popup->addButton("Create Video", [this] {
-        if (createVideoWithResolution) createVideoWithResolution(resChoice);
-        else fw::logInfo("createVideoWithResolution: no video rendering in this editor");
+        if (createVideoWithResolution)
+            createVideoWithResolution(resChoice);
+        else
+            fw::logInfo("createVideoWithResolution: no video rendering in this editor");
         resChoice.clear();
     });
     popup->setDismissListener([this] { menuButtonsClicked = false; });
@@ -204,9 +207,10 @@ void UIHandler::showOverwriteConfirmation() {
         return;
     }
     const std::string path = info_animation[static_cast<size_t>(index)].path;
-    popup = fw::dialogs().create("Are you sure?",
-                                 "The old animation will be lost and the new animation will be saved into this "
-                                 "file.");
+    popup =
+        fw::dialogs().create("Are you sure?",
+                             "The old animation will be lost and the new animation will be saved into this "
+                             "file.");
     popup->addButton("Yes", [this, path] {
         fw::logInfo("Sure to save.");
         // The writer replaces the old file only once the new one is complete, so a failed save
@@ -228,14 +232,16 @@ void UIHandler::showLoadConfirmation() {
     }
     const std::string path = info_animation[static_cast<size_t>(index)].path;
     std::string character;
-    if (index < static_cast<int>(animationListStatsText.size()) && animationListStatsText[static_cast<size_t>(index)])
+    if (index < static_cast<int>(animationListStatsText.size()) &&
+        animationListStatsText[static_cast<size_t>(index)])
         character = animationListStatsText[static_cast<size_t>(index)]->text;
     const std::string prefix = "Character: ";
     for (size_t at; (at = character.find(prefix)) != std::string::npos;) character.erase(at, prefix.size());
     std::string message = "All unsaved animation will be lost. Make sure to save your progress.";
     if (!variables || character != variables->CharacterName)
         message +=
-            "\n\nNOTE: Face animation is not supported when loading to a different character. It only works when "
+            "\n\nNOTE: Face animation is not supported when loading to a different character. It only works "
+            "when "
             "loading to the same character the animation was made with.";
     popup = fw::dialogs().create("Load Animation?", message);
     popup->addButton("Load", [this, path] {

@@ -27,7 +27,8 @@ std::string list(const float (&v)[N]) {
 
 std::string pathOf(const fw::Object& o) {
     std::string path = o.name();
-    for (const fw::Transform* t = o.transform().parent(); t; t = t->parent()) path = t->object().name() + "/" + path;
+    for (const fw::Transform* t = o.transform().parent(); t; t = t->parent())
+        path = t->object().name() + "/" + path;
     return path;
 }
 

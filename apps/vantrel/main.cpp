@@ -19,12 +19,12 @@
 #include "content/characters/characters.h"
 #include "content/scenes/choose_character_scene.h"
 #include "content/scenes/editor_scene.h"
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/core/paths.h"
 #include "framework/render/renderer.h"
 #include "framework/render/window.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -33,7 +33,8 @@ void usage() {
     std::puts(
         "usage: vantrel [options]\n"
         "       vantrel inspect FILE.vtm   print a saved animation's summary as JSON\n"
-        "       vantrel sample --screenshot FILE [--frames N] [--offscreen]   render the renderer's sample scene\n"
+        "       vantrel sample --screenshot FILE [--frames N] [--offscreen]   render the renderer's sample "
+        "scene\n"
         "options:\n"
         "  --character NAME   open the editor on this character, in any case (without it and\n"
         "                     without --open the app starts on the character carousel)\n"
@@ -106,9 +107,12 @@ bool parse(int argc, char** argv, Options& o, int& status) {
             return true;
         };
         std::string v;
-        if (a == "--touch") o.touch = true;
-        else if (a == "--offscreen") o.mode = fw::RunMode::Offscreen;
-        else if (a == "--headless") o.mode = fw::RunMode::Headless;
+        if (a == "--touch")
+            o.touch = true;
+        else if (a == "--offscreen")
+            o.mode = fw::RunMode::Offscreen;
+        else if (a == "--headless")
+            o.mode = fw::RunMode::Headless;
         else if (a == "--character") {
             if (!value(o.character)) return status = 2, false;
         } else if (a == "--open") {
@@ -246,8 +250,10 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> rgba;
         int w = 0, h = 0;
         std::string error;
-        if (!renderer.readScreenPixels(rgba, w, h) || !vantrel::saveScreenshot(o.screenshot, rgba, w, h, &error)) {
-            std::fprintf(stderr, "vantrel: cannot save the screenshot %s %s\n", o.screenshot.c_str(), error.c_str());
+        if (!renderer.readScreenPixels(rgba, w, h) ||
+            !vantrel::saveScreenshot(o.screenshot, rgba, w, h, &error)) {
+            std::fprintf(stderr, "vantrel: cannot save the screenshot %s %s\n", o.screenshot.c_str(),
+                         error.c_str());
             exitCode = 1;
         }
     }

@@ -49,7 +49,8 @@ int runPictures(int argc, char** argv) {
     std::string error;
     if (!renderAll(scenes::kSlideWidth, scenes::kSlideHeight, true, dir, error) ||
         !renderAll(2 * scenes::kPortraitWidth, 2 * scenes::kPortraitHeight, false, dir, error)) {
-        std::fprintf(stderr, "vantrel: the character pictures were not rendered (%s); the app paints plain ones\n",
+        std::fprintf(stderr,
+                     "vantrel: the character pictures were not rendered (%s); the app paints plain ones\n",
                      error.c_str());
         return error == "no graphics device" ? 0 : 1;
     }

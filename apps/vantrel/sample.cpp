@@ -6,12 +6,12 @@
 #include <string>
 
 #include "apps/vantrel/args.h"
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/render/renderer.h"
 #include "framework/render/sample_scene.h"
 #include "framework/render/texture.h"
 #include "framework/render/window.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel {
@@ -45,9 +45,12 @@ bool parse(int argc, char** argv, SampleOptions& o, std::string& error) {
             o.scene.glow = true;
         } else if (a == "--shadows" && more) {
             std::string v = argv[++i];
-            if (v == "none") o.scene.shadows = fw::ShadowType::None;
-            else if (v == "hard") o.scene.shadows = fw::ShadowType::Hard;
-            else if (v == "soft") o.scene.shadows = fw::ShadowType::Soft;
+            if (v == "none")
+                o.scene.shadows = fw::ShadowType::None;
+            else if (v == "hard")
+                o.scene.shadows = fw::ShadowType::Hard;
+            else if (v == "soft")
+                o.scene.shadows = fw::ShadowType::Soft;
             else {
                 error = "--shadows takes none, hard or soft, not \"" + v + "\"";
                 return false;
@@ -84,7 +87,8 @@ int runSample(int argc, char** argv) {
         return 1;
     }
     fw::SampleSceneOptions sceneOptions = o.scene;
-    engine.scenes().registerScene("Sample", [sceneOptions](fw::Scene& s) { fw::buildSampleScene(s, sceneOptions); });
+    engine.scenes().registerScene("Sample",
+                                  [sceneOptions](fw::Scene& s) { fw::buildSampleScene(s, sceneOptions); });
     engine.scenes().load("Sample");
 
     // Captured between drawing and the window's swap, while the back buffer still holds the frame.
@@ -95,7 +99,8 @@ int runSample(int argc, char** argv) {
     for (int i = 0; i < frames && !engine.quitRequested(); ++i) {
         int hook = -1;
         if (i == frames - 1)
-            hook = engine.addHook(fw::Phase::Present, [&] { captured = renderer.readScreenPixels(rgba, w, h); }, 0);
+            hook = engine.addHook(
+                fw::Phase::Present, [&] { captured = renderer.readScreenPixels(rgba, w, h); }, 0);
         engine.step(1.0f / 60.0f);
         if (hook >= 0) engine.removeHook(hook);
     }

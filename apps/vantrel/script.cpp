@@ -6,7 +6,6 @@
 
 #include "apps/vantrel/args.h"
 #include "apps/vantrel/dump.h"
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/gui/dialogs.h"
@@ -14,6 +13,7 @@
 #include "framework/image/image.h"
 #include "framework/render/camera.h"
 #include "framework/render/renderer.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel {
@@ -67,7 +67,7 @@ const std::map<std::string, Verb>& verbs() {
         {"dump", {{A::Word}, {}}},                                                      // FILE.json
         {"answer", {{A::Word}, {}}},                                                    // LABEL
         {"dismiss", {{}, {}}},
-        {"event", {{A::Event}, {}}},                                                    // low-memory|quit
+        {"event", {{A::Event}, {}}},  // low-memory|quit
         {"quit", {{}, {}}},
     };
     return v;
@@ -84,10 +84,10 @@ bool parseCount(const std::string& s, int& out) {
 // Letters in either case, digits, and the named keys.
 fw::Key keyByName(const std::string& n) {
     static const std::map<std::string, fw::Key> keys = {
-        {"Left", fw::Key::LeftArrow},   {"Right", fw::Key::RightArrow}, {"Up", fw::Key::UpArrow},
-        {"Down", fw::Key::DownArrow},   {"Escape", fw::Key::Escape},    {"Return", fw::Key::Return},
-        {"Enter", fw::Key::Return},     {"Backspace", fw::Key::Backspace}, {"Delete", fw::Key::Delete},
-        {"Tab", fw::Key::Tab},          {"Space", fw::Key::Space},      {"Home", fw::Key::Home},
+        {"Left", fw::Key::LeftArrow}, {"Right", fw::Key::RightArrow},    {"Up", fw::Key::UpArrow},
+        {"Down", fw::Key::DownArrow}, {"Escape", fw::Key::Escape},       {"Return", fw::Key::Return},
+        {"Enter", fw::Key::Return},   {"Backspace", fw::Key::Backspace}, {"Delete", fw::Key::Delete},
+        {"Tab", fw::Key::Tab},        {"Space", fw::Key::Space},         {"Home", fw::Key::Home},
         {"End", fw::Key::End}};
     auto it = keys.find(n);
     if (it != keys.end()) return it->second;
@@ -139,7 +139,7 @@ std::string checkArg(Arg kind, const std::string& word) {
 }
 
 class Runner {
-public:
+  public:
     explicit Runner(fw::Engine& e) : engine_(e) {}
 
     ScriptResult run(const std::vector<ScriptCommand>& commands) {
@@ -147,13 +147,14 @@ public:
             line_ = c.line;
             error_.clear();
             bool quit = false;
-            if (!execute(c, quit)) return {false, false, "script line " + std::to_string(c.line) + ": " + error_};
+            if (!execute(c, quit))
+                return {false, false, "script line " + std::to_string(c.line) + ": " + error_};
             if (quit || engine_.quitRequested()) return {true, true, {}};
         }
         return {};
     }
 
-private:
+  private:
     fw::vec2 toScreen(float x, float y) const {
         return {x, static_cast<float>(engine_.platform().screenHeight()) - 1.0f - y};
     }
@@ -188,10 +189,14 @@ private:
 
     bool buttonOf(const std::string& s, int& button, bool& touch) {
         touch = false;
-        if (s.empty() || s == "left") button = fw::kLeftButton;
-        else if (s == "right") button = fw::kRightButton;
-        else if (s == "touch") touch = true;
-        else return fail("unknown pointer \"" + s + "\" (left, right or touch)");
+        if (s.empty() || s == "left")
+            button = fw::kLeftButton;
+        else if (s == "right")
+            button = fw::kRightButton;
+        else if (s == "touch")
+            touch = true;
+        else
+            return fail("unknown pointer \"" + s + "\" (left, right or touch)");
         return true;
     }
 
@@ -199,7 +204,8 @@ private:
     void drag(fw::vec2 from, fw::vec2 delta, int frames, int button, bool touch) {
         fw::Input& in = engine_.input();
         frames = std::max(frames, 1);
-        if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Began, from);
+        if (touch)
+            in.injectTouch(kScriptFinger, fw::TouchPhase::Began, from);
         else {
             in.injectMouseMove(from);
             in.injectMouseButton(button, true);
@@ -207,12 +213,16 @@ private:
         step();
         for (int i = 1; i <= frames; ++i) {
             fw::vec2 p = from + delta * (static_cast<float>(i) / static_cast<float>(frames));
-            if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Moved, p);
-            else in.injectMouseMove(p);
+            if (touch)
+                in.injectTouch(kScriptFinger, fw::TouchPhase::Moved, p);
+            else
+                in.injectMouseMove(p);
             step();
         }
-        if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Ended, from + delta);
-        else in.injectMouseButton(button, false);
+        if (touch)
+            in.injectTouch(kScriptFinger, fw::TouchPhase::Ended, from + delta);
+        else
+            in.injectMouseButton(button, false);
         step();
     }
 
@@ -231,14 +241,17 @@ private:
             fw::vec2 p;
             if (!objectPoint(a[0], p)) return false;
             bool touch = in.touchMode();
-            if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Began, p);
+            if (touch)
+                in.injectTouch(kScriptFinger, fw::TouchPhase::Began, p);
             else {
                 in.injectMouseMove(p);
                 in.injectMouseButton(fw::kLeftButton, true);
             }
             step();
-            if (touch) in.injectTouch(kScriptFinger, fw::TouchPhase::Ended, p);
-            else in.injectMouseButton(fw::kLeftButton, false);
+            if (touch)
+                in.injectTouch(kScriptFinger, fw::TouchPhase::Ended, p);
+            else
+                in.injectMouseButton(fw::kLeftButton, false);
             step();
             return true;
         }
@@ -293,7 +306,7 @@ private:
                 if (!num(1, x) || !num(2, y)) return false;
                 p = toScreen(x, y);
             }
-            fw::TouchPhase phase = c.verb == "touch-down" ? fw::TouchPhase::Began
+            fw::TouchPhase phase = c.verb == "touch-down"   ? fw::TouchPhase::Began
                                    : c.verb == "touch-move" ? fw::TouchPhase::Moved
                                                             : fw::TouchPhase::Ended;
             in.injectTouch(id, phase, p);
@@ -333,7 +346,8 @@ private:
             fw::Renderer* r = fw::renderer(engine_);
             std::vector<std::uint8_t> rgba;
             int w = 0, h = 0;
-            if (!r || !r->readScreenPixels(rgba, w, h)) return fail("no graphics device to take a screenshot");
+            if (!r || !r->readScreenPixels(rgba, w, h))
+                return fail("no graphics device to take a screenshot");
             std::string error;
             if (!saveScreenshot(a[0], rgba, w, h, &error)) return fail("cannot write " + a[0] + ": " + error);
             return true;
@@ -389,8 +403,8 @@ private:
 
 }  // namespace
 
-bool saveScreenshot(const std::string& path, const std::vector<std::uint8_t>& bottomUpRgba, int width, int height,
-                    std::string* error) {
+bool saveScreenshot(const std::string& path, const std::vector<std::uint8_t>& bottomUpRgba, int width,
+                    int height, std::string* error) {
     fw::Bitmap img;
     img.width = width;
     img.height = height;
@@ -402,7 +416,8 @@ bool saveScreenshot(const std::string& path, const std::vector<std::uint8_t>& bo
                     img.pixels.data() + static_cast<size_t>(y) * row);
     std::vector<std::uint8_t> png;
     if (!fw::image::encodePng(img, png, error)) return false;
-    if (!fw::files::writeAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
+    if (!fw::files::writeAtomic(path,
+                                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
         if (error) *error = "the file cannot be written";
         return false;
     }
@@ -442,12 +457,14 @@ ScriptResult parseScript(const std::string& text, std::vector<ScriptCommand>& ou
         c.args.assign(words.begin() + 1, words.end());
         auto it = verbs().find(c.verb);
         if (it == verbs().end())
-            return {false, false, "script line " + std::to_string(number) + ": unknown command \"" + c.verb + "\""};
+            return {false, false,
+                    "script line " + std::to_string(number) + ": unknown command \"" + c.verb + "\""};
         const Verb& verb = it->second;
         size_t n = c.args.size();
         if (!verb.anyWords && (n < verb.required.size() || n > verb.required.size() + verb.optional.size()))
             return {false, false,
-                    "script line " + std::to_string(number) + ": wrong number of arguments for \"" + c.verb + "\""};
+                    "script line " + std::to_string(number) + ": wrong number of arguments for \"" + c.verb +
+                        "\""};
         for (size_t i = 0; i < n && !verb.anyWords; ++i) {
             Arg kind = i < verb.required.size() ? verb.required[i] : verb.optional[i - verb.required.size()];
             std::string wrong = checkArg(kind, c.args[i]);

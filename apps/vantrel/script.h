@@ -19,13 +19,13 @@ struct ScriptCommand {
 
 struct ScriptResult {
     bool ok = true;
-    bool quit = false;      // the script asked to quit
-    std::string message;    // what failed, naming the line
+    bool quit = false;    // the script asked to quit
+    std::string message;  // what failed, naming the line
 };
 
 // Writes the screen's pixels (RGBA rows bottom to top, as read back) as a PNG file, atomically.
-bool saveScreenshot(const std::string& path, const std::vector<std::uint8_t>& bottomUpRgba, int width, int height,
-                    std::string* error = nullptr);
+bool saveScreenshot(const std::string& path, const std::vector<std::uint8_t>& bottomUpRgba, int width,
+                    int height, std::string* error = nullptr);
 
 // Parses a script; unknown verbs and malformed arguments fail with the line number.
 ScriptResult parseScript(const std::string& text, std::vector<ScriptCommand>& out);

@@ -7,7 +7,13 @@
 //   mp4_encode_tool frames [RAW]        raw RGBA frames on stdout, or into RAW
 //   mp4_encode_tool audio OUT.raw       the voice track as raw 32-bit float samples
 // Size, frame count, bit rate, preset and threads come from the environment the script sets.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,16 +22,9 @@
 #include <string>
 #include <vector>
 
-#include <chrono>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/media/mp4_recorder.h"
+#include "framework/scene/engine.h"
 
 namespace {
 
@@ -51,7 +50,8 @@ void generate(std::uint8_t* rgba, int stride, int k) {
 
 std::vector<float> voice() {
     std::vector<float> s(std::size_t(kRate) * 10);
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] = 0.4f * std::sin(float(i) * 0.0627f) * std::sin(float(i) * 0.0003f);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = 0.4f * std::sin(float(i) * 0.0627f) * std::sin(float(i) * 0.0003f);
     return s;
 }
 
@@ -99,7 +99,8 @@ int ours(const char* out, const char* raw) {
     if (const char* p = std::getenv("MP4_PRESET")) s.preset = p;
     s.threads = env("MP4_THREADS", 0);
     std::string error = "not completed";
-    auto rec = fw::Mp4Recorder::create(engine, s, [&](const std::string&, const std::string& e) { error = e; });
+    auto rec =
+        fw::Mp4Recorder::create(engine, s, [&](const std::string&, const std::string& e) { error = e; });
     if (!rec) return 1;
     std::vector<float> track = voice();
     const int n = kRate * 10 / 600;
@@ -107,10 +108,13 @@ int ours(const char* out, const char* raw) {
     for (int k = 1; k <= kFrames; ++k) {
         fw::VideoFrame* f = rec->acquireFrame();
         if (!f) break;
-        if (source) std::memcpy(f->pixels.data(), source + frameBytes * std::size_t(k - 1), frameBytes);
-        else generate(f->pixels.data(), f->stride, k);
+        if (source)
+            std::memcpy(f->pixels.data(), source + frameBytes * std::size_t(k - 1), frameBytes);
+        else
+            generate(f->pixels.data(), f->stride, k);
         stamp += 16666666;
-        if (k <= std::min(kFrames - 2, 600)) rec->commitSamples(std::span<const float>(track.data() + std::size_t(k - 1) * n, n), stamp);
+        if (k <= std::min(kFrames - 2, 600))
+            rec->commitSamples(std::span<const float>(track.data() + std::size_t(k - 1) * n, n), stamp);
         rec->commitFrame(*f, stamp);
     }
     rec->finish();
@@ -118,7 +122,8 @@ int ours(const char* out, const char* raw) {
     fw::Mp4Recorder::waitForAll(engine, 600.0);
     engine.step(1.0f / 60);
     if (!error.empty()) std::fprintf(stderr, "mp4_encode_tool: %s\n", error.c_str());
-    if (source) std::printf("%.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (source)
+        std::printf("%.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     return error.empty() ? 0 : 1;
 }
 

@@ -20,10 +20,14 @@ void Builder::meshes() {
     const float neckR = headR_.x * 0.3f;
     Profile torso = [=](float t) {
         float rx;
-        if (t < 0.18f) rx = hipR * std::sqrt(smooth(0.0f, 0.18f, t) * 0.85f + 0.15f * (t > 0));
-        else if (t < 0.45f) rx = hipR + (s.belly - hipR) * smooth(0.18f, 0.45f, t);
-        else if (t < 0.78f) rx = s.belly + (s.chest - s.belly) * smooth(0.45f, 0.78f, t);
-        else rx = s.chest + (neckR - s.chest) * smooth(0.78f, 1.0f, t);
+        if (t < 0.18f)
+            rx = hipR * std::sqrt(smooth(0.0f, 0.18f, t) * 0.85f + 0.15f * (t > 0));
+        else if (t < 0.45f)
+            rx = hipR + (s.belly - hipR) * smooth(0.18f, 0.45f, t);
+        else if (t < 0.78f)
+            rx = s.belly + (s.chest - s.belly) * smooth(0.45f, 0.78f, t);
+        else
+            rx = s.chest + (neckR - s.chest) * smooth(0.78f, 1.0f, t);
         if (t <= 0.0f) rx = 0;
         float close = t > 0.97f ? std::sqrt(std::max(0.0f, (1 - t) / 0.03f)) : 1.0f;
         return vec2(rx * close, rx * 0.82f * close);
@@ -55,27 +59,31 @@ void Builder::meshes() {
     mb.limb(at(neck_), at(head_) + vec3(0, headR_.y * 0.3f, 0), neckR, neckR * 0.95f, s.skin,
             segmentBlend(at(neck_), at(head_), bNeck, bHead, 0.5f), 14, 6);
     headSkin_ = [this, bHead](vec3 p) { return faceWeights(p, bHead); };
-    mb.lathe({headC_.x, headBottom_, headC_.z}, {headC_.x, headTop_, headC_.z},
-             [this](float t) { return headProfile(st_.headShape, t) * vec2(headR_.x, headR_.z); }, s.skin, headSkin_,
-             36, 28);
+    mb.lathe(
+        {headC_.x, headBottom_, headC_.z}, {headC_.x, headTop_, headC_.z},
+        [this](float t) { return headProfile(st_.headShape, t) * vec2(headR_.x, headR_.z); }, s.skin,
+        headSkin_, 36, 28);
 
     // Arms.
     for (int i = 0; i < 2; ++i) {
         const int bClav = bone(clav_[i]), bUp = bone(upper_[i]), bFo = bone(fore_[i]), bHa = bone(hand_[i]);
         vec3 sh = at(upper_[i]), el = at(fore_[i]), wr = at(hand_[i]);
         (void)bClav;
-        mb.ellipsoid(sh + vec3(0, -s.limb * 0.3f, 0), vec3(s.limb * 1.3f), fw::identityQuat(), s.top,
-                     [=](vec3 p) {
-                         InfluenceSet w;
-                         float t = glm::dot(p - sh, glm::normalize(el - sh)) / (s.limb * 1.5f);
-                         float a = smooth(-0.6f, 0.8f, t);
-                         w.add(bUp, a);
-                         w.add(bChest, 1 - a);
-                         return w.finish();
-                     },
-                     16, 10);
-        mb.limb(sh, el, s.limb * 1.2f, s.limb * 1.05f, s.top, segmentBlend(sh, el, bUp, bFo, 0.7f, bChest, 0.12f));
-        mb.limb(el, wr, s.limb * 1.0f, s.limb * 0.85f, s.skin, segmentBlend(el, wr, bFo, bHa, 0.9f, bUp, 0.18f));
+        mb.ellipsoid(
+            sh + vec3(0, -s.limb * 0.3f, 0), vec3(s.limb * 1.3f), fw::identityQuat(), s.top,
+            [=](vec3 p) {
+                InfluenceSet w;
+                float t = glm::dot(p - sh, glm::normalize(el - sh)) / (s.limb * 1.5f);
+                float a = smooth(-0.6f, 0.8f, t);
+                w.add(bUp, a);
+                w.add(bChest, 1 - a);
+                return w.finish();
+            },
+            16, 10);
+        mb.limb(sh, el, s.limb * 1.2f, s.limb * 1.05f, s.top,
+                segmentBlend(sh, el, bUp, bFo, 0.7f, bChest, 0.12f));
+        mb.limb(el, wr, s.limb * 1.0f, s.limb * 0.85f, s.skin,
+                segmentBlend(el, wr, bFo, bHa, 0.9f, bUp, 0.18f));
         vec3 dir = glm::normalize(wr - el);
         float x = i == 0 ? 1.0f : -1.0f;
         // Palms face the body, thumbs forward; chunky arms end in mittens.
@@ -90,11 +98,13 @@ void Builder::meshes() {
     for (int i = 0; i < 2; ++i) {
         const int bTh = bone(thigh_[i]), bSh = bone(shin_[i]), bFt = bone(foot_[i]);
         vec3 hp = at(thigh_[i]), kn = at(shin_[i]), an = at(foot_[i]);
-        mb.limb(hp, kn, s.limb * 1.45f, s.limb * 1.2f, s.bottom, segmentBlend(hp, kn, bTh, bSh, 0.72f, bPelvis, 0.12f));
-        mb.limb(kn, an, s.limb * 1.15f, s.limb * 0.95f, s.bottom, segmentBlend(kn, an, bSh, bFt, 0.9f, bTh, 0.2f));
+        mb.limb(hp, kn, s.limb * 1.45f, s.limb * 1.2f, s.bottom,
+                segmentBlend(hp, kn, bTh, bSh, 0.72f, bPelvis, 0.12f));
+        mb.limb(kn, an, s.limb * 1.15f, s.limb * 0.95f, s.bottom,
+                segmentBlend(kn, an, bSh, bFt, 0.9f, bTh, 0.2f));
         float len = 0.07f + s.limb * 1.6f;
-        mb.ellipsoid(an + vec3(0, -0.025f, len * 0.45f), vec3(s.limb * 1.55f + 0.015f, 0.05f, len), fw::identityQuat(),
-                     s.shoes, rigid(bFt), 18, 10);
+        mb.ellipsoid(an + vec3(0, -0.025f, len * 0.45f), vec3(s.limb * 1.55f + 0.015f, 0.05f, len),
+                     fw::identityQuat(), s.shoes, rigid(bFt), 18, 10);
         mb.ellipsoid(an + vec3(0, -0.055f, len * 0.45f), vec3(s.limb * 1.6f + 0.018f, 0.018f, len * 1.02f),
                      fw::identityQuat(), shade(s.shoes, 0.55f), rigid(bFt), 18, 6);
     }
@@ -102,7 +112,8 @@ void Builder::meshes() {
     // Tail.
     const vec3 back{0, pelvisY_ + 0.02f, -hipR * 0.8f};
     switch (s.tail) {
-        case Tail::None: break;
+        case Tail::None:
+            break;
         case Tail::Thin: {
             vec3 a = back, b = back + vec3(0.06f, 0.04f, -0.1f), c = b + vec3(0.12f, 0.1f, -0.02f);
             mb.limb(a, b, 0.018f, 0.014f, s.skin, rigid(bPelvis), 10, 4);
@@ -126,15 +137,17 @@ void Builder::meshes() {
     for (int k = 0; k < 2; ++k) {
         const int bIn = bone(face1_[k]), bOut = bone(face1_[2 + k]);
         vec3 in = at(face1_[k]) + vec3(0, 0, -0.012f), outp = at(face1_[2 + k]) + vec3(0, 0, -0.012f);
-        mb.limb(in, outp, headR_.x * 0.055f, headR_.x * 0.04f, browColor,
-                [=](vec3 p) {
-                    float t = std::clamp(glm::dot(p - in, outp - in) / glm::dot(outp - in, outp - in), 0.0f, 1.0f);
-                    InfluenceSet w;
-                    w.add(bIn, 1 - t);
-                    w.add(bOut, t);
-                    return w.finish();
-                },
-                10, 6);
+        mb.limb(
+            in, outp, headR_.x * 0.055f, headR_.x * 0.04f, browColor,
+            [=](vec3 p) {
+                float t =
+                    std::clamp(glm::dot(p - in, outp - in) / glm::dot(outp - in, outp - in), 0.0f, 1.0f);
+                InfluenceSet w;
+                w.add(bIn, 1 - t);
+                w.add(bOut, t);
+                return w.finish();
+            },
+            10, 6);
         const int bCh = bone(face1_[4 + k]);
         vec3 ch = at(face1_[4 + k]) + vec3(0, 0, -0.014f);
         mb.ellipsoid(ch, vec3(headR_.x * 0.16f, headR_.x * 0.1f, headR_.x * 0.05f), fw::identityQuat(),
@@ -143,8 +156,8 @@ void Builder::meshes() {
     const vec4 lipColor = mixc(shade(s.skin, 0.8f), vec4(0.85f, 0.3f, 0.35f, 1), 0.45f);
     // A smile: the mouth's ends curve up and back around the face.
     size_t mouthStart = mb.mesh.positions.size();
-    mb.ellipsoid(mouth_, vec3(mouthW_ * 1.1f, headR_.y * 0.07f, headR_.z * 0.05f), fw::identityQuat(), lipColor,
-                 lipSkin(), 22, 12);
+    mb.ellipsoid(mouth_, vec3(mouthW_ * 1.1f, headR_.y * 0.07f, headR_.z * 0.05f), fw::identityQuat(),
+                 lipColor, lipSkin(), 22, 12);
     mb.ellipsoid(mouth_ + vec3(0, -headR_.y * 0.01f, headR_.z * 0.014f),
                  vec3(mouthW_ * 0.96f, headR_.y * 0.045f, headR_.z * 0.05f), fw::identityQuat(),
                  vec4(0.32f, 0.07f, 0.1f, 1), lipSkin(), 22, 10);
@@ -159,20 +172,22 @@ void Builder::meshes() {
         const int bLow = bone(face2_[6 + k]), bUpL = bone(face2_[8 + k]);
         float R = eyeR_ * 1.1f;
         vec4 lidColor = shade(s.skin, 0.93f);
-        mb.lathe(e + vec3(0, eyeR_ * 0.72f, 0), e + vec3(0, R, 0),
-                 [R, this](float t) {
-                     float y = eyeR_ * 0.72f + (R - eyeR_ * 0.72f) * t;
-                     float r = std::sqrt(std::max(0.0f, R * R - y * y));
-                     return vec2(r, r);
-                 },
-                 lidColor, rigid(bUpL), 20, 6);
-        mb.lathe(e + vec3(0, -R, 0), e + vec3(0, -eyeR_ * 0.86f, 0),
-                 [R, this](float t) {
-                     float y = -R + (R - eyeR_ * 0.86f) * t;
-                     float r = std::sqrt(std::max(0.0f, R * R - y * y));
-                     return vec2(r, r);
-                 },
-                 lidColor, rigid(bLow), 20, 4);
+        mb.lathe(
+            e + vec3(0, eyeR_ * 0.72f, 0), e + vec3(0, R, 0),
+            [R, this](float t) {
+                float y = eyeR_ * 0.72f + (R - eyeR_ * 0.72f) * t;
+                float r = std::sqrt(std::max(0.0f, R * R - y * y));
+                return vec2(r, r);
+            },
+            lidColor, rigid(bUpL), 20, 6);
+        mb.lathe(
+            e + vec3(0, -R, 0), e + vec3(0, -eyeR_ * 0.86f, 0),
+            [R, this](float t) {
+                float y = -R + (R - eyeR_ * 0.86f) * t;
+                float r = std::sqrt(std::max(0.0f, R * R - y * y));
+                return vec2(r, r);
+            },
+            lidColor, rigid(bLow), 20, 4);
     }
     headFeatures(mb);
 
@@ -182,8 +197,8 @@ void Builder::meshes() {
     MeshBuilder eye;
     eye.ellipsoid({0, 0, 0}, vec3(1), fw::identityQuat(), {0.98f, 0.98f, 0.96f, 1}, rigid(0), 20, 14);
     eye.ellipsoid({0, -0.8f, 0}, {0.6f, 0.28f, 0.6f}, fw::identityQuat(), s.iris, rigid(0), 18, 8);
-    eye.ellipsoid({0, -0.93f, 0}, {0.32f, 0.12f, 0.32f}, fw::identityQuat(), {0.05f, 0.05f, 0.07f, 1}, rigid(0), 14,
-                  6);
+    eye.ellipsoid({0, -0.93f, 0}, {0.32f, 0.12f, 0.32f}, fw::identityQuat(), {0.05f, 0.05f, 0.07f, 1},
+                  rigid(0), 14, 6);
     eye.ellipsoid({-0.3f, -0.97f, 0.22f}, vec3(0.12f), fw::identityQuat(), vec4(1), rigid(0), 8, 6);
     parts_.eyeMesh = std::make_shared<CpuMesh>(std::move(eye.mesh));
 }
@@ -251,17 +266,28 @@ void Builder::headFeatures(MeshBuilder& mb) {
     vec3 nose = headSurface(0, noseY);
     const vec4 noseColor = mixc(s.skin, vec4(0.95f, 0.45f, 0.4f, 1), 0.18f);
     switch (s.nose) {
-        case Nose::Button: mb.ellipsoid(nose, vec3(R.x * 0.16f, R.x * 0.14f, R.x * 0.15f), none, noseColor, head, 14, 10); break;
-        case Nose::Bulb: mb.ellipsoid(nose + vec3(0, -0.01f, 0.01f), vec3(R.x * 0.22f, R.x * 0.19f, R.x * 0.2f), none, noseColor, head, 16, 12); break;
-        case Nose::Long:
-            mb.limb(nose - vec3(0, 0, 0.02f), nose + vec3(0, -0.03f, R.z * 0.55f), R.x * 0.09f, R.x * 0.07f, noseColor, head, 12, 6);
+        case Nose::Button:
+            mb.ellipsoid(nose, vec3(R.x * 0.16f, R.x * 0.14f, R.x * 0.15f), none, noseColor, head, 14, 10);
             break;
-        case Nose::Pointy: mb.cone(nose - vec3(0, 0, 0.03f), nose + vec3(0, 0.01f, R.z * 0.4f), R.x * 0.12f, noseColor, head, 14); break;
+        case Nose::Bulb:
+            mb.ellipsoid(nose + vec3(0, -0.01f, 0.01f), vec3(R.x * 0.22f, R.x * 0.19f, R.x * 0.2f), none,
+                         noseColor, head, 16, 12);
+            break;
+        case Nose::Long:
+            mb.limb(nose - vec3(0, 0, 0.02f), nose + vec3(0, -0.03f, R.z * 0.55f), R.x * 0.09f, R.x * 0.07f,
+                    noseColor, head, 12, 6);
+            break;
+        case Nose::Pointy:
+            mb.cone(nose - vec3(0, 0, 0.03f), nose + vec3(0, 0.01f, R.z * 0.4f), R.x * 0.12f, noseColor, head,
+                    14);
+            break;
         case Nose::Snout:
-            mb.ellipsoid(nose + vec3(0, -0.01f, 0.0f), vec3(R.x * 0.24f, R.x * 0.16f, R.x * 0.16f), none, noseColor, head, 16, 10);
+            mb.ellipsoid(nose + vec3(0, -0.01f, 0.0f), vec3(R.x * 0.24f, R.x * 0.16f, R.x * 0.16f), none,
+                         noseColor, head, 16, 10);
             for (float x : {-1.0f, 1.0f})
-                mb.ellipsoid(nose + vec3(x * R.x * 0.08f, -0.01f, R.x * 0.15f), vec3(R.x * 0.04f, R.x * 0.05f, R.x * 0.02f),
-                             none, shade(noseColor, 0.4f), head, 8, 6);
+                mb.ellipsoid(nose + vec3(x * R.x * 0.08f, -0.01f, R.x * 0.15f),
+                             vec3(R.x * 0.04f, R.x * 0.05f, R.x * 0.02f), none, shade(noseColor, 0.4f), head,
+                             8, 6);
             break;
     }
 
@@ -271,25 +297,32 @@ void Builder::headFeatures(MeshBuilder& mb) {
         vec3 base{x * side(y) * 0.96f, y, C.z - R.z * 0.05f};
         vec4 inner = mixc(s.skin, vec4(1.0f, 0.6f, 0.65f, 1), 0.35f);
         switch (s.ears) {
-            case Ears::None: break;
+            case Ears::None:
+                break;
             case Ears::Round:
-                mb.ellipsoid(base + vec3(x * R.x * 0.08f, R.y * 0.12f, 0), vec3(R.x * 0.1f, R.y * 0.26f, R.z * 0.22f), none, s.skin, head, 14, 10);
-                mb.ellipsoid(base + vec3(x * R.x * 0.15f, R.y * 0.12f, R.z * 0.03f), vec3(R.x * 0.04f, R.y * 0.17f, R.z * 0.13f), none, inner, head, 10, 6);
+                mb.ellipsoid(base + vec3(x * R.x * 0.08f, R.y * 0.12f, 0),
+                             vec3(R.x * 0.1f, R.y * 0.26f, R.z * 0.22f), none, s.skin, head, 14, 10);
+                mb.ellipsoid(base + vec3(x * R.x * 0.15f, R.y * 0.12f, R.z * 0.03f),
+                             vec3(R.x * 0.04f, R.y * 0.17f, R.z * 0.13f), none, inner, head, 10, 6);
                 break;
             case Ears::Pointy:
-                mb.cone(base, base + vec3(x * R.x * 0.55f, R.y * 0.45f, -R.z * 0.1f), R.y * 0.2f, s.skin, head, 14);
+                mb.cone(base, base + vec3(x * R.x * 0.55f, R.y * 0.45f, -R.z * 0.1f), R.y * 0.2f, s.skin,
+                        head, 14);
                 break;
             case Ears::Long: {
-                vec3 top = base + vec3(x * R.x * 0.05f, 0, 0) + vec3(x * R.x * 0.25f, R.y * 1.9f, -R.z * 0.1f);
+                vec3 top =
+                    base + vec3(x * R.x * 0.05f, 0, 0) + vec3(x * R.x * 0.25f, R.y * 1.9f, -R.z * 0.1f);
                 vec3 root{x * R.x * 0.45f, crownY - R.y * 0.25f, C.z - R.z * 0.1f};
                 mb.limb(root, top, R.x * 0.16f, R.x * 0.2f, s.skin, head, 14, 8);
-                mb.limb(root + vec3(0, R.y * 0.3f, R.x * 0.1f), top + vec3(0, -R.y * 0.1f, R.x * 0.12f), R.x * 0.07f, R.x * 0.1f, inner, head, 10, 6);
+                mb.limb(root + vec3(0, R.y * 0.3f, R.x * 0.1f), top + vec3(0, -R.y * 0.1f, R.x * 0.12f),
+                        R.x * 0.07f, R.x * 0.1f, inner, head, 10, 6);
                 break;
             }
             case Ears::Droopy: {
                 vec3 root = base + vec3(0, R.y * 0.35f, 0);
-                mb.ellipsoid(root + vec3(x * R.x * 0.2f, -R.y * 0.45f, 0), vec3(R.x * 0.14f, R.y * 0.6f, R.z * 0.3f),
-                             fw::angleAxis(x * 18, {0, 0, 1}), shade(s.hairColor, 1.0f), head, 14, 10);
+                mb.ellipsoid(root + vec3(x * R.x * 0.2f, -R.y * 0.45f, 0),
+                             vec3(R.x * 0.14f, R.y * 0.6f, R.z * 0.3f), fw::angleAxis(x * 18, {0, 0, 1}),
+                             shade(s.hairColor, 1.0f), head, 14, 10);
                 break;
             }
         }
@@ -299,10 +332,15 @@ void Builder::headFeatures(MeshBuilder& mb) {
     for (float x : {-1.0f, 1.0f}) {
         vec3 top{x * R.x * 0.45f, crownY - R.y * 0.18f, C.z};
         switch (s.horns) {
-            case Horns::None: break;
-            case Horns::Nubs: mb.cone(top - vec3(0, 0.02f, 0), top + vec3(x * 0.03f, R.y * 0.35f, 0.01f), R.x * 0.13f, s.accent, head, 14); break;
+            case Horns::None:
+                break;
+            case Horns::Nubs:
+                mb.cone(top - vec3(0, 0.02f, 0), top + vec3(x * 0.03f, R.y * 0.35f, 0.01f), R.x * 0.13f,
+                        s.accent, head, 14);
+                break;
             case Horns::Curled:
-                mb.cone(top - vec3(0, 0.02f, 0), top + vec3(x * R.x * 0.45f, R.y * 0.55f, 0), R.x * 0.14f, s.accent, head, 14, -0.8f);
+                mb.cone(top - vec3(0, 0.02f, 0), top + vec3(x * R.x * 0.45f, R.y * 0.55f, 0), R.x * 0.14f,
+                        s.accent, head, 14, -0.8f);
                 break;
             case Horns::Antennae: {
                 vec3 tip = top + vec3(x * R.x * 0.35f, R.y * 0.8f, 0.02f);
@@ -316,30 +354,35 @@ void Builder::headFeatures(MeshBuilder& mb) {
     // Hair.
     const vec4 hc = s.hairColor;
     switch (s.hair) {
-        case Hair::None: break;
+        case Hair::None:
+            break;
         case Hair::Tuft:
             for (int i = -1; i <= 1; ++i)
                 mb.cone({i * R.x * 0.12f, crownY - R.y * 0.15f, C.z + R.z * 0.1f},
-                        {i * R.x * 0.3f, crownY + R.y * 0.3f, C.z + R.z * (0.15f + 0.05f * std::abs(i))}, R.x * 0.16f, hc, head, 12, 0.4f);
+                        {i * R.x * 0.3f, crownY + R.y * 0.3f, C.z + R.z * (0.15f + 0.05f * std::abs(i))},
+                        R.x * 0.16f, hc, head, 12, 0.4f);
             break;
         case Hair::Spiky:
             for (int i = 0; i < 7; ++i) {
                 float a = (i - 3) * 0.42f;
                 vec3 b{std::sin(a) * R.x * 0.5f, crownY - R.y * 0.2f, C.z - std::cos(a) * R.z * 0.2f};
-                mb.cone(b, b + vec3(std::sin(a) * R.x * 0.35f, R.y * 0.5f, -R.z * 0.15f), R.x * 0.17f, hc, head, 10);
+                mb.cone(b, b + vec3(std::sin(a) * R.x * 0.35f, R.y * 0.5f, -R.z * 0.15f), R.x * 0.17f, hc,
+                        head, 10);
             }
             break;
         case Hair::Bob:
-            mb.lathe({C.x, C.y - R.y * 0.35f, C.z - R.z * 0.1f}, {C.x, crownY + R.y * 0.08f, C.z - R.z * 0.06f},
-                     [&](float t) {
-                         float y = C.y - R.y * 0.35f + t * (R.y * 1.43f);
-                         float w = side(std::min(y, crownY - 0.01f)) * 1.1f + 0.012f;
-                         float close = t > 0.85f ? std::sqrt(std::max(0.0f, (1 - t) / 0.15f)) : 1.0f;
-                         return vec2(std::max(w, R.x * 0.5f) * close, R.z * 1.02f * close);
-                     },
-                     hc, head, 28, 14);
+            mb.lathe(
+                {C.x, C.y - R.y * 0.35f, C.z - R.z * 0.1f}, {C.x, crownY + R.y * 0.08f, C.z - R.z * 0.06f},
+                [&](float t) {
+                    float y = C.y - R.y * 0.35f + t * (R.y * 1.43f);
+                    float w = side(std::min(y, crownY - 0.01f)) * 1.1f + 0.012f;
+                    float close = t > 0.85f ? std::sqrt(std::max(0.0f, (1 - t) / 0.15f)) : 1.0f;
+                    return vec2(std::max(w, R.x * 0.5f) * close, R.z * 1.02f * close);
+                },
+                hc, head, 28, 14);
             // Fringe.
-            mb.ellipsoid({0, C.y + R.y * 0.62f, C.z + R.z * 0.45f}, vec3(R.x * 0.75f, R.y * 0.22f, R.z * 0.45f), none, hc, head, 20, 10);
+            mb.ellipsoid({0, C.y + R.y * 0.62f, C.z + R.z * 0.45f},
+                         vec3(R.x * 0.75f, R.y * 0.22f, R.z * 0.45f), none, hc, head, 20, 10);
             break;
         case Hair::Mohawk:
             for (int i = 0; i < 5; ++i) {
@@ -349,14 +392,17 @@ void Builder::headFeatures(MeshBuilder& mb) {
             }
             break;
         case Hair::Bun:
-            mb.ellipsoid({0, crownY - R.y * 0.18f, C.z - R.z * 0.1f}, vec3(R.x * 0.98f, R.y * 0.45f, R.z * 0.95f), none, hc, head, 24, 12);
-            mb.ellipsoid({0, crownY + R.y * 0.15f, C.z - R.z * 0.35f}, vec3(R.x * 0.38f), none, hc, head, 16, 10);
+            mb.ellipsoid({0, crownY - R.y * 0.18f, C.z - R.z * 0.1f},
+                         vec3(R.x * 0.98f, R.y * 0.45f, R.z * 0.95f), none, hc, head, 24, 12);
+            mb.ellipsoid({0, crownY + R.y * 0.15f, C.z - R.z * 0.35f}, vec3(R.x * 0.38f), none, hc, head, 16,
+                         10);
             break;
         case Hair::Curls:
             for (int i = 0; i < 9; ++i) {
                 float a = i * 2.4f;
                 float r = 0.25f + 0.5f * (i % 3) / 2.0f;
-                vec3 p{std::cos(a) * R.x * r * 0.9f, crownY - R.y * (0.1f + 0.08f * (i % 3)), C.z + std::sin(a) * R.z * r * 0.7f - R.z * 0.1f};
+                vec3 p{std::cos(a) * R.x * r * 0.9f, crownY - R.y * (0.1f + 0.08f * (i % 3)),
+                       C.z + std::sin(a) * R.z * r * 0.7f - R.z * 0.1f};
                 mb.ellipsoid(p, vec3(R.x * 0.26f), none, shade(hc, 0.9f + 0.05f * (i % 3)), head, 12, 8);
             }
             break;
@@ -368,30 +414,53 @@ void Builder::headFeatures(MeshBuilder& mb) {
     const float brimY = crownY - R.y * 0.28f;
     const float brimR = side(brimY) * 1.08f + 0.01f;
     switch (s.hat) {
-        case Hat::None: break;
+        case Hat::None:
+            break;
         case Hat::Top:
-            mb.lathe({0, brimY - 0.01f, C.z}, {0, brimY + 0.012f, C.z}, [&](float t) { return vec2(brimR * 1.45f * (t < 1 && t > 0 ? 1.0f : 0.98f)); }, hatColor, head, 28, 2);
-            mb.lathe({0, brimY, C.z}, {0, brimY + R.y * 1.15f, C.z}, [&](float t) { float c = t > 0.96f ? 0 : 1; return vec2(brimR * 0.8f * c * (1 + 0.05f * t)); }, hatColor, head, 28, 8);
+            mb.lathe(
+                {0, brimY - 0.01f, C.z}, {0, brimY + 0.012f, C.z},
+                [&](float t) { return vec2(brimR * 1.45f * (t < 1 && t > 0 ? 1.0f : 0.98f)); }, hatColor,
+                head, 28, 2);
+            mb.lathe(
+                {0, brimY, C.z}, {0, brimY + R.y * 1.15f, C.z},
+                [&](float t) {
+                    float c = t > 0.96f ? 0 : 1;
+                    return vec2(brimR * 0.8f * c * (1 + 0.05f * t));
+                },
+                hatColor, head, 28, 8);
             mb.torus({0, brimY + R.y * 0.18f, C.z}, {0, 1, 0}, brimR * 0.81f, R.y * 0.07f, ac, head, 28, 6);
             break;
         case Hat::Beanie:
-            mb.lathe({0, brimY - R.y * 0.02f, C.z}, {0, crownY + R.y * 0.22f, C.z}, [&](float t) {
+            mb.lathe(
+                {0, brimY - R.y * 0.02f, C.z}, {0, crownY + R.y * 0.22f, C.z},
+                [&](float t) {
                     float c = std::sqrt(std::max(0.0f, 1 - t * t));
-                    return vec2(brimR * c, brimR * 1.02f * c); }, hatColor, head, 28, 10);
+                    return vec2(brimR * c, brimR * 1.02f * c);
+                },
+                hatColor, head, 28, 10);
             mb.torus({0, brimY, C.z}, {0, 1, 0}, brimR, R.y * 0.08f, ac, head, 28, 8);
             mb.ellipsoid({0, crownY + R.y * 0.3f, C.z}, vec3(R.x * 0.2f), none, ac, head, 12, 8);
             break;
         case Hat::Wizard:
-            mb.lathe({0, brimY - 0.012f, C.z}, {0, brimY + 0.008f, C.z}, [&](float) { return vec2(brimR * 1.55f); }, hatColor, head, 28, 2);
-            mb.cone({0, brimY, C.z}, {0, brimY + R.y * 2.2f, C.z - R.z * 0.35f}, brimR * 0.95f, hatColor, head, 28, -0.25f);
+            mb.lathe(
+                {0, brimY - 0.012f, C.z}, {0, brimY + 0.008f, C.z},
+                [&](float) { return vec2(brimR * 1.55f); }, hatColor, head, 28, 2);
+            mb.cone({0, brimY, C.z}, {0, brimY + R.y * 2.2f, C.z - R.z * 0.35f}, brimR * 0.95f, hatColor,
+                    head, 28, -0.25f);
             mb.torus({0, brimY + 0.015f, C.z}, {0, 1, 0}, brimR * 0.93f, R.y * 0.06f, ac, head, 28, 6);
-            mb.ellipsoid({brimR * 0.45f, brimY + R.y * 0.7f, C.z + brimR * 0.7f}, vec3(R.x * 0.08f), none, {1.0f, 0.9f, 0.3f, 1}, head, 8, 6);
+            mb.ellipsoid({brimR * 0.45f, brimY + R.y * 0.7f, C.z + brimR * 0.7f}, vec3(R.x * 0.08f), none,
+                         {1.0f, 0.9f, 0.3f, 1}, head, 8, 6);
             break;
         case Hat::Cap:
-            mb.lathe({0, brimY, C.z}, {0, crownY + R.y * 0.1f, C.z}, [&](float t) {
+            mb.lathe(
+                {0, brimY, C.z}, {0, crownY + R.y * 0.1f, C.z},
+                [&](float t) {
                     float c = std::sqrt(std::max(0.0f, 1 - t * t));
-                    return vec2(brimR * c); }, hatColor, head, 28, 10);
-            mb.ellipsoid({0, brimY + 0.005f, C.z + brimR * 0.95f}, vec3(brimR * 0.8f, 0.012f, brimR * 0.6f), none, ac, head, 18, 6);
+                    return vec2(brimR * c);
+                },
+                hatColor, head, 28, 10);
+            mb.ellipsoid({0, brimY + 0.005f, C.z + brimR * 0.95f}, vec3(brimR * 0.8f, 0.012f, brimR * 0.6f),
+                         none, ac, head, 18, 6);
             mb.ellipsoid({0, crownY + R.y * 0.1f, C.z}, vec3(R.x * 0.07f), none, ac, head, 8, 6);
             break;
         case Hat::Crown:
@@ -400,7 +469,8 @@ void Builder::headFeatures(MeshBuilder& mb) {
                 float a = 2 * kPi * i / 7;
                 vec3 b{std::sin(a) * brimR * 0.78f, brimY + R.y * 0.08f, C.z + std::cos(a) * brimR * 0.78f};
                 mb.cone(b, b + vec3(0, R.y * 0.42f, 0), R.y * 0.1f, ac, head, 8);
-                mb.ellipsoid(b + vec3(0, R.y * 0.46f, 0), vec3(R.y * 0.05f), none, {0.85f, 0.15f, 0.3f, 1}, head, 6, 4);
+                mb.ellipsoid(b + vec3(0, R.y * 0.46f, 0), vec3(R.y * 0.05f), none, {0.85f, 0.15f, 0.3f, 1},
+                             head, 6, 4);
             }
             break;
     }

@@ -25,18 +25,27 @@ inline float smooth(float e0, float e1, float x) {
     float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
 }
-inline float falloff(float d) { return d < 1 ? (1 - d * d) * (1 - d * d) : 0.0f; }
-inline vec4 shade(vec4 c, float k) { return {c.x * k, c.y * k, c.z * k, c.w}; }
-inline vec4 mixc(vec4 a, vec4 b, float t) { return a + (b - a) * t; }
+inline float falloff(float d) {
+    return d < 1 ? (1 - d * d) * (1 - d * d) : 0.0f;
+}
+inline vec4 shade(vec4 c, float k) {
+    return {c.x * k, c.y * k, c.z * k, c.w};
+}
+inline vec4 mixc(vec4 a, vec4 b, float t) {
+    return a + (b - a) * t;
+}
 
 // The head's outline: half-width and half-depth at height t (0 chin, 1 crown) as fractions of the
 // head radii.
 inline vec2 headProfile(HeadShape shape, float t) {
     float s = std::sqrt(std::max(0.0f, 1 - (2 * t - 1) * (2 * t - 1)));
     switch (shape) {
-        case HeadShape::Round: return {s, s};
-        case HeadShape::Egg: return {s * (0.82f + 0.3f * t), s * (0.9f + 0.15f * t)};
-        case HeadShape::Pear: return {s * (1.18f - 0.42f * t), s * (1.08f - 0.2f * t)};
+        case HeadShape::Round:
+            return {s, s};
+        case HeadShape::Egg:
+            return {s * (0.82f + 0.3f * t), s * (0.9f + 0.15f * t)};
+        case HeadShape::Pear:
+            return {s * (1.18f - 0.42f * t), s * (1.08f - 0.2f * t)};
         case HeadShape::Wide: {
             float w = std::pow(std::max(0.0f, std::sin(kPi * t)), 0.55f);
             return {w * (1.0f - 0.1f * t), w * 0.95f};
@@ -51,12 +60,12 @@ inline vec2 headProfile(HeadShape shape, float t) {
 
 // Builds one character: the work is held here so the steps share its measurements.
 class Builder {
-public:
+  public:
     Builder(fw::Scene& scene, const Style& style, const BuildOptions& options)
         : scene_(scene), st_(style), opt_(options) {}
     CharacterParts build();
 
-private:
+  private:
     fw::Object* node(std::string name, fw::Object* parent, vec3 worldPos);
     int bone(fw::Object* o);
     vec3 headSurface(float x, float y) const;  // on the front of the head

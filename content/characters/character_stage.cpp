@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "framework/scene/engine.h"
 #include "framework/render/camera.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"
 #include "framework/render/mesh.h"
 #include "framework/render/mesh_renderer.h"
 #include "framework/render/renderer.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel::chars {

@@ -26,7 +26,8 @@ CharacterStage stageCharacter(fw::Scene& scene, std::string_view name);
 
 // Renders the named character with the engine's renderer into `out` (the screen's size).
 // False (with `error`) for an unknown name or without a graphics device.
-bool renderCharacter(fw::Engine& engine, std::string_view name, fw::Bitmap& out, std::string* error = nullptr);
+bool renderCharacter(fw::Engine& engine, std::string_view name, fw::Bitmap& out,
+                     std::string* error = nullptr);
 
 // All fifteen in five columns and three rows; each cell is the engine's screen size.
 bool renderContactSheet(fw::Engine& engine, fw::Bitmap& out, std::string* error = nullptr);

@@ -7,8 +7,8 @@
 #include "content/characters/character_builder.h"
 #include "content/characters/styles.h"
 #include "framework/anim/animation.h"
-#include "framework/ik/character_ik.h"
 #include "framework/gui/transition.h"
+#include "framework/ik/character_ik.h"
 #include "framework/physics/collider.h"
 #include "framework/render/material.h"
 #include "framework/render/mesh.h"
@@ -80,7 +80,8 @@ void Builder::skeleton() {
     }
 }
 
-fw::Object* Builder::controller(std::string name, fw::Object* parent, vec3 worldPos, float radius, vec4 color) {
+fw::Object* Builder::controller(std::string name, fw::Object* parent, vec3 worldPos, float radius,
+                                vec4 color) {
     fw::Object* c = node(name, parent, worldPos);
     c->addComponent<fw::Animation>();
     // A little larger than the sphere that shows it, so it is easy to grab.
@@ -92,8 +93,8 @@ fw::Object* Builder::controller(std::string name, fw::Object* parent, vec3 world
 // A controller's visible part: "<name> Mesh" carries the grab highlight (the first transition
 // in the controller's hierarchy) and its child "<name> Sphere" the sphere and the hide/show
 // transition (the second), so each can scale without fighting the other.
-fw::Object* Builder::controllerMesh(fw::Object* controller, const std::string& name, vec3 worldPos, float radius,
-                                    vec4 color) {
+fw::Object* Builder::controllerMesh(fw::Object* controller, const std::string& name, vec3 worldPos,
+                                    float radius, vec4 color) {
     fw::Object* m = node(name + " Mesh", controller, worldPos);
     m->layer = kControllerLayer;
     auto& highlight = m->addComponent<fw::Transition>();
@@ -125,7 +126,8 @@ void Builder::controllers() {
     fw::Object* root = parts_.root;
     auto at = [](fw::Object* o) { return o->transform().position(); };
     const vec4 hips = {1.0f, 0.55f, 0.1f, 1}, hands = {0.15f, 0.8f, 1.0f, 1}, feet = {0.3f, 0.95f, 0.35f, 1},
-               shoulders = {1.0f, 0.9f, 0.2f, 1}, headC = {1.0f, 0.3f, 0.75f, 1}, thighs = {0.65f, 0.45f, 1.0f, 1};
+               shoulders = {1.0f, 0.9f, 0.2f, 1}, headC = {1.0f, 0.3f, 0.75f, 1},
+               thighs = {0.65f, 0.45f, 1.0f, 1};
     body_[kHips] = controller("Hips", root, at(pelvis_), r * 1.3f, hips);
     body_[kRightHand] = controller("Right Hand", root, at(hand_[0]), r, hands);
     body_[kLeftHand] = controller("Left Hand", root, at(hand_[1]), r, hands);
@@ -163,12 +165,16 @@ void Builder::face() {
         vec3 e = eyeC_[sideIdx];
         vec3 inner = headSurface(e.x - sx * eyeR_ * 0.55f, e.y + eyeR_ * 1.45f);
         vec3 outer = headSurface(e.x + sx * eyeR_ * 0.75f, e.y + eyeR_ * 1.3f);
-        face1_[0 + k] = controller(std::string(kFace1ControllerNames[0 + k]), head_, out(inner, 0.02f), fr, brow);
-        face1_[2 + k] = controller(std::string(kFace1ControllerNames[2 + k]), head_, out(outer, 0.02f), fr, brow);
+        face1_[0 + k] =
+            controller(std::string(kFace1ControllerNames[0 + k]), head_, out(inner, 0.02f), fr, brow);
+        face1_[2 + k] =
+            controller(std::string(kFace1ControllerNames[2 + k]), head_, out(outer, 0.02f), fr, brow);
         vec3 ch = headSurface(e.x + sx * eyeR_ * 0.35f, e.y - eyeR_ * 1.9f);
-        face1_[4 + k] = controller(std::string(kFace1ControllerNames[4 + k]), head_, out(ch, 0.015f), fr, cheek);
+        face1_[4 + k] =
+            controller(std::string(kFace1ControllerNames[4 + k]), head_, out(ch, 0.015f), fr, cheek);
     }
-    face1_[6] = controller("Jaw", head_, {0, headC_.y - 0.12f * headR_.y, headC_.z - 0.05f * headR_.z}, fr * 1.2f, jaw);
+    face1_[6] = controller("Jaw", head_, {0, headC_.y - 0.12f * headR_.y, headC_.z - 0.05f * headR_.z},
+                           fr * 1.2f, jaw);
     for (int i = 0; i < 2; ++i) {
         // Eye controller frame: its -X looks forward, so its Y and Z Euler angles aim the eye
         // sideways and up.
@@ -188,8 +194,8 @@ void Builder::face() {
         parts_.eyeMeshObjects[i] = mesh;
         face1_[left ? 7 : 8] = parent;
         // The eye controller's visible mesh: a marker in front of the eye.
-        meshObjects_.push_back(
-            controllerMesh(parent, base + "_Parent", eyeC_[i] + vec3(0, 0, eyeR_ * 1.25f), fr, {0.6f, 1.0f, 0.9f, 1}));
+        meshObjects_.push_back(controllerMesh(parent, base + "_Parent", eyeC_[i] + vec3(0, 0, eyeR_ * 1.25f),
+                                              fr, {0.6f, 1.0f, 0.9f, 1}));
     }
     // Group 2: lips (lower ones ride on the jaw), lids.
     float lipUp = 0.05f * headR_.y, lipDown = 0.055f * headR_.y;
@@ -198,9 +204,12 @@ void Builder::face() {
         vec3 lower = headSurface(sx * mouthW_ * 0.45f, mouth_.y - lipDown);
         vec3 corner = headSurface(sx * mouthW_ * 1.02f, mouth_.y);
         vec3 upper = headSurface(sx * mouthW_ * 0.45f, mouth_.y + lipUp);
-        face2_[0 + k] = controller(std::string(kFace2ControllerNames[0 + k]), face1_[6], out(lower, 0.012f), fr, lip);
-        face2_[2 + k] = controller(std::string(kFace2ControllerNames[2 + k]), head_, out(corner, 0.012f), fr, lip);
-        face2_[4 + k] = controller(std::string(kFace2ControllerNames[4 + k]), head_, out(upper, 0.012f), fr, lip);
+        face2_[0 + k] =
+            controller(std::string(kFace2ControllerNames[0 + k]), face1_[6], out(lower, 0.012f), fr, lip);
+        face2_[2 + k] =
+            controller(std::string(kFace2ControllerNames[2 + k]), head_, out(corner, 0.012f), fr, lip);
+        face2_[4 + k] =
+            controller(std::string(kFace2ControllerNames[4 + k]), head_, out(upper, 0.012f), fr, lip);
         vec3 e = eyeC_[k == 0 ? 1 : 0];
         face2_[6 + k] = controller(std::string(kFace2ControllerNames[6 + k]), head_,
                                    e + vec3(0, -eyeR_ * 1.0f, eyeR_ * 0.75f), fr, lid);
@@ -220,15 +229,16 @@ void Builder::bodyColliders() {
         colliders_.push_back(&c);
     };
     const Style& s = st_;
-    capsule(spine_, {0, hipY_ - 0.03f, 0}, {0, neckY_ - std::max(s.belly, s.chest) * 0.5f, 0}, std::max(s.belly, s.chest));
+    capsule(spine_, {0, hipY_ - 0.03f, 0}, {0, neckY_ - std::max(s.belly, s.chest) * 0.5f, 0},
+            std::max(s.belly, s.chest));
     {
         fw::Object* o = node("head Collider", head_, headC_);
         colliders_.push_back(&o->addComponent<fw::SphereCollider>(std::max({headR_.x, headR_.y, headR_.z})));
     }
     for (int i = 0; i < 2; ++i) {
         capsule(upper_[i], at(upper_[i]), at(fore_[i]), s.limb * 1.2f);
-        capsule(fore_[i], at(fore_[i]), at(hand_[i]) + glm::normalize(at(hand_[i]) - at(fore_[i])) * s.limb * 2.5f,
-                s.limb * 1.3f);
+        capsule(fore_[i], at(fore_[i]),
+                at(hand_[i]) + glm::normalize(at(hand_[i]) - at(fore_[i])) * s.limb * 2.5f, s.limb * 1.3f);
         capsule(thigh_[i], at(thigh_[i]), at(shin_[i]), s.limb * 1.45f);
         capsule(shin_[i], at(shin_[i]), at(foot_[i]), s.limb * 1.2f);
     }
@@ -242,7 +252,8 @@ void Builder::rigDescription() {
     v.IKControllersFace1.assign(face1_.begin(), face1_.end());
     v.IKControllersFace2.assign(face2_.begin(), face2_.end());
     v.CharacterBones = {pelvis_, hand_[0], hand_[1], foot_[0], foot_[1], spine_, chest_, neck_, head_};
-    v.RotationBones = {head_, body_[kRightHand], body_[kLeftHand], body_[kRightFoot], body_[kLeftFoot], pelvis_};
+    v.RotationBones = {head_,  body_[kRightHand], body_[kLeftHand], body_[kRightFoot], body_[kLeftFoot],
+                       pelvis_};
     v.ScaleBones = {neck_, hand_[0], hand_[1], foot_[0], foot_[1]};
     v.NeckBone = neck_;
     v.NostrilsBone = nostrils_;
@@ -333,10 +344,12 @@ CharacterParts Builder::build() {
     // Bones first in a fixed order, so every character's skin has the same skeleton indices.
     for (fw::Object* o : {pelvis_, spine_, chest_, neck_, head_}) bone(o);
     for (int i = 0; i < 2; ++i)
-        for (fw::Object* o : {clav_[i], upper_[i], fore_[i], hand_[i], thigh_[i], shin_[i], foot_[i]}) bone(o);
+        for (fw::Object* o : {clav_[i], upper_[i], fore_[i], hand_[i], thigh_[i], shin_[i], foot_[i]})
+            bone(o);
     if (opt_.withMeshes) meshes();
     // The animated objects carry players: rotation bones, scale bones (controllers have theirs).
-    for (fw::Object* o : {head_, pelvis_, neck_, hand_[0], hand_[1], foot_[0], foot_[1]}) o->addComponent<fw::Animation>();
+    for (fw::Object* o : {head_, pelvis_, neck_, hand_[0], hand_[1], foot_[0], foot_[1]})
+        o->addComponent<fw::Animation>();
     bodyColliders();
     rigDescription();
     parts_.ik = &root.addComponent<fw::CharacterIK>();

@@ -33,8 +33,8 @@ class CharacterVariables;
 namespace vantrel::chars {
 
 inline constexpr std::array<std::string_view, 15> kCharacterNames{
-    "Tilbo", "Kruvo", "Pendra", "Fizzet", "Grom", "Wopsa", "Zindle", "Blavo",
-    "Trevik", "Sobbly", "Nurk", "Yasko", "Ombry", "Dweem", "Rimble"};
+    "Tilbo",  "Kruvo",  "Pendra", "Fizzet", "Grom",  "Wopsa", "Zindle", "Blavo",
+    "Trevik", "Sobbly", "Nurk",   "Yasko",  "Ombry", "Dweem", "Rimble"};
 
 // Controller meshes are on their own layer, so a view can draw them over the body.
 inline constexpr int kControllerLayer = 8;
@@ -52,9 +52,9 @@ struct CharacterParts {
     fw::CharacterIK* ik = nullptr;
     fw::Object* body = nullptr;  // carries the skinned mesh
     std::shared_ptr<CpuMesh> bodyMesh;
-    std::vector<fw::Object*> skinBones;  // bone i of the body mesh
-    std::vector<fw::mat4> bindPoses;     // body mesh space to bone i's space at rest
-    std::shared_ptr<CpuMesh> eyeMesh;    // shared by both eyes
+    std::vector<fw::Object*> skinBones;           // bone i of the body mesh
+    std::vector<fw::mat4> bindPoses;              // body mesh space to bone i's space at rest
+    std::shared_ptr<CpuMesh> eyeMesh;             // shared by both eyes
     std::array<fw::Object*, 2> eyeMeshObjects{};  // right, left
     std::array<fw::Object*, 2> eyeballs{};
     std::vector<fw::Object*> controllerMeshObjects;  // body controllers first, then the face's
@@ -64,8 +64,8 @@ struct CharacterParts {
 };
 
 struct BuildOptions {
-    bool active = true;       // the editor builds them inactive; the choice activates one
-    bool withMeshes = true;   // CPU meshes (off: skeleton and rig only)
+    bool active = true;      // the editor builds them inactive; the choice activates one
+    bool withMeshes = true;  // CPU meshes (off: skeleton and rig only)
 };
 
 // Builds one character by name; null root for an unknown name.

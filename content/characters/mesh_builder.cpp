@@ -79,7 +79,8 @@ void MeshBuilder::grid(int rings, int segments, const std::function<vec3(int, in
             std::uint32_t tris[6] = {a, c, b, a, d, c};
             if (flip) tris[1] = b, tris[2] = c, tris[4] = c, tris[5] = d;
             for (int t = 0; t < 6; t += 3) {
-                vec3 pa = mesh.positions[tris[t]], pb = mesh.positions[tris[t + 1]], pc = mesh.positions[tris[t + 2]];
+                vec3 pa = mesh.positions[tris[t]], pb = mesh.positions[tris[t + 1]],
+                     pc = mesh.positions[tris[t + 2]];
                 vec3 n = glm::cross(pb - pa, pc - pa);
                 if (glm::dot(n, n) < 1e-20f) continue;  // collapsed at a pole
                 for (int k = 0; k < 3; ++k) {
@@ -130,8 +131,8 @@ void MeshBuilder::lathe(vec3 bottom, vec3 top, const Profile& profile, vec4 colo
         color, skin, true);
 }
 
-void MeshBuilder::ellipsoid(vec3 center, vec3 radii, quat rotation, vec4 color, const SkinRule& skin, int segments,
-                            int rings) {
+void MeshBuilder::ellipsoid(vec3 center, vec3 radii, quat rotation, vec4 color, const SkinRule& skin,
+                            int segments, int rings) {
     grid(
         rings, segments,
         [&](int i, int j) {
@@ -213,8 +214,8 @@ void MeshBuilder::torus(vec3 center, vec3 axis, float radius, float tube, vec4 c
         color, skin, true);
 }
 
-void MeshBuilder::hand(vec3 wrist, vec3 along, vec3 front, vec3 palmNormal, float size, int fingers, vec4 color,
-                       const SkinRule& skin) {
+void MeshBuilder::hand(vec3 wrist, vec3 along, vec3 front, vec3 palmNormal, float size, int fingers,
+                       vec4 color, const SkinRule& skin) {
     vec3 d = glm::normalize(along);
     vec3 n = glm::normalize(palmNormal - d * glm::dot(palmNormal, d));
     vec3 f = glm::normalize(glm::cross(n, d));
@@ -255,7 +256,8 @@ SkinRule rigid(int bone) {
     return [inf](vec3) { return inf; };
 }
 
-SkinRule segmentBlend(vec3 a, vec3 b, int boneA, int boneB, float blendStart, int boneBefore, float blendEnd) {
+SkinRule segmentBlend(vec3 a, vec3 b, int boneA, int boneB, float blendStart, int boneBefore,
+                      float blendEnd) {
     return [=](vec3 p) {
         vec3 ab = b - a;
         float t = glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-9f);

@@ -23,11 +23,11 @@ struct Influence {
 
 // Up to four (bone, weight) pairs; the strongest four are kept and normalised.
 class InfluenceSet {
-public:
+  public:
     void add(int bone, float weight);
     Influence finish() const;
 
-private:
+  private:
     std::array<int, 8> bones_{};
     std::array<float, 8> weights_{};
     int n_ = 0;
@@ -50,22 +50,23 @@ struct CpuMesh {
 using Profile = std::function<vec2(float t)>;
 
 class MeshBuilder {
-public:
+  public:
     CpuMesh mesh;
 
     // A solid of revolution (elliptic sections) from `bottom` up to `top` (in a frame whose up is
     // bottom->top and whose forward is `forward`).
-    void lathe(vec3 bottom, vec3 top, const Profile& profile, vec4 color, const SkinRule& skin, int segments = 24,
-               int rings = 16, vec3 forward = {0, 0, 1});
-    void ellipsoid(vec3 center, vec3 radii, quat rotation, vec4 color, const SkinRule& skin, int segments = 20,
-                   int rings = 12);
+    void lathe(vec3 bottom, vec3 top, const Profile& profile, vec4 color, const SkinRule& skin,
+               int segments = 24, int rings = 16, vec3 forward = {0, 0, 1});
+    void ellipsoid(vec3 center, vec3 radii, quat rotation, vec4 color, const SkinRule& skin,
+                   int segments = 20, int rings = 12);
     // A capsule-like limb from a to b with end radii ra and rb.
-    void limb(vec3 a, vec3 b, float ra, float rb, vec4 color, const SkinRule& skin, int segments = 14, int rings = 10);
+    void limb(vec3 a, vec3 b, float ra, float rb, vec4 color, const SkinRule& skin, int segments = 14,
+              int rings = 10);
     void cone(vec3 base, vec3 tip, float radius, vec4 color, const SkinRule& skin, int segments = 16,
               float bendTowardZ = 0);
     // A ring (torus) around `axis`.
-    void torus(vec3 center, vec3 axis, float radius, float tube, vec4 color, const SkinRule& skin, int segments = 28,
-               int sides = 10);
+    void torus(vec3 center, vec3 axis, float radius, float tube, vec4 color, const SkinRule& skin,
+               int segments = 28, int sides = 10);
 
     // A hand from the wrist: a palm, a thumb toward `front` and either three fingers or, with
     // `fingers` 0, one mitten. `along` points from the wrist to the fingertips, `palmNormal` out of
@@ -73,7 +74,7 @@ public:
     void hand(vec3 wrist, vec3 along, vec3 front, vec3 palmNormal, float size, int fingers, vec4 color,
               const SkinRule& skin);
 
-private:
+  private:
     // Adds a (rings+1) x (segments+1) grid of vertices produced by `point`, with triangles and
     // smooth normals over this shape only.
     void grid(int rings, int segments, const std::function<vec3(int ring, int seg)>& point, vec4 color,

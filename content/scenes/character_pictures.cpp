@@ -22,7 +22,9 @@ using fw::vec2;
 using fw::vec3;
 using fw::vec4;
 
-vec4 mix(vec4 a, vec4 b, float t) { return a + (b - a) * t; }
+vec4 mix(vec4 a, vec4 b, float t) {
+    return a + (b - a) * t;
+}
 
 float smooth(float edge0, float edge1, float x) {
     float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
@@ -53,19 +55,29 @@ struct Figure {
         };
         const vec4 ink(0.12f, 0.1f, 0.12f, 1), white(1), pupil(0.05f, 0.05f, 0.08f, 1);
         const Part parts[] = {
-            {{-0.22f, 0.05f}, {0.16f, 0.07f}, shoes, true},  {{0.22f, 0.05f}, {0.16f, 0.07f}, shoes, true},
-            {{-0.18f, 0.38f}, {0.11f, 0.34f}, bottom, true}, {{0.18f, 0.38f}, {0.11f, 0.34f}, bottom, true},
-            {{0, 0.95f}, {0.38f, 0.42f}, top, true},         {{-0.48f, 0.95f}, {0.1f, 0.34f}, top, true},
-            {{0.48f, 0.95f}, {0.1f, 0.34f}, top, true},      {{-0.5f, 0.58f}, {0.09f, 0.09f}, skin, true},
-            {{0.5f, 0.58f}, {0.09f, 0.09f}, skin, true},     {{0, 1.68f}, {0.42f, 0.4f}, skin, true},
-            {{-0.15f, 1.72f}, {0.07f, 0.09f}, white, false}, {{0.15f, 1.72f}, {0.07f, 0.09f}, white, false},
-            {{-0.15f, 1.71f}, {0.035f, 0.045f}, pupil, false}, {{0.15f, 1.71f}, {0.035f, 0.045f}, pupil, false},
+            {{-0.22f, 0.05f}, {0.16f, 0.07f}, shoes, true},
+            {{0.22f, 0.05f}, {0.16f, 0.07f}, shoes, true},
+            {{-0.18f, 0.38f}, {0.11f, 0.34f}, bottom, true},
+            {{0.18f, 0.38f}, {0.11f, 0.34f}, bottom, true},
+            {{0, 0.95f}, {0.38f, 0.42f}, top, true},
+            {{-0.48f, 0.95f}, {0.1f, 0.34f}, top, true},
+            {{0.48f, 0.95f}, {0.1f, 0.34f}, top, true},
+            {{-0.5f, 0.58f}, {0.09f, 0.09f}, skin, true},
+            {{0.5f, 0.58f}, {0.09f, 0.09f}, skin, true},
+            {{0, 1.68f}, {0.42f, 0.4f}, skin, true},
+            {{-0.15f, 1.72f}, {0.07f, 0.09f}, white, false},
+            {{0.15f, 1.72f}, {0.07f, 0.09f}, white, false},
+            {{-0.15f, 1.71f}, {0.035f, 0.045f}, pupil, false},
+            {{0.15f, 1.71f}, {0.035f, 0.045f}, pupil, false},
         };
         for (const Part& part : parts) {
             vec2 lo = part.c - part.r, hi = part.c + part.r;
-            int x0 = int(std::floor(origin.x + scale * (std::min(lo.x + lean * lo.y, lo.x + lean * hi.y)))) - 3;
-            int x1 = int(std::ceil(origin.x + scale * (std::max(hi.x + lean * lo.y, hi.x + lean * hi.y)))) + 3;
-            int y0 = int(std::floor(origin.y + scale * lo.y)) - 3, y1 = int(std::ceil(origin.y + scale * hi.y)) + 3;
+            int x0 =
+                int(std::floor(origin.x + scale * (std::min(lo.x + lean * lo.y, lo.x + lean * hi.y)))) - 3;
+            int x1 =
+                int(std::ceil(origin.x + scale * (std::max(hi.x + lean * lo.y, hi.x + lean * hi.y)))) + 3;
+            int y0 = int(std::floor(origin.y + scale * lo.y)) - 3,
+                y1 = int(std::ceil(origin.y + scale * hi.y)) + 3;
             x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w - 1), y1 = std::min(y1, h - 1);
             for (int y = y0; y <= y1; ++y)
                 for (int x = x0; x <= x1; ++x) {
@@ -146,7 +158,8 @@ std::shared_ptr<fw::Texture2D> paintSlide(const chars::Style* s, int index) {
     f.paint(buf, kSlideWidth, kSlideHeight);  // over an opaque background: stays opaque
     auto& px = tex->data();
     for (size_t i = 0; i < buf.size(); ++i)
-        for (int k = 0; k < 3; ++k) px[i * 3 + k] = std::uint8_t(std::clamp(buf[i][k], 0.0f, 1.0f) * 255 + 0.5f);
+        for (int k = 0; k < 3; ++k)
+            px[i * 3 + k] = std::uint8_t(std::clamp(buf[i][k], 0.0f, 1.0f) * 255 + 0.5f);
     tex->apply();
     return tex;
 }
@@ -169,7 +182,9 @@ std::string slideFileName(std::string_view character, int index) {
     return std::string(character) + "_slide_" + std::to_string(index) + ".png";
 }
 
-std::string portraitFileName(std::string_view character) { return std::string(character) + "_picture.png"; }
+std::string portraitFileName(std::string_view character) {
+    return std::string(character) + "_picture.png";
+}
 
 std::string picturesDir() {
     if (const char* env = std::getenv("VANTREL_PICTURES_DIR"); env && *env) return env;
@@ -188,10 +203,12 @@ CharacterPictures characterPictures(std::string_view character) {
     if (!dir.empty()) {
         bool all = true;
         for (int i = 0; i < kSlideCount && all; ++i) {
-            pics.slides[size_t(i)] = loadPng(fw::files::join(dir, slideFileName(character, i)), kSlideWidth, false);
+            pics.slides[size_t(i)] =
+                loadPng(fw::files::join(dir, slideFileName(character, i)), kSlideWidth, false);
             all = pics.slides[size_t(i)] != nullptr;
         }
-        if (all) pics.portrait = loadPng(fw::files::join(dir, portraitFileName(character)), kPortraitWidth, true);
+        if (all)
+            pics.portrait = loadPng(fw::files::join(dir, portraitFileName(character)), kPortraitWidth, true);
         pics.rendered = all && pics.portrait;
     }
     if (!pics.rendered) {

@@ -43,7 +43,8 @@ CharacterPictures characterPictures(std::string_view character);
 
 // Render one character's pictures with the engine's renderer into `dir` (each file written
 // atomically): the slides need an engine of kSlideWidth x kSlideHeight, the picture one of
-// twice kPortraitWidth x kPortraitHeight (it is drawn large and shrunk, for smooth edges). False with `error` without a graphics device.
+// twice kPortraitWidth x kPortraitHeight (it is drawn large and shrunk, for smooth edges). False with `error`
+// without a graphics device.
 bool renderSlides(fw::Engine& engine, std::string_view character, const std::string& dir,
                   std::string* error = nullptr);
 bool renderPortrait(fw::Engine& engine, std::string_view character, const std::string& dir,

@@ -215,7 +215,8 @@ ChooseCharacterScene buildChooseCharacterScene(fw::Scene& scene) {
     }
 
     fw::Button& left = fw::gui::makeButton(root, "LeftButton", "<", vec2(48, 0), vec2(72, 72), vec2(0, 0.5f));
-    fw::Button& right = fw::gui::makeButton(root, "RightButton", ">", vec2(-48, 0), vec2(72, 72), vec2(1, 0.5f));
+    fw::Button& right =
+        fw::gui::makeButton(root, "RightButton", ">", vec2(-48, 0), vec2(72, 72), vec2(1, 0.5f));
     for (fw::Button* b : {&left, &right}) {
         b->rectTransform().setPivot(vec2(0.5f));
         b->object().getComponentInChildren<fw::Text>()->fontSize = 36;

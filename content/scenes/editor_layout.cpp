@@ -166,11 +166,13 @@ struct InfoPageText {
     const char* body;
 };
 const InfoPageText kInfoPages[] = {
-    {"Welcome", "Pose a cartoon character, key the poses on a ten-second timeline, play them back and save them. "
-                "The arrows below turn the pages."},
+    {"Welcome",
+     "Pose a cartoon character, key the poses on a ten-second timeline, play them back and save them. "
+     "The arrows below turn the pages."},
     {"Posing", "Drag a coloured controller to move the hips, a hand, a foot or the head. The body follows."},
-    {"Turning and scaling", "Hold a controller and press the right button (or touch with a second finger). "
-                            "The globe turns it, the joysticks turn and scale it. OK ends it."},
+    {"Turning and scaling",
+     "Hold a controller and press the right button (or touch with a second finger). "
+     "The globe turns it, the joysticks turn and scale it. OK ends it."},
     {"Keyframes", "Switch Rec on, put the slider on a frame and pose: each release keys that frame."},
     {"The timeline", "600 frames, ten seconds. -10, -1, +1 and +10 jump between keys; so do the arrow keys."},
     {"Playback", "Play runs the animation from the slider; press it again to stop. Editing waits meanwhile."},
@@ -208,7 +210,8 @@ std::shared_ptr<fw::Texture2D> gesturePicture(bool iphone) {
         const int x0 = 8 + k * 78, x1 = x0 + 68;
         rect(x0, 6, x1, 144, frame);
         rect(x0 + 5, 20, x1 - 5, 130, screen);
-        if (iphone) rect(x0 + 24, 124, x1 - 24, 130, frame);
+        if (iphone)
+            rect(x0 + 24, 124, x1 - 24, 130, frame);
         else
             for (int d = 0; d < 3; ++d) disc(x0 + 18 + d * 16, 13, 3, screen);
         const int cx = (x0 + x1) / 2;
@@ -253,8 +256,10 @@ class OneLine : public fw::Component {
             while (lo < hi) {
                 size_t mid = (lo + hi + 1) / 2;
                 t->text = cut(mid);
-                if (t->preferredSize().x <= width) lo = mid;
-                else hi = mid - 1;
+                if (t->preferredSize().x <= width)
+                    lo = mid;
+                else
+                    hi = mid - 1;
             }
             t->text = cut(lo);
         }
@@ -517,8 +522,8 @@ EditorUI buildEditorUI(fw::Scene& scene) {
         page.stretchToParent();
         page.setOffsetMin({20, 16 + kButtonH + kGap});
         page.setOffsetMax({-20, -52});
-        fw::Text& heading = gui::makeText(page.object(), "Heading", kInfoPages[i].heading, {0, 0}, {0, 30}, 20,
-                                          fw::TextAnchor::MiddleLeft, {0.5f, 1});
+        fw::Text& heading = gui::makeText(page.object(), "Heading", kInfoPages[i].heading, {0, 0}, {0, 30},
+                                          20, fw::TextAnchor::MiddleLeft, {0.5f, 1});
         heading.bold = true;
         spanWidth(heading.rectTransform(), 0);
         fw::Text& body = gui::makeText(page.object(), "Body", kInfoPages[i].body, {0, 0}, {0, 0}, 16,
@@ -603,8 +608,8 @@ EditorUI buildEditorUI(fw::Scene& scene) {
             gui::makeImage(content, "AnimationRow_" + std::to_string(i + 1),
                            {0, -kRowH * static_cast<float>(i)}, {0, kRowH - 4}, {1, 1, 1, 0.1f}, {0.5f, 1});
         spanWidth(row.rectTransform(), 0);
-        fw::Button& del = gui::makeButton(row.object(), "Delete", "Delete", {-kRowInset, 0},
-                                          {kDeleteW, kDeleteH}, kRight);
+        fw::Button& del =
+            gui::makeButton(row.object(), "Delete", "Delete", {-kRowInset, 0}, {kDeleteW, kDeleteH}, kRight);
         ui.animationRowDeletes.push_back(&del);
         float lineTop = kRowTextTop;
         auto line = [&](const char* name, int fontSize, float height) {

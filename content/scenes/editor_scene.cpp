@@ -17,7 +17,6 @@
 #include "content/scenes/intro_songs.h"
 #include "content/scenes/sounds.h"
 #include "framework/audio/audio_source.h"
-#include "framework/scene/engine.h"
 #include "framework/physics/collider.h"
 #include "framework/physics/kinematic_body.h"
 #include "framework/render/camera.h"
@@ -25,6 +24,7 @@
 #include "framework/render/material.h"
 #include "framework/render/mesh.h"
 #include "framework/render/mesh_renderer.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel::scenes {
@@ -40,7 +40,7 @@ const vec4 kSky{0.55f, 0.74f, 0.93f, 1};
 // cameras (children of the user cameras) always see it. Only the position is kept: the
 // rotation belongs to the user.
 class GlobeAnchor : public fw::Component {
-public:
+  public:
     fw::vec3 offset{0.0f, 0.0f, kGlobeDistance};  // in the camera's axes
     // In a portrait window: where the globe goes instead (when set). There the globe is also
     // shrunk by the window's aspect, so it takes the share of the width that it takes of the
@@ -58,7 +58,8 @@ public:
         const vec3 o = portrait && portraitOffset ? *portraitOffset : offset;
         transform().setLocalScale(vec3(portrait ? cam->aspect() : 1.0f));
         vec3 local{o.x * halfW, o.y * halfH, o.z};
-        transform().setPosition(c.position() + c.right() * local.x + c.up() * local.y + c.forward() * local.z);
+        transform().setPosition(c.position() + c.right() * local.x + c.up() * local.y +
+                                c.forward() * local.z);
     }
 };
 
@@ -97,7 +98,7 @@ void forEachDrawnVertex(fw::Object& root, F&& f) {
 // portrait screen), moves the camera back and up just enough to show all of it clear of the
 // bars along the top and bottom of the screen.
 class StartOnTarget : public fw::Component {
-public:
+  public:
     fw::Camera* camera = nullptr;  // the orbit camera
     // Shares of the view height kept clear above and below the figure, and of its width at
     // each side.
@@ -110,7 +111,7 @@ public:
         if (camera) frame(orbit->target->root()->object());
     }
 
-private:
+  private:
     void frame(fw::Object& character) {
         fw::Transform& cam = camera->transform();
         const vec3 eye = cam.position(), right = cam.right(), up = cam.up(), forward = cam.forward();
@@ -161,7 +162,8 @@ struct CameraStack {
 
 CameraStack cameraStack(fw::Scene& scene, fw::Object& parent, const char* name, const char* controllerName,
                         const char* globeName, float depth) {
-    const std::uint32_t world = ~(fw::layerBit(kControllerLayer) | fw::layerBit(kGlobeLayer) | fw::layerBit(5));
+    const std::uint32_t world =
+        ~(fw::layerBit(kControllerLayer) | fw::layerBit(kGlobeLayer) | fw::layerBit(5));
     fw::Object& camObj = scene.createObject(name, &parent);
     addCamera(camObj, depth, world, fw::CameraClearFlags::SolidColor);
     fw::Object& ctrl = scene.createObject(controllerName, &camObj);

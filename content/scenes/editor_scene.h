@@ -28,7 +28,7 @@ inline constexpr float kGlobeDistance = 1.0f;
 // What the builder made, for tests (non-owning).
 struct EditorScene {
     std::vector<fw::Object*> characters;
-    fw::Object* cameraRig = nullptr;      // orbit rig root
+    fw::Object* cameraRig = nullptr;  // orbit rig root
     fw::Object* orbitPivot = nullptr;
     fw::Object* orbitCamera = nullptr;
     fw::Object* controllerCam1 = nullptr;

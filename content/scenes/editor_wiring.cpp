@@ -50,14 +50,17 @@ std::shared_ptr<fw::Texture2D> icon(bool pause) {
 // (only the kept character survives) and of the recording camera.
 void makeClips(EditorScene& s, AnimationController& a) {
     auto clip = [](const std::string& name) { return std::make_shared<fw::AnimationClip>(name); };
-    for (int i = 0; i < kBodyControllerCount; ++i) a.clips_loc.push_back(clip("Loc_" + std::to_string(i + 1)));
+    for (int i = 0; i < kBodyControllerCount; ++i)
+        a.clips_loc.push_back(clip("Loc_" + std::to_string(i + 1)));
     for (int i = 0; i < kRotationBoneCount; ++i) a.clips_rot.push_back(clip("Rot_" + std::to_string(i + 1)));
     for (int i = 0; i < kScaleBoneCount; ++i) a.clips_scale.push_back(clip("Scale_" + std::to_string(i + 1)));
     a.clip_cam_loc = clip("Cam_Loc");
     a.clip_cam_rot = clip("Cam_Rot");
     a.clip_cam_focal = clip("Cam_Focal");
-    for (int i = 0; i < kFace1ControllerCount; ++i) a.clips_face_1.push_back(clip("Face1_" + std::to_string(i + 1)));
-    for (int i = 0; i < kFace2ControllerCount; ++i) a.clips_face_2.push_back(clip("Face2_" + std::to_string(i + 1)));
+    for (int i = 0; i < kFace1ControllerCount; ++i)
+        a.clips_face_1.push_back(clip("Face1_" + std::to_string(i + 1)));
+    for (int i = 0; i < kFace2ControllerCount; ++i)
+        a.clips_face_2.push_back(clip("Face2_" + std::to_string(i + 1)));
 
     auto registerIn = [](fw::Object* o, const std::shared_ptr<fw::AnimationClip>& c) {
         if (!o) return;
@@ -275,10 +278,11 @@ void wireCharacter(EditorScene& s, fw::Object& character) {
     for (fw::Component* c : v->CharacterColliders)
         if (c) c->object().layer = fw::kIgnoreRaycastLayer;
     // Rotatable body controllers and the script number each one's follower serves.
-    const std::pair<int, int> followers[] = {{kHips, 0}, {kHead, 1}, {kRightHand, 2},
+    const std::pair<int, int> followers[] = {{kHips, 0},     {kHead, 1},      {kRightHand, 2},
                                              {kLeftHand, 3}, {kRightFoot, 4}, {kLeftFoot, 5}};
     for (auto [controller, number] : followers) {
-        if (controller >= static_cast<int>(v->IKControllersBody.size()) || !v->IKControllersBody[controller]) continue;
+        if (controller >= static_cast<int>(v->IKControllersBody.size()) || !v->IKControllersBody[controller])
+            continue;
         Rotate& r = v->IKControllersBody[controller]->addComponent<Rotate>();
         r.orbitCam = s.orbitCamera;
         r.freeCam = s.freeMoveCamera;
@@ -289,7 +293,8 @@ void wireCharacter(EditorScene& s, fw::Object& character) {
         r.setEnabled(false);
     }
     std::vector<fw::Object*> scaled;
-    for (int i = 0; i <= 4 && i < static_cast<int>(v->CharacterBones.size()); ++i) scaled.push_back(v->CharacterBones[i]);
+    for (int i = 0; i <= 4 && i < static_cast<int>(v->CharacterBones.size()); ++i)
+        scaled.push_back(v->CharacterBones[i]);
     scaled.push_back(v->NeckBone);
     for (fw::Object* bone : scaled) {
         if (!bone) continue;

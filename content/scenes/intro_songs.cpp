@@ -20,7 +20,7 @@ constexpr double kPi = 3.14159265358979323846;
 enum class Voice { Pluck, Reed, Bell, Marimba, Flute };
 
 struct SongStyle {
-    int root;      // MIDI note of the key's tonic
+    int root;  // MIDI note of the key's tonic
     double bpm;
     Voice lead;
     int progression;
@@ -30,21 +30,21 @@ struct SongStyle {
 
 // One per character, in carousel order: each its own key, tempo and lead instrument.
 constexpr std::array<SongStyle, 15> kStyles{{
-    {60, 112, Voice::Pluck, 0, false, 11},   // Tilbo
-    {62, 96, Voice::Reed, 1, true, 23},      // Kruvo
-    {65, 120, Voice::Bell, 2, false, 37},    // Pendra
-    {67, 132, Voice::Marimba, 3, false, 41}, // Fizzet
-    {55, 88, Voice::Reed, 0, true, 53},      // Grom
-    {64, 104, Voice::Flute, 1, false, 67},   // Wopsa
-    {59, 126, Voice::Pluck, 2, true, 71},    // Zindle
-    {57, 92, Voice::Marimba, 0, false, 83},  // Blavo
-    {63, 116, Voice::Bell, 3, false, 97},    // Trevik
-    {58, 100, Voice::Flute, 2, true, 101},   // Sobbly
-    {53, 84, Voice::Marimba, 1, false, 113}, // Nurk
-    {61, 124, Voice::Reed, 3, false, 127},   // Yasko
-    {56, 108, Voice::Pluck, 1, true, 131},   // Ombry
-    {66, 98, Voice::Bell, 0, false, 149},    // Dweem
-    {54, 118, Voice::Flute, 3, false, 151},  // Rimble
+    {60, 112, Voice::Pluck, 0, false, 11},    // Tilbo
+    {62, 96, Voice::Reed, 1, true, 23},       // Kruvo
+    {65, 120, Voice::Bell, 2, false, 37},     // Pendra
+    {67, 132, Voice::Marimba, 3, false, 41},  // Fizzet
+    {55, 88, Voice::Reed, 0, true, 53},       // Grom
+    {64, 104, Voice::Flute, 1, false, 67},    // Wopsa
+    {59, 126, Voice::Pluck, 2, true, 71},     // Zindle
+    {57, 92, Voice::Marimba, 0, false, 83},   // Blavo
+    {63, 116, Voice::Bell, 3, false, 97},     // Trevik
+    {58, 100, Voice::Flute, 2, true, 101},    // Sobbly
+    {53, 84, Voice::Marimba, 1, false, 113},  // Nurk
+    {61, 124, Voice::Reed, 3, false, 127},    // Yasko
+    {56, 108, Voice::Pluck, 1, true, 131},    // Ombry
+    {66, 98, Voice::Bell, 0, false, 149},     // Dweem
+    {54, 118, Voice::Flute, 3, false, 151},   // Rimble
 }};
 
 // Chord roots in scale degrees (0-based) for four bars.
@@ -75,7 +75,9 @@ double fastDecay(double x) {
     return 1.0 / y;
 }
 
-double midiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double midiToHz(double note) {
+    return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 struct Rng {
     std::uint32_t s;
@@ -115,7 +117,8 @@ void note(Mix& mix, Voice voice, double start, double freq, double seconds, doub
         switch (voice) {
             case Voice::Pluck:
                 env = std::min(1.0, t / 0.005) * fastDecay(t * 5.0);
-                v = fastSin(w) + 0.4 * fastSin(2 * w) * fastDecay(t * 8) + 0.15 * fastSin(3 * w) * fastDecay(t * 12);
+                v = fastSin(w) + 0.4 * fastSin(2 * w) * fastDecay(t * 8) +
+                    0.15 * fastSin(3 * w) * fastDecay(t * 12);
                 break;
             case Voice::Reed: {
                 double a = std::min(1.0, t / 0.04);
@@ -309,7 +312,8 @@ double integratedLoudness(const std::vector<float>& samples, int rate) {
     std::vector<double> blocks;
     std::vector<double> prefix(sq.size() + 1, 0.0);
     for (size_t i = 0; i < sq.size(); ++i) prefix[i + 1] = prefix[i] + sq[i];
-    for (size_t s = 0; s + block <= sq.size(); s += hop) blocks.push_back((prefix[s + block] - prefix[s]) / block);
+    for (size_t s = 0; s + block <= sq.size(); s += hop)
+        blocks.push_back((prefix[s + block] - prefix[s]) / block);
     auto lufs = [](double z) { return -0.691 + 10.0 * std::log10(std::max(z, 1e-20)); };
     double sum = 0;
     int n = 0;

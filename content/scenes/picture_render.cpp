@@ -38,7 +38,8 @@ void stage(fw::Scene& scene, const std::string& name, int shot, vec4 background)
     if (shot == 2) {
         // Hands up: the arms' IK follows the controllers.
         for (const char* hand : {"Right Hand", "Left Hand"})
-            if (fw::Transform* c = root.find(hand)) c->setLocalPosition(c->localPosition() + vec3(0, h * 0.45f, 0));
+            if (fw::Transform* c = root.find(hand))
+                c->setLocalPosition(c->localPosition() + vec3(0, h * 0.45f, 0));
     }
 
     fw::Object& sun = scene.createObject("Sun");
@@ -52,7 +53,8 @@ void stage(fw::Scene& scene, const std::string& name, int shot, vec4 background)
         fw::Object& floor = scene.createObject("Floor");
         floor.transform().setLocalScale({6, 0.01f, 6});
         const chars::Style* st = chars::findStyle(name);
-        vec4 ground = st ? glm::mix(st->bottom, vec4(0.92f, 0.9f, 0.84f, 1), 0.7f) : vec4(0.9f, 0.88f, 0.8f, 1);
+        vec4 ground =
+            st ? glm::mix(st->bottom, vec4(0.92f, 0.9f, 0.84f, 1), 0.7f) : vec4(0.9f, 0.88f, 0.8f, 1);
         floor.addComponent<fw::MeshRenderer>(fw::Mesh::cylinder(1.0f, 1.0f, 64), fw::Material::toon(ground))
             .castShadows = false;
     }
@@ -69,7 +71,8 @@ void stage(fw::Scene& scene, const std::string& name, int shot, vec4 background)
     fw::Object& camObj = scene.createObject("Camera");
     // The camera looks along +Z at the character, which faces -Z.
     vec3 eye = look + vec3(0, h * 0.08f, -dist);
-    float aspect = float(scene.engine().platform().screenWidth()) / float(scene.engine().platform().screenHeight());
+    float aspect =
+        float(scene.engine().platform().screenWidth()) / float(scene.engine().platform().screenHeight());
     vec3 shift{-side * dist * tanHalf * aspect, 0, 0};
     camObj.transform().setPosition(eye + shift);
     camObj.transform().setRotation(fw::lookRotation(look - eye));  // shifted sideways, looking straight on
@@ -82,8 +85,8 @@ void stage(fw::Scene& scene, const std::string& name, int shot, vec4 background)
     cam.isMain = true;
 }
 
-bool shoot(fw::Engine& engine, const std::string& name, int shot, vec4 background, std::vector<std::uint8_t>& rgba,
-           int& w, int& h) {
+bool shoot(fw::Engine& engine, const std::string& name, int shot, vec4 background,
+           std::vector<std::uint8_t>& rgba, int& w, int& h) {
     std::string sceneName = "Picture " + name + " " + std::to_string(shot);
     engine.scenes().registerScene(sceneName, [=](fw::Scene& s) { stage(s, name, shot, background); });
     if (!engine.scenes().load(sceneName)) return false;
@@ -110,7 +113,8 @@ fw::Bitmap toBitmap(const std::vector<std::uint8_t>& rgba, int w, int h, int cha
 bool save(const fw::Bitmap& bmp, const std::string& path, std::string* error) {
     std::vector<std::uint8_t> png;
     if (!fw::image::encodePng(bmp, png, error)) return false;
-    if (!fw::files::writeAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
+    if (!fw::files::writeAtomic(path,
+                                std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))) {
         if (error) *error = "cannot write " + path;
         return false;
     }
@@ -119,7 +123,8 @@ bool save(const fw::Bitmap& bmp, const std::string& path, std::string* error) {
 
 }  // namespace
 
-bool renderSlides(fw::Engine& engine, std::string_view character, const std::string& dir, std::string* error) {
+bool renderSlides(fw::Engine& engine, std::string_view character, const std::string& dir,
+                  std::string* error) {
     const std::string name(character);
     const chars::Style* st = chars::findStyle(name);
     if (!st) {
@@ -141,7 +146,8 @@ bool renderSlides(fw::Engine& engine, std::string_view character, const std::str
     return true;
 }
 
-bool renderPortrait(fw::Engine& engine, std::string_view character, const std::string& dir, std::string* error) {
+bool renderPortrait(fw::Engine& engine, std::string_view character, const std::string& dir,
+                    std::string* error) {
     const std::string name(character);
     if (!chars::findStyle(name)) {
         if (error) *error = "no character named " + name;
@@ -172,7 +178,8 @@ bool renderPortrait(fw::Engine& engine, std::string_view character, const std::s
     for (size_t i = 0; i + 3 < small.pixels.size(); i += 4) {
         float a = small.pixels[i + 3] / 255.0f;
         for (int c = 0; c < 3; ++c)
-            small.pixels[i + c] = a > 0 ? std::uint8_t(std::clamp(small.pixels[i + c] / a, 0.0f, 255.0f) + 0.5f) : 0;
+            small.pixels[i + c] =
+                a > 0 ? std::uint8_t(std::clamp(small.pixels[i + c] / a, 0.0f, 255.0f) + 0.5f) : 0;
     }
     return save(small, fw::files::join(dir, portraitFileName(name)), error);
 }

@@ -18,7 +18,7 @@
 namespace fw {
 
 class AudioClip {
-public:
+  public:
     // A silent clip of `frames` sample frames. Null for a non-positive channel count or rate, a
     // negative length, or more than 2^31 samples in all.
     static std::shared_ptr<AudioClip> create(std::string name, int frames, int channels, int rate);
@@ -45,7 +45,7 @@ public:
     float sample(std::size_t index) const { return data_[index].load(std::memory_order_relaxed); }
     void setSample(std::size_t index, float v) { data_[index].store(v, std::memory_order_relaxed); }
 
-private:
+  private:
     AudioClip(std::string name, int frames, int channels, int rate);
     std::string name_;
     int frames_ = 0;

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "framework/audio/audio_source.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 
@@ -47,7 +47,8 @@ AudioMixer::AudioMixer(Engine& engine, Options options) : engine_(engine) {
             }
         }
     }
-    hookId_ = engine.addHook(Phase::BeginFrame, [this] { beginFrame(); }, 50);
+    hookId_ = engine.addHook(
+        Phase::BeginFrame, [this] { beginFrame(); }, 50);
 }
 
 AudioMixer::~AudioMixer() {
@@ -113,7 +114,9 @@ void AudioMixer::addPlaying(AudioSource* source) {
     if (std::find(playing_.begin(), playing_.end(), source) == playing_.end()) playing_.push_back(source);
 }
 
-void AudioMixer::removePlaying(AudioSource* source) { std::erase(playing_, source); }
+void AudioMixer::removePlaying(AudioSource* source) {
+    std::erase(playing_, source);
+}
 
 void AudioMixer::beginFrame() {
     double dt = engine_.clock().unscaledDeltaTime;
@@ -173,16 +176,20 @@ void AudioMixer::render(float* out, int frames) {
         }
         for (Voice& v : voices_) {
             if (v.id != c.voice.id) continue;
-            if (c.kind == Command::Stop) v.position = INFINITY, v.loop = false;
-            else if (c.kind == Command::Move) v.position = std::max(0.0, c.voice.position);
-            else v.volume = c.voice.volume;
+            if (c.kind == Command::Stop)
+                v.position = INFINITY, v.loop = false;
+            else if (c.kind == Command::Move)
+                v.position = std::max(0.0, c.voice.position);
+            else
+                v.volume = c.voice.volume;
         }
     }
     pendingCommands_.clear();
 
     std::fill(out, out + std::size_t(frames) * channels_, 0.0f);
     for (Voice& v : voices_) mixVoice(v, out, frames);
-    for (std::size_t k = 0; k < std::size_t(frames) * channels_; ++k) out[k] = std::clamp(out[k], -1.0f, 1.0f);
+    for (std::size_t k = 0; k < std::size_t(frames) * channels_; ++k)
+        out[k] = std::clamp(out[k], -1.0f, 1.0f);
 
     // Finished voices leave; their clips go back to the main thread for release.
     for (auto it = voices_.begin(); it != voices_.end();) {

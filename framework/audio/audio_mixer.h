@@ -25,7 +25,7 @@ class AudioSource;
 class Engine;
 
 class AudioMixer {
-public:
+  public:
     struct Options {
         bool openDevice = true;  // ignored (false) when the engine runs headless
         int rate = 48000;        // the rate wanted; the device may choose another
@@ -58,7 +58,7 @@ public:
     void addPlaying(AudioSource* source);
     void removePlaying(AudioSource* source);
 
-private:
+  private:
     struct Voice {
         std::uint64_t id = 0;
         AudioClipPtr clip;

@@ -29,7 +29,7 @@ namespace fw {
 class AudioMixer;
 
 class AudioSource : public Component {
-public:
+  public:
     AudioSource() = default;
     ~AudioSource() override;
 
@@ -58,7 +58,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     friend class AudioMixer;
     AudioMixer& mixer();
     // Called by the mixer at the start of every frame while playing.
@@ -68,7 +68,7 @@ private:
     AudioClipPtr clip_;
     float volume_ = 1.0f;
     bool playing_ = false;
-    double position_ = 0.0;  // sample frames into the clip
+    double position_ = 0.0;    // sample frames into the clip
     bool timePlaced_ = false;  // setTime since the last play or frame
     std::uint64_t voice_ = 0;
     AudioMixer* mixer_ = nullptr;

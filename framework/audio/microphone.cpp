@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 
@@ -18,8 +18,8 @@ struct Microphone::Recording {
     std::atomic<int> position{0};
     std::atomic<bool> active{true};
     SDL_AudioDeviceID sdlDevice = 0;
-    double clockFrames = 0.0;   // FrameClock: frames due so far (fractional)
-    std::int64_t written = 0;   // FrameClock: frames produced, the signal's index
+    double clockFrames = 0.0;  // FrameClock: frames due so far (fractional)
+    std::int64_t written = 0;  // FrameClock: frames produced, the signal's index
     std::function<float(std::int64_t, int)> signal;
     std::mutex mutex;
     std::condition_variable stopped;
@@ -59,7 +59,8 @@ Microphone::Microphone(Engine& engine, Options options) : engine_(engine), optio
         sdlReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         if (!sdlReady_) logf(LogLevel::Warning, "microphone: no audio capture (%s)", SDL_GetError());
     }
-    hookId_ = engine.addHook(Phase::BeginFrame, [this] { beginFrame(); }, 60);
+    hookId_ = engine.addHook(
+        Phase::BeginFrame, [this] { beginFrame(); }, 60);
 }
 
 Microphone::~Microphone() {
@@ -91,7 +92,8 @@ int Microphone::maxFrequency(const std::string& device) const {
     const auto& names = options_.frameClockDevices;
     std::string name = resolve(device);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return i < options_.frameClockMaxRates.size() ? options_.frameClockMaxRates[i] : 0;
+        if (names[i] == name)
+            return i < options_.frameClockMaxRates.size() ? options_.frameClockMaxRates[i] : 0;
     return 0;
 }
 
@@ -143,7 +145,8 @@ AudioClipPtr Microphone::start(const std::string& device, bool loop, int lengthS
         want.channels = 1;
         want.samples = 512;
         want.callback = [](void* user, Uint8* stream, int len) {
-            static_cast<Recording*>(user)->write(reinterpret_cast<const float*>(stream), len / int(sizeof(float)));
+            static_cast<Recording*>(user)->write(reinterpret_cast<const float*>(stream),
+                                                 len / int(sizeof(float)));
         };
         want.userdata = r.get();
         // No allowed changes: SDL converts whatever the device delivers to this format.
@@ -201,7 +204,8 @@ void Microphone::beginFrame() {
             if (!r->loop) due = std::min<std::int64_t>(due, r->clip->samples() - r->position.load());
             block.assign(std::size_t(std::max<std::int64_t>(due, 0)), 0.0f);
             if (r->signal)
-                for (std::size_t i = 0; i < block.size(); ++i) block[i] = r->signal(r->written + std::int64_t(i), rate);
+                for (std::size_t i = 0; i < block.size(); ++i)
+                    block[i] = r->signal(r->written + std::int64_t(i), rate);
             r->written += std::int64_t(block.size());
             r->write(block.data(), int(block.size()));
             if (!r->loop && r->position.load() >= r->clip->samples() && r->active.load()) r->finish();

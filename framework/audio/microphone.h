@@ -40,7 +40,7 @@ namespace fw {
 class Engine;
 
 class Microphone {
-public:
+  public:
     enum class Backend { Default, Sdl, FrameClock };
     struct Options {
         Backend backend = Backend::Default;
@@ -77,7 +77,7 @@ public:
     // when it stopped. For consumers that wait for a take without a frame loop.
     bool waitUntilStopped(const std::string& device, double timeoutSeconds);
 
-private:
+  private:
     struct Recording;
     std::string resolve(const std::string& device) const;
     Recording* find(const std::string& device) const;

@@ -12,7 +12,7 @@ namespace fw {
 class Engine;
 
 class PermissionService {
-public:
+  public:
     virtual ~PermissionService() = default;
     virtual Operation requestMicrophone() = 0;
     virtual bool microphoneGranted() const = 0;
@@ -23,11 +23,11 @@ public:
 
 // Grants at once: the desktop has no permission prompt for audio capture.
 class DesktopPermissionService : public PermissionService {
-public:
+  public:
     Operation requestMicrophone() override;
     bool microphoneGranted() const override { return granted_; }
 
-private:
+  private:
     bool granted_ = false;
 };
 

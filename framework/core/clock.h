@@ -8,12 +8,12 @@
 namespace fw {
 
 struct Clock {
-    double time = 0.0;           // scaled seconds since the engine started
-    float deltaTime = 0.0f;      // scaled duration of the current frame
+    double time = 0.0;       // scaled seconds since the engine started
+    float deltaTime = 0.0f;  // scaled duration of the current frame
     double unscaledTime = 0.0;
     float unscaledDeltaTime = 0.0f;
     float timeScale = 1.0f;
-    int frameCount = 0;          // frames begun so far; the first frame is frame 1
+    int frameCount = 0;  // frames begun so far; the first frame is frame 1
 };
 
 }  // namespace fw

@@ -30,7 +30,9 @@ LogSink setLogSink(LogSink sink) {
     return old;
 }
 
-void discardLog() { setLogSink({}); }
+void discardLog() {
+    setLogSink({});
+}
 
 bool logEnabled() {
     std::lock_guard lock(sinkMutex());

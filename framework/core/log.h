@@ -18,9 +18,15 @@ void discardLog();
 bool logEnabled();
 
 void log(LogLevel level, std::string_view message);
-inline void logInfo(std::string_view m) { log(LogLevel::Info, m); }
-inline void logWarning(std::string_view m) { log(LogLevel::Warning, m); }
-inline void logError(std::string_view m) { log(LogLevel::Error, m); }
+inline void logInfo(std::string_view m) {
+    log(LogLevel::Info, m);
+}
+inline void logWarning(std::string_view m) {
+    log(LogLevel::Warning, m);
+}
+inline void logError(std::string_view m) {
+    log(LogLevel::Error, m);
+}
 
 // printf-style helper; formatting is skipped when the log is discarded.
 void logf(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -24,7 +24,9 @@ struct Ray {
     vec3 at(float distance) const { return origin + direction * distance; }
 };
 
-inline quat identityQuat() { return quat(1, 0, 0, 0); }
+inline quat identityQuat() {
+    return quat(1, 0, 0, 0);
+}
 
 // Rotation from Euler angles in degrees: about Z first, then X, then Y.
 quat eulerToQuat(vec3 degrees);

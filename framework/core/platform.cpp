@@ -31,7 +31,9 @@ ScreenOrientation Platform::orientation() const {
                : requested_;
 }
 
-void Platform::raiseQuit() { fire(quitListeners_); }
+void Platform::raiseQuit() {
+    fire(quitListeners_);
+}
 
 bool Platform::requestQuit() {
     if (quitGuard_ && !quitGuard_()) return false;
@@ -39,7 +41,9 @@ bool Platform::requestQuit() {
     return true;
 }
 
-void Platform::raiseLowMemory() { fire(lowMemoryListeners_); }
+void Platform::raiseLowMemory() {
+    fire(lowMemoryListeners_);
+}
 
 void Platform::noteAvailableMemory(double share) {
     if (share < 0) return;  // unknown
@@ -58,8 +62,10 @@ double availableMemoryShare() {
     double value;
     std::string unit;
     while (in >> key >> value >> unit) {
-        if (key == "MemTotal:") total = value;
-        else if (key == "MemAvailable:") available = value;
+        if (key == "MemTotal:")
+            total = value;
+        else if (key == "MemAvailable:")
+            available = value;
         if (total > 0 && available >= 0) return available / total;
     }
     return -1;

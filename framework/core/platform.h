@@ -11,7 +11,7 @@ enum class PlatformKind { Desktop, Android, IOS };
 enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
 
 class Platform {
-public:
+  public:
     PlatformKind kind() const { return kind_; }
     void setKind(PlatformKind k) { kind_ = k; }
     bool isPhone() const { return kind_ != PlatformKind::Desktop; }
@@ -21,7 +21,9 @@ public:
     // Window resize (or a test); fires the screen-size listeners when the size changes.
     void setScreenSize(int width, int height);
     // Listeners return an id for removeListener (components remove theirs when destroyed).
-    int onScreenSizeChanged(std::function<void()> listener) { return add(sizeListeners_, std::move(listener)); }
+    int onScreenSizeChanged(std::function<void()> listener) {
+        return add(sizeListeners_, std::move(listener));
+    }
 
     // On desktops the orientation follows the window's shape.
     ScreenOrientation orientation() const;
@@ -52,7 +54,7 @@ public:
     unsigned memoryCheckSlot = 0;  // the window loop's last look at the memory (its own clock)
     void clearListeners();
 
-private:
+  private:
     using Listeners = std::vector<std::pair<int, std::function<void()>>>;
     int add(Listeners& list, std::function<void()> f) {
         list.emplace_back(++nextId_, std::move(f));

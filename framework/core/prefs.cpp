@@ -13,11 +13,16 @@ namespace {
 std::string escape(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '=') out += "\\=";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '=')
+            out += "\\=";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -58,7 +63,9 @@ Preferences::Preferences(std::string path) : path_(std::move(path)) {
     }
 }
 
-bool Preferences::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool Preferences::hasKey(const std::string& key) const {
+    return values_.count(key) != 0;
+}
 
 std::string Preferences::getString(const std::string& key, const std::string& fallback) const {
     auto it = values_.find(key);
@@ -78,7 +85,9 @@ void Preferences::setString(const std::string& key, const std::string& value) {
     save();
 }
 
-void Preferences::setInt(const std::string& key, int value) { setString(key, std::to_string(value)); }
+void Preferences::setInt(const std::string& key, int value) {
+    setString(key, std::to_string(value));
+}
 
 void Preferences::deleteKey(const std::string& key) {
     if (values_.erase(key)) save();
@@ -92,7 +101,8 @@ void Preferences::deleteAll() {
 void Preferences::save() const {
     std::string text;
     for (const auto& [k, v] : values_) text += escape(k) + "=" + escape(v) + "\n";
-    if (!files::writeAtomic(path_, text)) logf(LogLevel::Warning, "preferences not saved to %s", path_.c_str());
+    if (!files::writeAtomic(path_, text))
+        logf(LogLevel::Warning, "preferences not saved to %s", path_.c_str());
 }
 
 }  // namespace fw

@@ -8,7 +8,7 @@
 namespace fw {
 
 class Preferences {
-public:
+  public:
     // Loads the store from `path` (a missing or unreadable file gives an empty store).
     explicit Preferences(std::string path);
 
@@ -21,7 +21,7 @@ public:
     void deleteAll();
     const std::string& path() const { return path_; }
 
-private:
+  private:
     void save() const;
     std::string path_;
     std::map<std::string, std::string> values_;

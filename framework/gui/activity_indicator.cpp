@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/scene/engine.h"
 #include "framework/gui/gui.h"
 #include "framework/render/batch2d.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 

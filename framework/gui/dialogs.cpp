@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/scene/engine.h"
 #include "framework/gui/gui.h"
 #include "framework/render/batch2d.h"
 #include "framework/render/font.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/activity_indicator.h"
 #include "framework/gui/canvas.h"
@@ -19,6 +18,7 @@
 #include "framework/render/redraw_watch.h"
 #include "framework/render/renderer.h"
 #include "framework/render/texture.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw {
@@ -259,7 +259,12 @@ bool uiChanged(Engine& engine, std::uint64_t& last) {
                 else if (auto* r = dynamic_cast<const RawImage*>(g))
                     h.add(r->texture.get()).add(r->renderTarget).add(r->uvRect);
                 else if (auto* t = dynamic_cast<const Text*>(g))
-                    h.add(t->text).add(t->fontSize).add(t->bold).add(t->alignment).add(t->wrap).add(t->lineSpacing);
+                    h.add(t->text)
+                        .add(t->fontSize)
+                        .add(t->bold)
+                        .add(t->alignment)
+                        .add(t->wrap)
+                        .add(t->lineSpacing);
             } else if (auto* r = dynamic_cast<const RectTransform*>(c)) {
                 h.add(r).add(r->rect()).add(r->anchorMin()).add(r->anchorMax()).add(r->pivot());
                 h.add(r->anchoredPosition3D()).add(r->sizeDelta());
@@ -267,7 +272,11 @@ bool uiChanged(Engine& engine, std::uint64_t& last) {
                 h.add(cv->renderMode).add(cv->worldCamera).add(cv->planeDistance).add(cv->scaleFactor);
                 h.add(cv->sortingOrder);
             } else if (auto* sel = dynamic_cast<const Selectable*>(c)) {
-                h.add(sel).add(sel->interactable()).add(sel->isPressed()).add(sel->normalColor).add(sel->pressedColor);
+                h.add(sel)
+                    .add(sel->interactable())
+                    .add(sel->isPressed())
+                    .add(sel->normalColor)
+                    .add(sel->pressedColor);
                 if (auto* f = dynamic_cast<const InputField*>(sel); f && f->isFocused()) busy = true;
             }
         }
@@ -284,7 +293,8 @@ GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
         Phase::PointerEvents, [this] { dispatch(); }, -100);
     renderHook_ = engine.addHook(
         Phase::Render, [this] { draw(); }, 100);
-    redrawCheck_ = engine.addRedrawCheck([this, last = std::uint64_t(0)]() mutable { return uiChanged(engine_, last); });
+    redrawCheck_ =
+        engine.addRedrawCheck([this, last = std::uint64_t(0)]() mutable { return uiChanged(engine_, last); });
     sizeListener_ = engine.platform().onScreenSizeChanged([this] { layoutAll(); });
     // 3D picking (physics) asks input, not the UI, whether a press belongs to the UI.
     engine.input().setPointerClaim([this](int id) { return pointerOverUI(id); });

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/scene/engine.h"
 #include "framework/gui/graphic.h"
 #include "framework/gui/rect_transform.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/object.h"
 
 namespace fw {

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/scene/engine.h"
 #include "framework/ik/two_bone.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 namespace {
 
-vec3 perpendicularPart(vec3 v, vec3 axis) { return v - axis * glm::dot(v, axis); }
+vec3 perpendicularPart(vec3 v, vec3 axis) {
+    return v - axis * glm::dot(v, axis);
+}
 
 // Keeps a local rotation within `maxDegrees` of its rest rotation.
 quat limitTurn(quat rest, quat q, float maxDegrees) {
@@ -24,8 +26,8 @@ bool BipedRig::complete() const {
     for (Object* o : {pelvis, spine, chest, neck, head, hipsController, headController})
         if (!o) return false;
     for (int s = 0; s < 2; ++s)
-        for (Object* o : {clavicle[s], upperArm[s], forearm[s], hand[s], thigh[s], shin[s], foot[s], handController[s],
-                          footController[s], shoulderController[s], thighController[s]})
+        for (Object* o : {clavicle[s], upperArm[s], forearm[s], hand[s], thigh[s], shin[s], foot[s],
+                          handController[s], footController[s], shoulderController[s], thighController[s]})
             if (!o) return false;
     return true;
 }
@@ -33,10 +35,10 @@ bool BipedRig::complete() const {
 std::array<CharacterIK::Limb, 4> CharacterIK::limbs() const {
     std::array<Limb, 4> out{};
     for (int s = 0; s < 2; ++s) {
-        out[s] = {rig.upperArm[s], rig.forearm[s], rig.hand[s], rig.handController[s], rig.shoulderController[s],
-                  rig.chest};
-        out[2 + s] = {rig.thigh[s], rig.shin[s], rig.foot[s], rig.footController[s], rig.thighController[s],
-                      rig.pelvis};
+        out[s] = {rig.upperArm[s],           rig.forearm[s], rig.hand[s], rig.handController[s],
+                  rig.shoulderController[s], rig.chest};
+        out[2 + s] = {rig.thigh[s],           rig.shin[s], rig.foot[s], rig.footController[s],
+                      rig.thighController[s], rig.pelvis};
     }
     return out;
 }
@@ -81,16 +83,18 @@ void CharacterIK::captureRest() {
     for (int s = 0; s < 2; ++s)
         for (Object* o : {rig.clavicle[s], rig.upperArm[s], rig.forearm[s], rig.thigh[s], rig.shin[s]})
             resetNodes_.push_back(node(o));
-    for (int i : resetNodes_) rest_.localRotations.push_back({nodes_[i].object, nodes_[i].object->transform().localRotation()});
+    for (int i : resetNodes_)
+        rest_.localRotations.push_back({nodes_[i].object, nodes_[i].object->transform().localRotation()});
 
     Transform& hips = rig.hipsController->transform();
     rest_.pelvisOffset = rig.pelvis->transform().position() - hips.position();
     rest_.hipsOffset = glm::inverse(hips.rotation()) * rig.pelvis->transform().rotation();
-    rest_.headOffset = glm::inverse(rig.headController->transform().rotation()) * rig.head->transform().rotation();
+    rest_.headOffset =
+        glm::inverse(rig.headController->transform().rotation()) * rig.head->transform().rotation();
     quat chestInv = glm::inverse(rig.chest->transform().rotation());
     for (int s = 0; s < 2; ++s)
-        rest_.clavicleAim[s] =
-            chestInv * (rig.upperArm[s]->transform().position() - rig.shoulderController[s]->transform().position());
+        rest_.clavicleAim[s] = chestInv * (rig.upperArm[s]->transform().position() -
+                                           rig.shoulderController[s]->transform().position());
 
     quat character = transform().rotation();
     auto ls = limbs();
@@ -102,13 +106,15 @@ void CharacterIK::captureRest() {
         float reach = glm::length(mid - root) + glm::length(end - mid);
         vec3 dir = glm::length(end - root) > 1e-6f ? glm::normalize(end - root) : vec3(0, -1, 0);
         vec3 bend = perpendicularPart(mid - root, dir);
-        if (glm::length(bend) < 1e-4f * reach) bend = perpendicularPart(character * (i < 2 ? elbowBend : kneeBend), dir);
+        if (glm::length(bend) < 1e-4f * reach)
+            bend = perpendicularPart(character * (i < 2 ? elbowBend : kneeBend), dir);
         bend = glm::length(bend) > 1e-6f ? glm::normalize(bend) : vec3(0, 0, 1);
         quat frameInv = glm::inverse(l.frame->transform().rotation());
         vec3 pole = mid + bend * reach;
         rest_.limbs[i].poleOffset = frameInv * (pole - l.poleController->transform().position());
         rest_.limbs[i].bendLocal = frameInv * bend;
-        rest_.limbs[i].endOffset = glm::inverse(l.target->transform().rotation()) * l.end->transform().rotation();
+        rest_.limbs[i].endOffset =
+            glm::inverse(l.target->transform().rotation()) * l.end->transform().rotation();
     }
     rest_.valid = true;
     hipsKnown_ = headKnown_ = false;
@@ -118,7 +124,9 @@ void CharacterIK::awake() {
     if (!rest_.valid) captureRest();
 }
 
-void CharacterIK::onEnable() { IKSystem::of(engine()).add(this); }
+void CharacterIK::onEnable() {
+    IKSystem::of(engine()).add(this);
+}
 
 void CharacterIK::onDisable() {
     if (auto* sys = engine().service<IKSystem>()) sys->remove(this);
@@ -137,7 +145,8 @@ void CharacterIK::load() {
         n.localRot = t.localRotation();
         n.localScale = t.localScale();
     }
-    for (size_t i = 0; i < rest_.localRotations.size(); ++i) nodes_[resetNodes_[i]].localRot = rest_.localRotations[i].second;
+    for (size_t i = 0; i < rest_.localRotations.size(); ++i)
+        nodes_[resetNodes_[i]].localRot = rest_.localRotations[i].second;
     forward(0);
 }
 
@@ -170,7 +179,8 @@ void CharacterIK::syncHandle(Object* controller, Object* bone, quat offset, quat
     Transform& c = controller->transform();
     int b = node(bone);
     // A controller turned since the last solve carries its turn to the bone.
-    if (known && angleBetween(c.localRotation(), last) > 1e-3f) setWorldRotation(b, glm::normalize(c.rotation() * offset));
+    if (known && angleBetween(c.localRotation(), last) > 1e-3f)
+        setWorldRotation(b, glm::normalize(c.rotation() * offset));
     c.setRotation(glm::normalize(nodes_[b].rot * glm::inverse(offset)));
     last = c.localRotation();
     known = true;
@@ -208,8 +218,10 @@ void CharacterIK::solveSpine() {
     }
     for (int i = 0; i < 3; ++i) {
         Node& n = nodes_[chain[i]];
-        setWorldRotation(chain[i], ik::aimRotation(n.rot, nodes_[chain[i + 1]].pos - n.pos, p[i + 1] - n.pos));
-        n.localRot = limitTurn(rest_.localRotations[i].second, n.localRot, spineMaxDegrees);  // spine, chest, neck first
+        setWorldRotation(chain[i],
+                         ik::aimRotation(n.rot, nodes_[chain[i + 1]].pos - n.pos, p[i + 1] - n.pos));
+        n.localRot = limitTurn(rest_.localRotations[i].second, n.localRot,
+                               spineMaxDegrees);  // spine, chest, neck first
         forward(chain[i]);
     }
 }
@@ -279,7 +291,9 @@ IKSystem::IKSystem(Engine& engine) : engine_(engine) {
     hook_ = engine_.addHook(Phase::Pose, [this] { solveAll(); });
 }
 
-IKSystem::~IKSystem() { engine_.removeHook(hook_); }
+IKSystem::~IKSystem() {
+    engine_.removeHook(hook_);
+}
 
 IKSystem& IKSystem::of(Engine& engine) {
     if (auto* s = engine.service<IKSystem>()) return *s;
@@ -290,7 +304,9 @@ void IKSystem::add(CharacterIK* solver) {
     if (std::find(solvers_.begin(), solvers_.end(), solver) == solvers_.end()) solvers_.push_back(solver);
 }
 
-void IKSystem::remove(CharacterIK* solver) { std::erase(solvers_, solver); }
+void IKSystem::remove(CharacterIK* solver) {
+    std::erase(solvers_, solver);
+}
 
 void IKSystem::solveAll() {
     auto run = solvers_;  // a solve never adds or removes solvers, but stay safe

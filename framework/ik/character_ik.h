@@ -53,7 +53,7 @@ struct BipedRig {
 };
 
 class CharacterIK : public Component {
-public:
+  public:
     BipedRig rig;
     // Natural bend directions in the character's frame, used when a rest limb is straight.
     vec3 elbowBend{0, 0, -1};
@@ -72,7 +72,7 @@ public:
     void onEnable() override;
     void onDisable() override;
 
-private:
+  private:
     struct Limb {
         Object* upper;
         Object* lower;
@@ -82,8 +82,8 @@ private:
         Object* frame;  // bone whose turn carries the bend plane (chest for arms, pelvis for legs)
     };
     struct LimbRest {
-        vec3 poleOffset{0};  // pole point minus pole controller, in the frame bone's axes
-        vec3 bendLocal{0};   // bend direction in the frame bone's axes
+        vec3 poleOffset{0};          // pole point minus pole controller, in the frame bone's axes
+        vec3 bendLocal{0};           // bend direction in the frame bone's axes
         quat endOffset{1, 0, 0, 0};  // target's world rotation to the end bone's
     };
     struct Rest {
@@ -99,7 +99,7 @@ private:
     // local results back once, so a solve costs a few dozen quaternion products.
     struct Node {
         Object* object = nullptr;
-        int parent = -1;  // index into nodes_, or -1: the object's own parent is outside the rig
+        int parent = -1;     // index into nodes_, or -1: the object's own parent is outside the rig
         int subtreeEnd = 0;  // last index of this node's descendants
         vec3 localPos{0};
         quat localRot{1, 0, 0, 0};
@@ -132,7 +132,7 @@ private:
 
 // Runs every enabled CharacterIK once per frame in the Pose phase. Created on first use.
 class IKSystem {
-public:
+  public:
     explicit IKSystem(Engine& engine);
     ~IKSystem();
     static IKSystem& of(Engine& engine);
@@ -140,7 +140,7 @@ public:
     void remove(CharacterIK* solver);
     void solveAll();
 
-private:
+  private:
     Engine& engine_;
     int hook_ = 0;
     std::vector<CharacterIK*> solvers_;

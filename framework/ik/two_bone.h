@@ -17,8 +17,8 @@ struct TwoBoneInput {
     float upperLength = 1;
     float lowerLength = 1;
     vec3 target{0};
-    vec3 pole{0};                    // a point the middle joint bends toward
-    vec3 fallbackBend{0, 0, -1};     // bend direction when the pole gives none
+    vec3 pole{0};                      // a point the middle joint bends toward
+    vec3 fallbackBend{0, 0, -1};       // bend direction when the pole gives none
     vec3 fallbackDirection{0, -1, 0};  // reach direction when the target is at the root
 };
 

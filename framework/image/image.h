@@ -15,7 +15,7 @@ namespace fw {
 struct Bitmap {
     int width = 0;
     int height = 0;
-    int channels = 4;  // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
+    int channels = 4;                  // 1 grey, 2 grey+alpha, 3 RGB, 4 RGBA
     std::vector<std::uint8_t> pixels;  // width * height * channels, rows top to bottom
 
     bool valid() const {

@@ -4,12 +4,24 @@
 
 namespace fw {
 
-bool Input::mouseButtonDown(int b) const { return b >= 0 && b < kButtons && down_[b]; }
-bool Input::mouseButton(int b) const { return b >= 0 && b < kButtons && held_[b]; }
-bool Input::mouseButtonUp(int b) const { return b >= 0 && b < kButtons && up_[b]; }
-bool Input::keyDown(Key k) const { return keyDown_[static_cast<int>(k)]; }
-bool Input::key(Key k) const { return keyHeld_[static_cast<int>(k)]; }
-bool Input::keyUp(Key k) const { return keyUp_[static_cast<int>(k)]; }
+bool Input::mouseButtonDown(int b) const {
+    return b >= 0 && b < kButtons && down_[b];
+}
+bool Input::mouseButton(int b) const {
+    return b >= 0 && b < kButtons && held_[b];
+}
+bool Input::mouseButtonUp(int b) const {
+    return b >= 0 && b < kButtons && up_[b];
+}
+bool Input::keyDown(Key k) const {
+    return keyDown_[static_cast<int>(k)];
+}
+bool Input::key(Key k) const {
+    return keyHeld_[static_cast<int>(k)];
+}
+bool Input::keyUp(Key k) const {
+    return keyUp_[static_cast<int>(k)];
+}
 
 float Input::axis(std::string_view name) const {
     vec2 d = mouseDelta_;
@@ -19,12 +31,16 @@ float Input::axis(std::string_view name) const {
     return 0.0f;
 }
 
-void Input::injectMouseMove(vec2 p) { queue_.push_back({EventKind::MouseMove, 0, false, TouchPhase::Began, p, {}}); }
+void Input::injectMouseMove(vec2 p) {
+    queue_.push_back({EventKind::MouseMove, 0, false, TouchPhase::Began, p, {}});
+}
 void Input::injectMouseButton(int b, bool down) {
     if (b < 0 || b >= kButtons) return;
     queue_.push_back({EventKind::MouseButton, b, down, TouchPhase::Began, {}, {}});
 }
-void Input::injectScroll(vec2 d) { queue_.push_back({EventKind::Scroll, 0, false, TouchPhase::Began, d, {}}); }
+void Input::injectScroll(vec2 d) {
+    queue_.push_back({EventKind::Scroll, 0, false, TouchPhase::Began, d, {}});
+}
 void Input::injectTouch(int id, TouchPhase phase, vec2 p) {
     queue_.push_back({EventKind::Touch, id, false, phase, p, {}});
 }
@@ -130,7 +146,10 @@ void Input::beginFrame() {
                             touchedThisFrame.end();
                 if (e.phase == TouchPhase::Began) {
                     if (it != touches_.end()) {
-                        if (seen) { conflict = true; break; }
+                        if (seen) {
+                            conflict = true;
+                            break;
+                        }
                         touches_.erase(it);  // a stale touch with the same id
                     }
                     touches_.push_back({e.code, e.value, vec2(0), TouchPhase::Began});
@@ -139,7 +158,10 @@ void Input::beginFrame() {
                     bool ending = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Canceled;
                     if (seen && (it->phase == TouchPhase::Began || ending)) {
                         // Keep the began (or a move) visible for one frame before the end.
-                        if (ending || it->phase == TouchPhase::Began) { conflict = true; break; }
+                        if (ending || it->phase == TouchPhase::Began) {
+                            conflict = true;
+                            break;
+                        }
                     }
                     it->deltaPosition += e.value - it->position;
                     it->position = e.value;

@@ -19,10 +19,59 @@
 namespace fw {
 
 enum class Key {
-    Unknown, LeftArrow, RightArrow, UpArrow, DownArrow, Escape, Return, Backspace, Delete, Tab, Space,
-    Home, End, LeftShift, RightShift, LeftControl, RightControl,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    Unknown,
+    LeftArrow,
+    RightArrow,
+    UpArrow,
+    DownArrow,
+    Escape,
+    Return,
+    Backspace,
+    Delete,
+    Tab,
+    Space,
+    Home,
+    End,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
     Count
 };
 
@@ -38,11 +87,11 @@ struct Touch {
 enum MouseButton { kLeftButton = 0, kRightButton = 1, kMiddleButton = 2 };
 
 class Input {
-public:
+  public:
     // --- queries: this frame ---
-    bool mouseButtonDown(int button) const;  // went down this frame
-    bool mouseButton(int button) const;      // held
-    bool mouseButtonUp(int button) const;    // went up this frame
+    bool mouseButtonDown(int button) const;                // went down this frame
+    bool mouseButton(int button) const;                    // held
+    bool mouseButtonUp(int button) const;                  // went up this frame
     vec2 mousePosition() const { return mousePosition_; }  // pixels, origin bottom left
     vec2 mouseDelta() const { return mouseDelta_; }
     vec2 mouseScrollDelta() const { return scroll_; }
@@ -82,8 +131,8 @@ public:
     // The rays a press at a screen point casts into the scene, the view drawn on top first.
     struct PickRay {
         Ray ray;
-        float reach;               // how far along the ray a hit counts
-        std::uint32_t layerMask;   // the layers the view shows
+        float reach;              // how far along the ray a hit counts
+        std::uint32_t layerMask;  // the layers the view shows
     };
     using PickRays = void (*)(vec2 screenPoint, std::vector<PickRay>& out);
     // Set by the cameras; null: nothing on screen shows the scene.
@@ -101,7 +150,7 @@ public:
     // Forgets everything held (focus lost, scene change).
     void reset();
 
-private:
+  private:
     enum class EventKind { MouseMove, MouseButton, Scroll, Touch, Key, Text };
     struct Event {
         EventKind kind;

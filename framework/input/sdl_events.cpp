@@ -7,24 +7,41 @@ namespace {
 
 Key translateKey(SDL_Keycode k) {
     switch (k) {
-        case SDLK_LEFT: return Key::LeftArrow;
-        case SDLK_RIGHT: return Key::RightArrow;
-        case SDLK_UP: return Key::UpArrow;
-        case SDLK_DOWN: return Key::DownArrow;
-        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_LEFT:
+            return Key::LeftArrow;
+        case SDLK_RIGHT:
+            return Key::RightArrow;
+        case SDLK_UP:
+            return Key::UpArrow;
+        case SDLK_DOWN:
+            return Key::DownArrow;
+        case SDLK_ESCAPE:
+            return Key::Escape;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Return;
-        case SDLK_BACKSPACE: return Key::Backspace;
-        case SDLK_DELETE: return Key::Delete;
-        case SDLK_TAB: return Key::Tab;
-        case SDLK_SPACE: return Key::Space;
-        case SDLK_HOME: return Key::Home;
-        case SDLK_END: return Key::End;
-        case SDLK_LSHIFT: return Key::LeftShift;
-        case SDLK_RSHIFT: return Key::RightShift;
-        case SDLK_LCTRL: return Key::LeftControl;
-        case SDLK_RCTRL: return Key::RightControl;
-        default: break;
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_BACKSPACE:
+            return Key::Backspace;
+        case SDLK_DELETE:
+            return Key::Delete;
+        case SDLK_TAB:
+            return Key::Tab;
+        case SDLK_SPACE:
+            return Key::Space;
+        case SDLK_HOME:
+            return Key::Home;
+        case SDLK_END:
+            return Key::End;
+        case SDLK_LSHIFT:
+            return Key::LeftShift;
+        case SDLK_RSHIFT:
+            return Key::RightShift;
+        case SDLK_LCTRL:
+            return Key::LeftControl;
+        case SDLK_RCTRL:
+            return Key::RightControl;
+        default:
+            break;
     }
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
@@ -33,10 +50,14 @@ Key translateKey(SDL_Keycode k) {
 
 int translateButton(Uint8 b) {
     switch (b) {
-        case SDL_BUTTON_LEFT: return kLeftButton;
-        case SDL_BUTTON_RIGHT: return kRightButton;
-        case SDL_BUTTON_MIDDLE: return kMiddleButton;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return kLeftButton;
+        case SDL_BUTTON_RIGHT:
+            return kRightButton;
+        case SDL_BUTTON_MIDDLE:
+            return kMiddleButton;
+        default:
+            return -1;
     }
 }
 
@@ -67,7 +88,9 @@ bool pumpSdlEvents(Input& in, Platform& platform) {
                 if (windowClosed ? platform.requestQuit() : (platform.raiseQuit(), true)) quit = true;
                 windowClosed = false;
                 break;
-            case SDL_APP_LOWMEMORY: platform.raiseLowMemory(); break;
+            case SDL_APP_LOWMEMORY:
+                platform.raiseLowMemory();
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) windowClosed = true;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -96,7 +119,7 @@ bool pumpSdlEvents(Input& in, Platform& platform) {
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
-                TouchPhase phase = e.type == SDL_FINGERDOWN   ? TouchPhase::Began
+                TouchPhase phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
                                    : e.type == SDL_FINGERUP ? TouchPhase::Ended
                                                             : TouchPhase::Moved;
                 vec2 p{e.tfinger.x * static_cast<float>(w), (1.0f - e.tfinger.y) * static_cast<float>(h)};
@@ -106,9 +129,14 @@ bool pumpSdlEvents(Input& in, Platform& platform) {
             case SDL_KEYDOWN:
                 if (!e.key.repeat) in.injectKey(translateKey(e.key.keysym.sym), true);
                 break;
-            case SDL_KEYUP: in.injectKey(translateKey(e.key.keysym.sym), false); break;
-            case SDL_TEXTINPUT: in.injectText(e.text.text); break;
-            default: break;
+            case SDL_KEYUP:
+                in.injectKey(translateKey(e.key.keysym.sym), false);
+                break;
+            case SDL_TEXTINPUT:
+                in.injectText(e.text.text);
+                break;
+            default:
+                break;
         }
     }
     return quit;

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 

@@ -21,7 +21,7 @@ class Engine;
 enum class AdResult { Failed, Skipped, Finished };
 
 class AdService {
-public:
+  public:
     using Callback = std::function<void(AdResult)>;
     virtual ~AdService() = default;
     virtual void initialize(const std::string& gameId) = 0;
@@ -34,7 +34,7 @@ public:
 };
 
 class DesktopAdService : public AdService {
-public:
+  public:
     void initialize(const std::string& gameId) override;
     bool isSupported() const override { return false; }
     bool isReady(const std::string&) const override { return false; }

@@ -147,7 +147,8 @@ bool MovieDecoder::decodeNext() {
         }
         if (f.packet->stream_index == videoStream_) {
             int sent = avcodec_send_packet(f.video, f.packet);
-            if (sent < 0 && sent != AVERROR(EAGAIN)) logf(LogLevel::Warning, "movie: bad packet in %s", path_.c_str());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                logf(LogLevel::Warning, "movie: bad packet in %s", path_.c_str());
         }
         av_packet_unref(f.packet);
     }
@@ -229,7 +230,8 @@ AudioClipPtr MovieDecoder::decodeAudio(double maxSeconds, std::string* error) {
     std::vector<float> samples;
     int rate = 0, channels = 0;
     std::string why;
-    if (!ctx || avcodec_parameters_to_context(ctx, as->codecpar) < 0 || avcodec_open2(ctx, codec, nullptr) < 0) {
+    if (!ctx || avcodec_parameters_to_context(ctx, as->codecpar) < 0 ||
+        avcodec_open2(ctx, codec, nullptr) < 0) {
         why = "no decoder for the audio track";
     } else {
         rate = ctx->sample_rate;
@@ -237,8 +239,8 @@ AudioClipPtr MovieDecoder::decodeAudio(double maxSeconds, std::string* error) {
         AVChannelLayout out;
         av_channel_layout_default(&out, channels);
         if (rate < 1 || rate > 384000 ||
-            swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLT, rate, &ctx->ch_layout, ctx->sample_fmt, rate, 0,
-                                nullptr) < 0 ||
+            swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_FLT, rate, &ctx->ch_layout, ctx->sample_fmt, rate,
+                                0, nullptr) < 0 ||
             swr_init(swr) < 0) {
             why = "unsupported audio format";
         }

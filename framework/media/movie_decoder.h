@@ -17,7 +17,7 @@
 namespace fw {
 
 class MovieDecoder {
-public:
+  public:
     static std::unique_ptr<MovieDecoder> open(const std::string& path, std::string* error = nullptr);
     ~MovieDecoder();
     MovieDecoder(const MovieDecoder&) = delete;
@@ -45,7 +45,7 @@ public:
     // without an audio track or when it cannot be decoded.
     AudioClipPtr decodeAudio(double maxSeconds = 600.0, std::string* error = nullptr);
 
-private:
+  private:
     MovieDecoder() = default;
     bool decodeNext();  // fills next_, false at the end
     double timeOf(std::int64_t pts) const;

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "framework/audio/audio_mixer.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
 #include "framework/render/batch2d.h"
 #include "framework/render/font.h"
 #include "framework/render/texture.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 
@@ -27,9 +27,12 @@ std::string clockText(double seconds) {
 }  // namespace
 
 MoviePlayer::MoviePlayer(Engine& engine) : engine_(engine) {
-    beginHook_ = engine.addHook(Phase::BeginFrame, [this] { beginFrame(); }, 55);
-    pointerHook_ = engine.addHook(Phase::PointerEvents, [this] { pointerEvents(); }, -150);
-    renderHook_ = engine.addHook(Phase::Render, [this] { draw(); }, 130);
+    beginHook_ = engine.addHook(
+        Phase::BeginFrame, [this] { beginFrame(); }, 55);
+    pointerHook_ = engine.addHook(
+        Phase::PointerEvents, [this] { pointerEvents(); }, -150);
+    renderHook_ = engine.addHook(
+        Phase::Render, [this] { draw(); }, 130);
     // While a movie shows, it is modal: the editor under it hears no presses.
     modalSource_ = gui::system().addModalSource([this] { return isShowing(); });
 }
@@ -48,7 +51,9 @@ MoviePlayer& MoviePlayer::of(Engine& engine) {
     return engine.provide(std::make_unique<MoviePlayer>(engine));
 }
 
-double MoviePlayer::duration() const { return decoder_ ? decoder_->duration() : 0.0; }
+double MoviePlayer::duration() const {
+    return decoder_ ? decoder_->duration() : 0.0;
+}
 
 bool MoviePlayer::play(const std::string& path, vec4 background, MovieControls controls, Completion done) {
     if (decoder_) finish("");
@@ -96,8 +101,10 @@ void MoviePlayer::stopSound() {
 void MoviePlayer::setPaused(bool paused) {
     if (!decoder_ || paused == paused_) return;
     paused_ = paused;
-    if (paused_) stopSound();
-    else startSound();
+    if (paused_)
+        stopSound();
+    else
+        startSound();
 }
 
 void MoviePlayer::seek(double seconds) {
@@ -152,7 +159,8 @@ MoviePlayer::Layout MoviePlayer::layout(vec2 screen) const {
     L.playPause = {pad, (barH - button) * 0.5f, button, button};
     float timeWidth = 120.0f * s;
     float trackX = L.playPause.x + button + pad * 1.5f;
-    L.seekTrack = {trackX, barH * 0.5f - 3.0f * s, std::max(1.0f, screen.x - trackX - timeWidth - pad), 6.0f * s};
+    L.seekTrack = {trackX, barH * 0.5f - 3.0f * s, std::max(1.0f, screen.x - trackX - timeWidth - pad),
+                   6.0f * s};
     L.done = {pad, screen.y - pad - 40.0f * s, 96.0f * s, 40.0f * s};
     return L;
 }
@@ -196,7 +204,8 @@ void MoviePlayer::pointerEvents() {
             finish("");
             return;
         }
-        if (L.playPause.contains(pos)) setPaused(!paused_);
+        if (L.playPause.contains(pos))
+            setPaused(!paused_);
         else if (seekHit.contains(pos)) {
             scrubbing_ = true;
             stopSound();
@@ -228,7 +237,8 @@ void MoviePlayer::draw() {
             auto& dst = texture_->data();
             const std::size_t row = std::size_t(w) * 4;
             for (int y = 0; y < h; ++y)
-                std::copy_n(pixels.data() + std::size_t(h - 1 - y) * row, row, dst.data() + std::size_t(y) * row);
+                std::copy_n(pixels.data() + std::size_t(h - 1 - y) * row, row,
+                            dst.data() + std::size_t(y) * row);
             texture_->apply();
             uploadedSerial_ = decoder_->frameSerial();
         }
@@ -240,7 +250,9 @@ void MoviePlayer::draw() {
     b->rect(vec2(0), screen, background_);
     if (unsigned gl = texture_ ? texture_->glTexture() : 0) {
         const Rect& v = L.video;
-        vec3 corners[4] = {{v.x, v.y, 0}, {v.x, v.y + v.height, 0}, {v.x + v.width, v.y + v.height, 0},
+        vec3 corners[4] = {{v.x, v.y, 0},
+                           {v.x, v.y + v.height, 0},
+                           {v.x + v.width, v.y + v.height, 0},
                            {v.x + v.width, v.y, 0}};
         b->quad(corners, vec4(1), gl);
     }
@@ -254,11 +266,14 @@ void MoviePlayer::draw() {
             for (int i = 0; i < slices; ++i) {
                 float y = p.y + p.height * float(i) / slices;
                 float mid = 1.0f - std::abs((float(i) + 0.5f) / slices * 2.0f - 1.0f);
-                b->rect(vec2(p.x + p.width * 0.2f, y), vec2(p.width * 0.7f * mid, p.height / slices + 0.5f), white);
+                b->rect(vec2(p.x + p.width * 0.2f, y), vec2(p.width * 0.7f * mid, p.height / slices + 0.5f),
+                        white);
             }
         } else {
-            b->rect(vec2(p.x + p.width * 0.2f, p.y + p.height * 0.1f), vec2(p.width * 0.2f, p.height * 0.8f), white);
-            b->rect(vec2(p.x + p.width * 0.6f, p.y + p.height * 0.1f), vec2(p.width * 0.2f, p.height * 0.8f), white);
+            b->rect(vec2(p.x + p.width * 0.2f, p.y + p.height * 0.1f), vec2(p.width * 0.2f, p.height * 0.8f),
+                    white);
+            b->rect(vec2(p.x + p.width * 0.6f, p.y + p.height * 0.1f), vec2(p.width * 0.2f, p.height * 0.8f),
+                    white);
         }
         const Rect& t = L.seekTrack;
         float f = duration() > 0 ? float(std::clamp(time_ / duration(), 0.0, 1.0)) : 0.0f;
@@ -272,11 +287,13 @@ void MoviePlayer::draw() {
         if (Font* font = gui::system().font(true)) {
             float px = d.height * 0.45f;
             std::string label = "Done";
-            b->text(*font, label, vec2(d.x + (d.width - font->measure(label, px)) * 0.5f, d.y + d.height * 0.33f), px,
+            b->text(*font, label,
+                    vec2(d.x + (d.width - font->measure(label, px)) * 0.5f, d.y + d.height * 0.33f), px,
                     white);
             std::string clock = clockText(time_) + " / " + clockText(duration());
             float tpx = L.bar.height * 0.3f;
-            b->text(*font, clock, vec2(t.x + t.width + L.playPause.x, L.bar.height * 0.5f - tpx * 0.35f), tpx, white);
+            b->text(*font, clock, vec2(t.x + t.width + L.playPause.x, L.bar.height * 0.5f - tpx * 0.35f), tpx,
+                    white);
         }
     }
     b->end();

@@ -35,7 +35,7 @@ class Texture2D;
 enum class MovieControls { Full, None };
 
 class MoviePlayer {
-public:
+  public:
     using Completion = std::function<void(const std::string& error)>;
 
     explicit MoviePlayer(Engine& engine);
@@ -67,7 +67,7 @@ public:
     };
     Layout layout(vec2 screen) const;
 
-private:
+  private:
     void beginFrame();
     void pointerEvents();
     void draw();

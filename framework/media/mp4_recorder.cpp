@@ -10,6 +10,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -19,14 +22,11 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
-#include "framework/media/ffmpeg_log.h"
 #include "framework/core/paths.h"
+#include "framework/media/ffmpeg_log.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 
@@ -46,13 +46,14 @@ std::string newRecordingPath() {
     std::tm local{};
     localtime_r(&t, &local);
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d_%02d_%02d_%02d_%02d_%02d_%03d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms);
+    std::snprintf(stamp, sizeof stamp, "%04d_%02d_%02d_%02d_%02d_%02d_%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, ms);
     std::string dir = paths::persistentDataPath();
     std::string base = std::string("recording_") + stamp;
     std::string path = files::join(dir, base + ".mp4");
     // Two recordings in one millisecond must not replace each other.
-    for (int n = 1; files::exists(path); ++n) path = files::join(dir, base + "_" + std::to_string(n) + ".mp4");
+    for (int n = 1; files::exists(path); ++n)
+        path = files::join(dir, base + "_" + std::to_string(n) + ".mp4");
     return path;
 }
 
@@ -81,11 +82,11 @@ SwsContext* makeConverter(int width, int height, int threads) {
     SwsContext* c = sws_alloc_context();
     if (!c) return nullptr;
     bool ok = av_opt_set_int(c, "srcw", width, 0) >= 0 && av_opt_set_int(c, "srch", height, 0) >= 0 &&
-              av_opt_set_int(c, "src_format", AV_PIX_FMT_RGBA, 0) >= 0 && av_opt_set_int(c, "dstw", width, 0) >= 0 &&
-              av_opt_set_int(c, "dsth", height, 0) >= 0 &&
+              av_opt_set_int(c, "src_format", AV_PIX_FMT_RGBA, 0) >= 0 &&
+              av_opt_set_int(c, "dstw", width, 0) >= 0 && av_opt_set_int(c, "dsth", height, 0) >= 0 &&
               av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0) >= 0 &&
-              av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0) >= 0 && av_opt_set_int(c, "threads", threads, 0) >= 0 &&
-              sws_init_context(c, nullptr, nullptr) >= 0;
+              av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0) >= 0 &&
+              av_opt_set_int(c, "threads", threads, 0) >= 0 && sws_init_context(c, nullptr, nullptr) >= 0;
     if (!ok) sws_freeContext(c);
     return ok ? c : nullptr;
 }
@@ -123,8 +124,8 @@ struct Mp4Recorder::Job {
     struct Item {
         enum Kind { Frame, Audio, End } kind;
         int buffer = -1;
-        std::int64_t pts = 0;       // Frame: stream position
-        std::int64_t stampNs = 0;   // Audio: relative to the first stamp
+        std::int64_t pts = 0;      // Frame: stream position
+        std::int64_t stampNs = 0;  // Audio: relative to the first stamp
         std::vector<float> samples;
     };
 
@@ -269,7 +270,8 @@ std::string Mp4Recorder::Job::open() {
     videoFrame->height = encHeight;
     if (av_frame_get_buffer(videoFrame, 0) < 0) return "out of memory";
 
-    if (!files::makeDirectories(path.substr(0, path.find_last_of('/')))) return "cannot create the folder of " + path;
+    if (!files::makeDirectories(path.substr(0, path.find_last_of('/'))))
+        return "cannot create the folder of " + path;
     err = avio_open(&format->pb, tempPath.c_str(), AVIO_FLAG_WRITE);
     if (err < 0) return "cannot create " + tempPath + ": " + avError(err);
     opts = nullptr;
@@ -332,8 +334,8 @@ void Mp4Recorder::Job::encodeVideo(int buffer, std::int64_t pts) {
     // The frame lends the image to the converter (encWidth x encHeight of it). A buffer that
     // frees nothing keeps it from being copied: the converter takes references to its input.
     av_frame_unref(rgbaFrame);
-    rgbaFrame->buf[0] = av_buffer_create(f.pixels.data(), int(f.pixels.size()), [](void*, std::uint8_t*) {},
-                                         nullptr, AV_BUFFER_FLAG_READONLY);
+    rgbaFrame->buf[0] = av_buffer_create(
+        f.pixels.data(), int(f.pixels.size()), [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     if (!rgbaFrame->buf[0]) {
         fail("out of memory");
         return;
@@ -388,8 +390,10 @@ void Mp4Recorder::Job::encodeAudio(const float* samples, int frameCount) {
     if (got > 0) av_audio_fifo_write(fifo, reinterpret_cast<void**>(out), got);
     av_freep(&out[0]);
     av_freep(&out);
-    if (got < 0) fail("audio conversion error");
-    else drainFifo(false);
+    if (got < 0)
+        fail("audio conversion error");
+    else
+        drainFifo(false);
 }
 
 void Mp4Recorder::Job::finalize() {
@@ -427,7 +431,8 @@ void Mp4Recorder::Job::run() {
             if (!skip) {
                 const int ch = settings.audioChannels;
                 int count = int(item.samples.size()) / ch;
-                std::int64_t at = av_rescale_rnd(item.stampNs, settings.audioRate, 1000000000, AV_ROUND_NEAR_INF);
+                std::int64_t at =
+                    av_rescale_rnd(item.stampNs, settings.audioRate, 1000000000, AV_ROUND_NEAR_INF);
                 std::int64_t gap = at - audioInputFrames;
                 if (gap > settings.audioRate / 20) {
                     std::vector<float> silence(std::size_t(std::min<std::int64_t>(gap, 1 << 24)) * ch, 0.0f);
@@ -461,9 +466,10 @@ void Mp4Recorder::Job::run() {
 // The engine-side owner of recordings: keeps each worker until it is done, then delivers the
 // completion on the main thread.
 class RecorderJobs {
-public:
+  public:
     explicit RecorderJobs(Engine& engine) : engine_(engine) {
-        hook_ = engine.addHook(Phase::EndFrame, [this] { deliver(); }, 100);
+        hook_ = engine.addHook(
+            Phase::EndFrame, [this] { deliver(); }, 100);
     }
     ~RecorderJobs() {
         engine_.removeHook(hook_);
@@ -484,8 +490,9 @@ public:
         job.changed.notify_all();
     }
     bool waitAll(double timeoutSeconds) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                            std::chrono::duration<double>(timeoutSeconds));
+        auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(timeoutSeconds));
         for (auto& job : jobs_) {
             if (!job->finished && !job->abandoned) continue;
             std::unique_lock lock(job->mutex);
@@ -494,7 +501,7 @@ public:
         return true;
     }
 
-private:
+  private:
     void deliver() {
         // A recording takes every frame: none may be left undrawn while one is open.
         for (auto& job : jobs_)
@@ -512,8 +519,10 @@ private:
             std::string error, path;
             {
                 std::lock_guard lock(job->mutex);
-                if (job->failed) error = job->error;
-                else path = job->path;
+                if (job->failed)
+                    error = job->error;
+                else
+                    path = job->path;
             }
             if (!error.empty()) logf(LogLevel::Error, "video recording failed: %s", error.c_str());
             job->completion(path, error);
@@ -530,9 +539,9 @@ Mp4Recorder::~Mp4Recorder() {
     if (!job_->finished && !job_->abandoned) RecorderJobs::abandon(*job_);
 }
 
-std::unique_ptr<Mp4Recorder> Mp4Recorder::create(Engine& engine, int width, int height, int frameRate, int audioRate,
-                                                 int audioChannels, Completion completion, int videoBitRate,
-                                                 int keyFrameInterval) {
+std::unique_ptr<Mp4Recorder> Mp4Recorder::create(Engine& engine, int width, int height, int frameRate,
+                                                 int audioRate, int audioChannels, Completion completion,
+                                                 int videoBitRate, int keyFrameInterval) {
     Settings s;
     s.width = width;
     s.height = height;
@@ -544,7 +553,8 @@ std::unique_ptr<Mp4Recorder> Mp4Recorder::create(Engine& engine, int width, int 
     return create(engine, s, std::move(completion));
 }
 
-std::unique_ptr<Mp4Recorder> Mp4Recorder::create(Engine& engine, const Settings& settings, Completion completion) {
+std::unique_ptr<Mp4Recorder> Mp4Recorder::create(Engine& engine, const Settings& settings,
+                                                 Completion completion) {
     auto job = std::make_shared<Job>();
     job->settings = settings;
     job->completion = std::move(completion);
@@ -564,9 +574,15 @@ std::unique_ptr<Mp4Recorder> Mp4Recorder::create(Engine& engine, const Settings&
     return std::unique_ptr<Mp4Recorder>(new Mp4Recorder(std::move(job)));
 }
 
-const std::string& Mp4Recorder::path() const { return job_->path; }
-int Mp4Recorder::width() const { return job_->settings.width; }
-int Mp4Recorder::height() const { return job_->settings.height; }
+const std::string& Mp4Recorder::path() const {
+    return job_->path;
+}
+int Mp4Recorder::width() const {
+    return job_->settings.width;
+}
+int Mp4Recorder::height() const {
+    return job_->settings.height;
+}
 
 bool Mp4Recorder::failed() const {
     std::lock_guard lock(job_->mutex);
@@ -627,10 +643,12 @@ bool Mp4Recorder::commitSamples(std::span<const float> interleaved, std::int64_t
     std::vector<float> samples(interleaved.begin(), interleaved.begin() + std::ptrdiff_t(frames) * ch);
     std::unique_lock lock(j.mutex);
     // A second of queued audio is plenty; wait for the worker beyond that.
-    j.changed.wait(lock, [&] { return j.queuedAudio < j.settings.audioRate || j.queuedAudio == 0 || j.workerDone; });
+    j.changed.wait(
+        lock, [&] { return j.queuedAudio < j.settings.audioRate || j.queuedAudio == 0 || j.workerDone; });
     if (j.failed) return false;
     j.queuedAudio += frames;
-    j.queue.push_back({Job::Item::Audio, -1, 0, std::max<std::int64_t>(0, timestampNs - j.origin), std::move(samples)});
+    j.queue.push_back(
+        {Job::Item::Audio, -1, 0, std::max<std::int64_t>(0, timestampNs - j.origin), std::move(samples)});
     j.changed.notify_all();
     return true;
 }

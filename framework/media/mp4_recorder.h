@@ -53,14 +53,14 @@ class Engine;
 struct VideoFrame {
     int width = 0;
     int height = 0;
-    int stride = 0;        // bytes per row
-    bool bottomUp = false; // row 0 is the bottom row (OpenGL read-back)
+    int stride = 0;         // bytes per row
+    bool bottomUp = false;  // row 0 is the bottom row (OpenGL read-back)
     std::vector<std::uint8_t> pixels;
     std::uint8_t* row(int y) { return pixels.data() + std::size_t(y) * std::size_t(stride); }
 };
 
 class Mp4Recorder {
-public:
+  public:
     // path is empty on failure; error is empty on success.
     using Completion = std::function<void(const std::string& path, const std::string& error)>;
 
@@ -81,7 +81,8 @@ public:
     static std::unique_ptr<Mp4Recorder> create(Engine& engine, int width, int height, int frameRate,
                                                int audioRate, int audioChannels, Completion completion,
                                                int videoBitRate, int keyFrameInterval);
-    static std::unique_ptr<Mp4Recorder> create(Engine& engine, const Settings& settings, Completion completion);
+    static std::unique_ptr<Mp4Recorder> create(Engine& engine, const Settings& settings,
+                                               Completion completion);
     ~Mp4Recorder();
     Mp4Recorder(const Mp4Recorder&) = delete;
     Mp4Recorder& operator=(const Mp4Recorder&) = delete;
@@ -108,7 +109,7 @@ public:
 
     struct Job;
 
-private:
+  private:
     explicit Mp4Recorder(std::shared_ptr<Job> job);
     std::shared_ptr<Job> job_;
 };

@@ -1,6 +1,10 @@
 #include "framework/media/share_sheet.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,15 +14,10 @@
 #include <memory>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/gui/dialogs.h"
+#include "framework/scene/engine.h"
 
 extern char** environ;
 
@@ -40,8 +39,10 @@ std::string home() {
 // XDG_VIDEOS_DIR="$HOME/Videos" from user-dirs.dirs; only absolute or $HOME-relative values.
 std::string xdgVideosDir() {
     std::string config;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) config = x;
-    else if (!home().empty()) config = home() + "/.config";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+        config = x;
+    else if (!home().empty())
+        config = home() + "/.config";
     if (!config.empty()) {
         std::ifstream in(config + "/user-dirs.dirs");
         for (std::string line; std::getline(in, line);) {
@@ -80,8 +81,10 @@ bool copyFile(const std::string& from, const std::string& to, std::string& error
         for (ssize_t done = 0; ok && done < n;) {
             ssize_t w = ::write(out, buf.data() + done, std::size_t(n - done));
             if (w < 0 && errno == EINTR) continue;
-            if (w < 0) ok = false, error = std::string("write error: ") + std::strerror(errno);
-            else done += w;
+            if (w < 0)
+                ok = false, error = std::string("write error: ") + std::strerror(errno);
+            else
+                done += w;
         }
     }
     ::close(in);
@@ -102,7 +105,8 @@ bool copyFile(const std::string& from, const std::string& to, std::string& error
 std::string freeName(const fs::path& dir, const fs::path& name) {
     fs::path candidate = dir / name;
     std::string stem = name.stem().string(), ext = name.extension().string();
-    for (int n = 1; fs::exists(candidate); ++n) candidate = dir / (stem + " (" + std::to_string(n) + ")" + ext);
+    for (int n = 1; fs::exists(candidate); ++n)
+        candidate = dir / (stem + " (" + std::to_string(n) + ")" + ext);
     return candidate.string();
 }
 
@@ -144,7 +148,8 @@ void ShareSheet::share() {
         return;
     }
     std::string name = fs::path(s_->files.front()).filename().string();
-    auto d = dialogs().create("Share", s_->files.size() == 1 ? name : std::to_string(s_->files.size()) + " files");
+    auto d =
+        dialogs().create("Share", s_->files.size() == 1 ? name : std::to_string(s_->files.size()) + " files");
     ShareSheet self = *this;
     for (const auto& [action, label] : actions()) {
         ShareAction a = action;
@@ -162,17 +167,22 @@ void ShareSheet::cancel() {
 void ShareSheet::choose(ShareAction action) {
     if (s_->files.empty()) return report({ShareOutcome::Failed, action, "nothing to share"});
     switch (action) {
-        case ShareAction::SaveToVideos: return report(saveToVideos());
-        case ShareAction::OpenFolder: return report(openFolder());
-        case ShareAction::CopyPath: return report(copyPath());
-        case ShareAction::None: return report({ShareOutcome::Cancelled, action, ""});
+        case ShareAction::SaveToVideos:
+            return report(saveToVideos());
+        case ShareAction::OpenFolder:
+            return report(openFolder());
+        case ShareAction::CopyPath:
+            return report(copyPath());
+        case ShareAction::None:
+            return report({ShareOutcome::Cancelled, action, ""});
     }
 }
 
 ShareResult ShareSheet::saveToVideos() {
     std::string dir = videosDirectory();
     if (dir.empty()) return {ShareOutcome::Failed, ShareAction::SaveToVideos, "no Videos folder"};
-    if (!files::makeDirectories(dir)) return {ShareOutcome::Failed, ShareAction::SaveToVideos, "cannot create " + dir};
+    if (!files::makeDirectories(dir))
+        return {ShareOutcome::Failed, ShareAction::SaveToVideos, "cannot create " + dir};
     std::string copies;
     for (const std::string& f : s_->files) {
         std::string to = freeName(dir, fs::path(f).filename());
@@ -189,7 +199,8 @@ ShareResult ShareSheet::openFolder() {
     std::string folder = fs::absolute(fs::path(s_->files.front()), ec).parent_path().string();
     if (ec || folder.empty() || !fs::is_directory(folder))
         return {ShareOutcome::Failed, ShareAction::OpenFolder, "no folder for " + s_->files.front()};
-    std::vector<char*> argv = {const_cast<char*>(s_->options.opener.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(s_->options.opener.c_str()),
+                               const_cast<char*>(folder.c_str()), nullptr};
     pid_t pid = 0;
     int err = posix_spawnp(&pid, s_->options.opener.c_str(), nullptr, nullptr, argv.data(), environ);
     if (err != 0)

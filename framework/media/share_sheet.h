@@ -38,7 +38,7 @@ struct ShareResult {
 };
 
 class ShareSheet {
-public:
+  public:
     struct Options {
         std::string opener = "xdg-open";  // looked up on PATH
         bool waitForOpener = false;       // wait for it and fail on a non-zero exit status
@@ -69,7 +69,7 @@ public:
     // The Videos folder the copies go to.
     std::string videosDirectory() const;
 
-private:
+  private:
     void report(ShareResult r);
     ShareResult saveToVideos();
     ShareResult openFolder();

@@ -24,7 +24,9 @@ struct MemoryFile {
     sf_count_t size() const { return out ? sf_count_t(out->size()) : sf_count_t(in.size()); }
 };
 
-sf_count_t vLength(void* user) { return static_cast<MemoryFile*>(user)->size(); }
+sf_count_t vLength(void* user) {
+    return static_cast<MemoryFile*>(user)->size();
+}
 
 sf_count_t vSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
@@ -54,9 +56,13 @@ sf_count_t vWrite(const void* ptr, sf_count_t count, void* user) {
     return count;
 }
 
-sf_count_t vTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+sf_count_t vTell(void* user) {
+    return static_cast<MemoryFile*>(user)->pos;
+}
 
-SF_VIRTUAL_IO virtualIo() { return {vLength, vSeek, vRead, vWrite, vTell}; }
+SF_VIRTUAL_IO virtualIo() {
+    return {vLength, vSeek, vRead, vWrite, vTell};
+}
 
 std::uint32_t le32(std::string_view b, std::size_t at) {
     auto u = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(b[at + i])); };
@@ -126,8 +132,13 @@ AudioClipPtr decode(std::string_view bytes, std::string name, std::string* error
         return nullptr;
     }
     switch (sub) {
-        case SF_FORMAT_PCM_U8: case SF_FORMAT_PCM_S8: case SF_FORMAT_PCM_16: case SF_FORMAT_PCM_24:
-        case SF_FORMAT_PCM_32: case SF_FORMAT_FLOAT: case SF_FORMAT_DOUBLE:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
             break;
         default:
             setError(error, "unsupported sample encoding (only PCM and float)");

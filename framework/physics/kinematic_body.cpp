@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 namespace {

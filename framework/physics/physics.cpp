@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "framework/scene/engine.h"
 #include "framework/physics/geometry.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/object.h"
 #include "framework/scene/scene.h"
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "framework/core/log.h"
-#include "framework/render/gl_program.h"
 #include "framework/render/font.h"
+#include "framework/render/gl_program.h"
 
 namespace fw {
 namespace {
@@ -55,7 +55,6 @@ void main() {
     fragColor = c;
 }
 )";
-
 
 constexpr size_t kMaxQuads = 4096;
 

@@ -14,7 +14,8 @@ namespace fw {
 namespace {
 
 bool contains(const PixelRect& r, vec2 p) {
-    return p.x >= float(r.x) && p.y >= float(r.y) && p.x < float(r.x + r.width) && p.y < float(r.y + r.height);
+    return p.x >= float(r.x) && p.y >= float(r.y) && p.x < float(r.x + r.width) &&
+           p.y < float(r.y + r.height);
 }
 
 // Top of the stack first: the highest depth draws last, and among equal depths the later one.
@@ -24,7 +25,8 @@ void pickRays(vec2 screenPoint, std::vector<Input::PickRay>& out) {
     for (auto it = cameras.rbegin(); it != cameras.rend(); ++it) {
         const Camera& camera = **it;
         if (camera.targetTexture || !contains(camera.pixelRect(), screenPoint)) continue;
-        out.push_back({camera.screenPointToRay(screenPoint), camera.farClip - camera.nearClip, camera.cullingMask});
+        out.push_back(
+            {camera.screenPointToRay(screenPoint), camera.farClip - camera.nearClip, camera.cullingMask});
     }
 }
 
@@ -52,7 +54,9 @@ void addCameraWriter(PropertyWriters& writers, const char* property) {
 
 }  // namespace
 
-void Camera::awake() { engine().input().setPickRays(&pickRays); }
+void Camera::awake() {
+    engine().input().setPickRays(&pickRays);
+}
 
 Camera* Camera::main() {
     if (!Engine::exists()) return nullptr;
@@ -68,7 +72,8 @@ std::vector<Camera*> Camera::allEnabled() {
     Scene* scene = Engine::current().scene();
     if (!scene) return {};
     std::vector<Camera*> cams = scene->findComponents<Camera>();
-    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    std::stable_sort(cams.begin(), cams.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return cams;
 }
 
@@ -160,7 +165,8 @@ Ray Camera::screenPointToRay(vec2 screen) const {
 
 vec3 Camera::screenToWorldPoint(vec3 s) const {
     PixelRect r = pixelRect();
-    vec2 ndc((s.x - r.x) / std::max(1, r.width) * 2.0f - 1.0f, (s.y - r.y) / std::max(1, r.height) * 2.0f - 1.0f);
+    vec2 ndc((s.x - r.x) / std::max(1, r.width) * 2.0f - 1.0f,
+             (s.y - r.y) / std::max(1, r.height) * 2.0f - 1.0f);
     // Camera-space point at view depth z under the pixel.
     vec3 cam;
     if (orthographic) {

@@ -35,14 +35,14 @@ struct PixelRect {
 };
 
 class Camera : public Component {
-public:
+  public:
     float fieldOfView = 60.0f;  // vertical, degrees
     bool orthographic = false;
     float orthographicSize = 5.0f;  // half of the view's height in world units
     float nearClip = 0.3f;
     float farClip = 1000.0f;
-    float depth = 0.0f;                  // draw order: lower first
-    std::uint32_t cullingMask = ~0u;     // bit n set: objects on layer n are drawn
+    float depth = 0.0f;               // draw order: lower first
+    std::uint32_t cullingMask = ~0u;  // bit n set: objects on layer n are drawn
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
     ViewRect rect;

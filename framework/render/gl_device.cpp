@@ -18,7 +18,7 @@ namespace {
 // window at present: the screen's last image can then be read back at any time (after the swap
 // the window's own back buffer is undefined).
 class WindowDevice : public GraphicsDevice {
-public:
+  public:
     explicit WindowDevice(std::unique_ptr<Window> w) : window_(std::move(w)) {}
     ~WindowDevice() override { screen_.reset(); }
     DeviceKind kind() const override { return DeviceKind::Window; }
@@ -44,7 +44,7 @@ public:
     }
     Window* window() override { return window_.get(); }
 
-private:
+  private:
     std::unique_ptr<Window> window_;
     std::unique_ptr<RenderTarget> screen_;
 };
@@ -68,7 +68,7 @@ EGLDisplay surfacelessDisplay() {
 }
 
 class OffscreenDevice : public GraphicsDevice {
-public:
+  public:
     static std::unique_ptr<OffscreenDevice> make(int width, int height) {
         EGLDisplay d = surfacelessDisplay();
         if (d == EGL_NO_DISPLAY) return nullptr;
@@ -89,8 +89,13 @@ public:
                 return nullptr;
             }
         }
-        const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                   3,
+                                   EGL_CONTEXT_MINOR_VERSION,
+                                   3,
+                                   EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                   EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                   EGL_NONE};
         EGLContext ctx = eglCreateContext(d, config, EGL_NO_CONTEXT, ctxAttrs);
         if (ctx == EGL_NO_CONTEXT) {
             logf(LogLevel::Error, "EGL: no OpenGL 3.3 core context (0x%x)", eglGetError());
@@ -139,7 +144,7 @@ public:
         glFlush();
     }
 
-private:
+  private:
     OffscreenDevice() = default;
     GLsync inFlight_ = nullptr;
     EGLDisplay display_ = EGL_NO_DISPLAY;
@@ -159,12 +164,15 @@ std::unique_ptr<GraphicsDevice> GraphicsDevice::forWindow(std::unique_ptr<Window
     return std::make_unique<WindowDevice>(std::move(window));
 }
 
-std::unique_ptr<GraphicsDevice> GraphicsDevice::create(Engine& engine, RunMode mode, const std::string& title) {
+std::unique_ptr<GraphicsDevice> GraphicsDevice::create(Engine& engine, RunMode mode,
+                                                       const std::string& title) {
     switch (mode) {
-        case RunMode::Headless: return nullptr;
+        case RunMode::Headless:
+            return nullptr;
         case RunMode::Offscreen:
             return createOffscreen(engine.platform().screenWidth(), engine.platform().screenHeight());
-        case RunMode::Windowed: return forWindow(Window::open(engine, title));
+        case RunMode::Windowed:
+            return forWindow(Window::open(engine, title));
     }
     return nullptr;
 }

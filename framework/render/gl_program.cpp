@@ -39,7 +39,8 @@ unsigned buildProgram(const char* vertex, const char* fragment, const std::strin
     glAttachShader(p, v);
     glAttachShader(p, f);
     if (!feedback.empty())
-        glTransformFeedbackVaryings(p, static_cast<GLsizei>(feedback.size()), feedback.data(), GL_INTERLEAVED_ATTRIBS);
+        glTransformFeedbackVaryings(p, static_cast<GLsizei>(feedback.size()), feedback.data(),
+                                    GL_INTERLEAVED_ATTRIBS);
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);

@@ -23,11 +23,21 @@ std::thread::id gThread;
 
 void deleteNow(Kind kind, unsigned name) {
     switch (kind) {
-        case Kind::Texture: glDeleteTextures(1, &name); break;
-        case Kind::Buffer: glDeleteBuffers(1, &name); break;
-        case Kind::VertexArray: glDeleteVertexArrays(1, &name); break;
-        case Kind::Framebuffer: glDeleteFramebuffers(1, &name); break;
-        case Kind::Renderbuffer: glDeleteRenderbuffers(1, &name); break;
+        case Kind::Texture:
+            glDeleteTextures(1, &name);
+            break;
+        case Kind::Buffer:
+            glDeleteBuffers(1, &name);
+            break;
+        case Kind::VertexArray:
+            glDeleteVertexArrays(1, &name);
+            break;
+        case Kind::Framebuffer:
+            glDeleteFramebuffers(1, &name);
+            break;
+        case Kind::Renderbuffer:
+            glDeleteRenderbuffers(1, &name);
+            break;
     }
 }
 
@@ -38,7 +48,9 @@ bool available() {
     return g != 0 && std::this_thread::get_id() == gThread;
 }
 
-unsigned generation() { return gGeneration.load(std::memory_order_acquire); }
+unsigned generation() {
+    return gGeneration.load(std::memory_order_acquire);
+}
 
 void release(Kind kind, unsigned name, unsigned generation) {
     if (name == 0 || generation == 0 || generation != gGeneration.load()) return;

@@ -17,20 +17,20 @@ enum class ShadingModel {
 };
 
 class Material {
-public:
+  public:
     std::string name;
     ShadingModel shading = ShadingModel::Toon;
-    vec4 color{1.0f};              // multiplies vertex colour and texture; alpha used when transparent
+    vec4 color{1.0f};                     // multiplies vertex colour and texture; alpha used when transparent
     vec3 shadeColor{0.55f, 0.5f, 0.65f};  // multiplies the colour on the side away from the light
-    float shadeThreshold = 0.05f;  // N.L at which light turns to shade
-    float shadeSoftness = 0.08f;   // width of the band edge
+    float shadeThreshold = 0.05f;         // N.L at which light turns to shade
+    float shadeSoftness = 0.08f;          // width of the band edge
     vec4 rimColor{1.0f};
-    float rimStrength = 0.0f;      // 0: no rim
+    float rimStrength = 0.0f;  // 0: no rim
     float rimPower = 3.0f;
-    float outlineWidth = 0.0f;     // world units; 0: no outline
+    float outlineWidth = 0.0f;  // world units; 0: no outline
     vec4 outlineColor{0.05f, 0.05f, 0.08f, 1.0f};
-    vec3 emissive{0.0f};           // added after lighting; only emissive surfaces glow on glow cameras
-    bool transparent = false;      // alpha-blended, drawn after opaque objects, far to near
+    vec3 emissive{0.0f};       // added after lighting; only emissive surfaces glow on glow cameras
+    bool transparent = false;  // alpha-blended, drawn after opaque objects, far to near
     bool doubleSided = false;
     bool castShadows = true;
     bool receiveShadows = true;

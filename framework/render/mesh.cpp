@@ -82,15 +82,19 @@ void Mesh::append(const Mesh& o, const mat4& m, vec4 color) {
     glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
     for (int i = 0; i < o.vertexCount(); ++i) {
         positions.push_back(vec3(m * vec4(o.positions[i], 1)));
-        if (hadNormals) normals.push_back(i < static_cast<int>(o.normals.size()) ? glm::normalize(nm * o.normals[i]) : vec3(0, 1, 0));
+        if (hadNormals)
+            normals.push_back(i < static_cast<int>(o.normals.size()) ? glm::normalize(nm * o.normals[i])
+                                                                     : vec3(0, 1, 0));
         colors.push_back(i < static_cast<int>(o.colors.size()) ? o.colors[i] * color : color);
         uvs.resize(positions.size() - 1);
         uvs.push_back(i < static_cast<int>(o.uvs.size()) ? o.uvs[i] : vec2(0));
         if (skinned() || !boneIndices.empty() || !o.boneIndices.empty()) {
             boneIndices.resize(positions.size() - 1, glm::u16vec4(0));
             boneWeights.resize(positions.size() - 1, vec4(1, 0, 0, 0));
-            boneIndices.push_back(i < static_cast<int>(o.boneIndices.size()) ? o.boneIndices[i] : glm::u16vec4(0));
-            boneWeights.push_back(i < static_cast<int>(o.boneWeights.size()) ? o.boneWeights[i] : vec4(1, 0, 0, 0));
+            boneIndices.push_back(i < static_cast<int>(o.boneIndices.size()) ? o.boneIndices[i]
+                                                                             : glm::u16vec4(0));
+            boneWeights.push_back(i < static_cast<int>(o.boneWeights.size()) ? o.boneWeights[i]
+                                                                             : vec4(1, 0, 0, 0));
         }
     }
     for (std::uint32_t idx : o.indices) indices.push_back(base + idx);

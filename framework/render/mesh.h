@@ -22,15 +22,15 @@ struct Bounds {
 };
 
 class Mesh {
-public:
+  public:
     std::string name;
     std::vector<vec3> positions;
-    std::vector<vec3> normals;               // empty: computed at upload
-    std::vector<vec4> colors;                // empty: white
-    std::vector<vec2> uvs;                   // empty: zero
-    std::vector<std::uint32_t> indices;      // triangles, counter-clockwise seen from outside
-    std::vector<glm::u16vec4> boneIndices;   // empty: not skinned
-    std::vector<vec4> boneWeights;           // sum to 1 per vertex
+    std::vector<vec3> normals;              // empty: computed at upload
+    std::vector<vec4> colors;               // empty: white
+    std::vector<vec2> uvs;                  // empty: zero
+    std::vector<std::uint32_t> indices;     // triangles, counter-clockwise seen from outside
+    std::vector<glm::u16vec4> boneIndices;  // empty: not skinned
+    std::vector<vec4> boneWeights;          // sum to 1 per vertex
 
     int vertexCount() const { return static_cast<int>(positions.size()); }
     int triangleCount() const { return static_cast<int>(indices.size() / 3); }
@@ -54,11 +54,13 @@ public:
     // --- shapes ---
     static std::shared_ptr<Mesh> sphere(float radius = 0.5f, int segments = 24, int rings = 16);
     // Along Y; `height` is the full height including both caps.
-    static std::shared_ptr<Mesh> capsule(float radius = 0.5f, float height = 2.0f, int segments = 24, int rings = 8);
+    static std::shared_ptr<Mesh> capsule(float radius = 0.5f, float height = 2.0f, int segments = 24,
+                                         int rings = 8);
     static std::shared_ptr<Mesh> box(vec3 size = vec3(1.0f));
     static std::shared_ptr<Mesh> cylinder(float radius = 0.5f, float height = 2.0f, int segments = 24);
     // In the XZ plane, around Y.
-    static std::shared_ptr<Mesh> torus(float radius = 1.0f, float tube = 0.25f, int segments = 32, int sides = 12);
+    static std::shared_ptr<Mesh> torus(float radius = 1.0f, float tube = 0.25f, int segments = 32,
+                                       int sides = 12);
     // Flat ring in the XZ plane facing +Y (both faces).
     static std::shared_ptr<Mesh> ring(float innerRadius, float outerRadius, int segments = 48);
     // In the XZ plane facing +Y.
@@ -79,7 +81,7 @@ public:
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
 
-private:
+  private:
     void refreshBounds() const;
     std::uint64_t version_ = 1;
     mutable Gpu gpu_;

@@ -12,7 +12,7 @@
 namespace fw {
 
 class MeshRenderer : public Component {
-public:
+  public:
     MeshRenderer() = default;
     MeshRenderer(std::shared_ptr<Mesh> m, std::shared_ptr<Material> mat)
         : mesh(std::move(m)), material(std::move(mat)) {}
@@ -30,7 +30,7 @@ public:
 // weight boneWeights[v][k]; bindPoses[i] maps the mesh's space (the renderer object's space) to
 // bone i's space at the bind pose, so a skeleton at rest leaves the mesh as it is.
 class SkinnedMeshRenderer : public Component {
-public:
+  public:
     static constexpr int kMaxBones = 128;
 
     std::shared_ptr<Mesh> mesh;
@@ -61,7 +61,7 @@ public:
     Gpu& gpu() const { return gpu_; }
     ~SkinnedMeshRenderer() override;
 
-private:
+  private:
     mutable Gpu gpu_;
 };
 

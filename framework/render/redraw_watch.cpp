@@ -30,7 +30,11 @@ std::uint64_t drawnState(const Scene& scene) {
     for (const Component* c : scene.components()) {
         if (auto* cam = dynamic_cast<const Camera*>(c)) {
             h.add(cam->fieldOfView).add(cam->orthographic).add(cam->orthographicSize).add(cam->nearClip);
-            h.add(cam->farClip).add(cam->depth).add(cam->cullingMask).add(cam->clearFlags).add(cam->backgroundColor);
+            h.add(cam->farClip)
+                .add(cam->depth)
+                .add(cam->cullingMask)
+                .add(cam->clearFlags)
+                .add(cam->backgroundColor);
             h.add(cam->rect.x).add(cam->rect.y).add(cam->rect.width).add(cam->rect.height);
             h.add(cam->targetTexture.get()).add(cam->isMain).add(cam->glow).add(cam->glowIntensity);
             h.add(cam->glowThreshold).add(cam->glowRadius);

@@ -16,7 +16,7 @@ void watchDrawnState(Engine& engine);
 
 // FNV-1a over the bytes of values, for the checks that sum up state.
 class StateHash {
-public:
+  public:
     template <class T>
     StateHash& add(const T& value) {
         unsigned char bytes[sizeof(T)];
@@ -31,7 +31,7 @@ public:
     }
     std::uint64_t value() const { return value_; }
 
-private:
+  private:
     std::uint64_t value_ = 14695981039346656037ull;
 };
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/scene/engine.h"
 #include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 
@@ -25,7 +25,7 @@ class Material;
 enum class DeviceKind { None, Window, Offscreen };
 
 class GraphicsDevice {
-public:
+  public:
     virtual ~GraphicsDevice() = default;
     virtual DeviceKind kind() const = 0;
     virtual void makeCurrent() = 0;
@@ -40,7 +40,8 @@ public:
 
     // A device for the engine's run mode: a window (Windowed), EGL surfaceless (Offscreen), none
     // (Headless). Null when the device cannot be made (logged).
-    static std::unique_ptr<GraphicsDevice> create(Engine& engine, RunMode mode, const std::string& title = "Vantrel");
+    static std::unique_ptr<GraphicsDevice> create(Engine& engine, RunMode mode,
+                                                  const std::string& title = "Vantrel");
     static std::unique_ptr<GraphicsDevice> createOffscreen(int width, int height);
     // Wraps an open window.
     static std::unique_ptr<GraphicsDevice> forWindow(std::unique_ptr<Window> window);
@@ -54,7 +55,7 @@ struct RenderStats {
 };
 
 class Renderer {
-public:
+  public:
     Renderer(Engine& engine, std::unique_ptr<GraphicsDevice> device);
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -82,7 +83,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     Engine& engine_;
     std::unique_ptr<GraphicsDevice> device_;
     std::unique_ptr<Impl> impl_;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "framework/scene/engine.h"
 #include "framework/render/camera.h"
 #include "framework/render/material.h"
 #include "framework/render/mesh.h"
 #include "framework/render/mesh_renderer.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw {
@@ -16,7 +16,7 @@ namespace {
 // Swings the figure's arms and turns its head with the frame clock, so every frame poses the
 // skeleton anew.
 class SampleMotion : public Component {
-public:
+  public:
     Transform* armL = nullptr;
     Transform* armR = nullptr;
     Transform* head = nullptr;
@@ -56,12 +56,15 @@ std::shared_ptr<Mesh> figureMesh(int d) {
         float s = static_cast<float>(side);
         int arm = side < 0 ? 3 : 5, thigh = side < 0 ? 7 : 9;
         parts.push_back({Mesh::capsule(0.065f, 0.36f, seg, capRings), T({s * 0.28f, 1.38f, 0}), shirt, arm});
-        parts.push_back({Mesh::capsule(0.055f, 0.34f, seg, capRings), T({s * 0.28f, 1.08f, 0}), skin, arm + 1});
+        parts.push_back(
+            {Mesh::capsule(0.055f, 0.34f, seg, capRings), T({s * 0.28f, 1.08f, 0}), skin, arm + 1});
         parts.push_back({Mesh::sphere(0.07f, seg, rings), T({s * 0.28f, 0.88f, 0}), skin, arm + 1});
         parts.push_back({Mesh::capsule(0.09f, 0.48f, seg, capRings), T({s * 0.1f, 0.75f, 0}), pants, thigh});
-        parts.push_back({Mesh::capsule(0.075f, 0.46f, seg, capRings), T({s * 0.1f, 0.3f, 0}), pants, thigh + 1});
+        parts.push_back(
+            {Mesh::capsule(0.075f, 0.46f, seg, capRings), T({s * 0.1f, 0.3f, 0}), pants, thigh + 1});
         parts.push_back({Mesh::capsule(0.07f, 0.26f, seg, capRings),
-                         T({s * 0.1f, 0.06f, -0.05f}) * glm::mat4_cast(angleAxis(90, kRight)), shoe, thigh + 1});
+                         T({s * 0.1f, 0.06f, -0.05f}) * glm::mat4_cast(angleAxis(90, kRight)), shoe,
+                         thigh + 1});
     }
     auto m = std::make_shared<Mesh>();
     m->name = "Figure";
@@ -85,7 +88,8 @@ SampleScene buildSampleScene(Scene& scene, const SampleSceneOptions& o) {
     out.sun->intensity = 1.0f;
 
     Object& ground = scene.createObject("Ground");
-    auto& g = ground.addComponent<MeshRenderer>(Mesh::plane(20, 20), Material::toon(vec4(0.55f, 0.8f, 0.45f, 1)));
+    auto& g =
+        ground.addComponent<MeshRenderer>(Mesh::plane(20, 20), Material::toon(vec4(0.55f, 0.8f, 0.45f, 1)));
     g.castShadows = false;
 
     // Skeleton: 0 hips, 1 spine, 2 head, 3/4 left arm/forearm, 5/6 right, 7/8 left thigh/shin, 9/10 right.
@@ -95,8 +99,8 @@ SampleScene buildSampleScene(Scene& scene, const SampleSceneOptions& o) {
         int parent;
         vec3 world;
     };
-    const BoneDef defs[] = {{"Hips", -1, {0, 1.0f, 0}},         {"Spine", 0, {0, 1.1f, 0}},
-                            {"Head", 1, {0, 1.62f, 0}},          {"UpperArm.L", 1, {-0.28f, 1.55f, 0}},
+    const BoneDef defs[] = {{"Hips", -1, {0, 1.0f, 0}},           {"Spine", 0, {0, 1.1f, 0}},
+                            {"Head", 1, {0, 1.62f, 0}},           {"UpperArm.L", 1, {-0.28f, 1.55f, 0}},
                             {"Forearm.L", 3, {-0.28f, 1.22f, 0}}, {"UpperArm.R", 1, {0.28f, 1.55f, 0}},
                             {"Forearm.R", 5, {0.28f, 1.22f, 0}},  {"Thigh.L", 0, {-0.1f, 0.98f, 0}},
                             {"Shin.L", 7, {-0.1f, 0.52f, 0}},     {"Thigh.R", 0, {0.1f, 0.98f, 0}},
@@ -127,7 +131,8 @@ SampleScene buildSampleScene(Scene& scene, const SampleSceneOptions& o) {
         Object& box = scene.createObject("Crate");
         box.transform().setPosition({1.3f, 0.3f, 0.6f});
         box.transform().setEulerAngles({0, 25, 0});
-        box.addComponent<MeshRenderer>(Mesh::box(vec3(0.6f)), Material::toon(vec4(0.9f, 0.6f, 0.3f, 1), 0.01f));
+        box.addComponent<MeshRenderer>(Mesh::box(vec3(0.6f)),
+                                       Material::toon(vec4(0.9f, 0.6f, 0.3f, 1), 0.01f));
         Object& ring = scene.createObject("Ring");
         ring.transform().setPosition({-1.3f, 0.9f, 0.8f});
         ring.transform().setEulerAngles({70, 20, 0});

@@ -13,15 +13,15 @@ class Scene;
 class SkinnedMeshRenderer;
 
 struct SampleSceneOptions {
-    int figureTriangles = 6000;        // the figure's mesh is tessellated to about this many
+    int figureTriangles = 6000;  // the figure's mesh is tessellated to about this many
     ShadowType shadows = ShadowType::Soft;
     bool outline = true;
     bool stackedCamera = true;
     bool glow = false;
     bool props = true;
-    float cameraDistance = 4.0f;       // from the figure's chest, along -Z
+    float cameraDistance = 4.0f;  // from the figure's chest, along -Z
     float fieldOfView = 40.0f;
-    int markerLayer = 8;               // what the stacked camera draws
+    int markerLayer = 8;  // what the stacked camera draws
 };
 
 struct SampleScene {

@@ -1,7 +1,5 @@
 #include "framework/render/texture.h"
 
-#include "framework/scene/engine.h"
-
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -12,15 +10,20 @@
 #include "framework/image/image.h"
 #include "framework/render/gpu.h"
 #include "framework/render/material.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 
 Color32 toColor32(vec4 c) {
-    auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto q = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
     return {q(c.x), q(c.y), q(c.z), q(c.w)};
 }
 
-vec4 toColor(Color32 c) { return vec4(c.r, c.g, c.b, c.a) / 255.0f; }
+vec4 toColor(Color32 c) {
+    return vec4(c.r, c.g, c.b, c.a) / 255.0f;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Texture2D
@@ -29,7 +32,9 @@ Texture2D::Texture2D(int width, int height, TextureFormat format) : format_(form
     reinitialize(width, height, format);
 }
 
-Texture2D::~Texture2D() { gpu::release(gpu::Kind::Texture, gl_, glGeneration_); }
+Texture2D::~Texture2D() {
+    gpu::release(gpu::Kind::Texture, gl_, glGeneration_);
+}
 
 void Texture2D::reinitialize(int width, int height, TextureFormat format) {
     width_ = std::max(1, width);
@@ -55,7 +60,9 @@ void Texture2D::setPixel32(int x, int y, Color32 c) {
     if (format_ == TextureFormat::RGBA8) p[3] = c.a;
 }
 
-void Texture2D::setPixel(int x, int y, vec4 color) { setPixel32(x, y, toColor32(color)); }
+void Texture2D::setPixel(int x, int y, vec4 color) {
+    setPixel32(x, y, toColor32(color));
+}
 
 vec4 Texture2D::getPixelBilinear(float u, float v) const {
     auto wrap = [this](int i, int n) {
@@ -192,7 +199,8 @@ unsigned Texture2D::glTexture() {
         GLenum internal = format_ == TextureFormat::RGBA8 ? GL_RGBA8 : GL_RGB8;
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (fresh || glWidth_ != width_ || glHeight_ != height_ || glFormat_ != format_)
-            glTexImage2D(GL_TEXTURE_2D, 0, internal, width_, height_, 0, fmt, GL_UNSIGNED_BYTE, pixels_.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, internal, width_, height_, 0, fmt, GL_UNSIGNED_BYTE,
+                         pixels_.data());
         else
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, fmt, GL_UNSIGNED_BYTE, pixels_.data());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -235,9 +243,13 @@ RenderTarget::RenderTarget(int width, int height, int depthBits, int msaaSamples
     height_ = std::max(1, height);
 }
 
-RenderTarget::~RenderTarget() { freeGpu(); }
+RenderTarget::~RenderTarget() {
+    freeGpu();
+}
 
-bool RenderTarget::onDevice() const { return generation_ != 0 && generation_ == gpu::generation(); }
+bool RenderTarget::onDevice() const {
+    return generation_ != 0 && generation_ == gpu::generation();
+}
 
 void RenderTarget::create() {
     if (gpu::available())
@@ -247,7 +259,8 @@ void RenderTarget::create() {
 }
 
 void RenderTarget::ensureCpu() {
-    if (cpu_.size() != static_cast<size_t>(width_) * height_ * 4) cpu_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
+    if (cpu_.size() != static_cast<size_t>(width_) * height_ * 4)
+        cpu_.assign(static_cast<size_t>(width_) * height_ * 4, 0);
     created_ = true;
 }
 
@@ -405,7 +418,8 @@ bool RenderTarget::readPixels(PixelRect area, std::vector<std::uint8_t>& rgba, P
     }
     ensureCpu();
     for (int y = 0; y < r.height; ++y)
-        std::memcpy(&rgba[static_cast<size_t>(y) * r.width * 4], &cpu_[((static_cast<size_t>(r.y + y)) * width_ + r.x) * 4],
+        std::memcpy(&rgba[static_cast<size_t>(y) * r.width * 4],
+                    &cpu_[((static_cast<size_t>(r.y + y)) * width_ + r.x) * 4],
                     static_cast<size_t>(r.width) * 4);
     return true;
 }

@@ -33,7 +33,7 @@ Color32 toColor32(vec4 c);
 vec4 toColor(Color32 c);
 
 class Texture {
-public:
+  public:
     virtual ~Texture() = default;
     int width() const { return width_; }
     int height() const { return height_; }
@@ -47,7 +47,7 @@ public:
     // A pixel of the CPU-side image (clamped to the edges); a GPU-only target reads back.
     virtual Color32 cpuPixel(int x, int y) const = 0;
 
-protected:
+  protected:
     int width_ = 0;
     int height_ = 0;
 };
@@ -55,7 +55,7 @@ protected:
 class RenderTarget;
 
 class Texture2D : public Texture {
-public:
+  public:
     // Starts transparent black (sizes below 1 become 1).
     Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA8);
     ~Texture2D() override;
@@ -99,7 +99,7 @@ public:
     unsigned glTexture() override;
     Color32 cpuPixel(int x, int y) const override { return getPixel32(x, y); }
 
-private:
+  private:
     TextureFormat format_;
     std::vector<std::uint8_t> pixels_;
     bool dirty_ = true;
@@ -110,7 +110,7 @@ private:
 };
 
 class RenderTarget : public Texture {
-public:
+  public:
     // Colour is RGBA 8 bits per channel; depthBits 0 (none), 16 or 24; msaaSamples 1 or 4.
     RenderTarget(int width, int height, int depthBits = 24, int msaaSamples = 1);
     ~RenderTarget() override;
@@ -145,7 +145,7 @@ public:
     void markDrawn() { resolved_ = false; }
     void resolve();
 
-private:
+  private:
     void ensureCpu();
     bool ensureGpu();
     void freeGpu();
@@ -155,8 +155,8 @@ private:
     bool resolved_ = true;
     std::vector<std::uint8_t> cpu_;
     unsigned generation_ = 0;
-    unsigned fbo_ = 0, colorTex_ = 0, depthRb_ = 0;        // single-sampled
-    unsigned msFbo_ = 0, msColorRb_ = 0, msDepthRb_ = 0;   // multisampled
+    unsigned fbo_ = 0, colorTex_ = 0, depthRb_ = 0;       // single-sampled
+    unsigned msFbo_ = 0, msColorRb_ = 0, msDepthRb_ = 0;  // multisampled
     FilterMode glFilter_ = FilterMode::Bilinear;
 };
 

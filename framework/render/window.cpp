@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/input/sdl_events.h"
 #include "framework/render/redraw_watch.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 
@@ -50,7 +50,8 @@ std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title) {
     startSdlEvents();
     Engine* e = &engine;
     engine.addHook(
-        Phase::BeginFrame, [e] {
+        Phase::BeginFrame,
+        [e] {
             if (pumpSdlEvents(e->input(), e->platform())) e->quit();
         },
         -100);
@@ -76,8 +77,12 @@ int Window::drawableHeight() const {
     return h;
 }
 
-void Window::makeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+void Window::makeCurrent() {
+    SDL_GL_MakeCurrent(window_, context_);
+}
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+    SDL_GL_SwapWindow(window_);
+}
 
 }  // namespace fw

@@ -11,7 +11,7 @@ namespace fw {
 class Engine;
 
 class Window {
-public:
+  public:
     // Opens the window on the engine's screen size. Null (and a log line) when there is no
     // display or no OpenGL 3.3 core context.
     static std::unique_ptr<Window> open(Engine& engine, const std::string& title);
@@ -24,7 +24,7 @@ public:
     void makeCurrent();
     void swap();
 
-private:
+  private:
     Window() = default;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

@@ -1,12 +1,14 @@
 #include "framework/scene/component.h"
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw {
 
-Engine& Component::engine() const { return object_->engine(); }
+Engine& Component::engine() const {
+    return object_->engine();
+}
 
 void Component::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
@@ -26,9 +28,13 @@ void Component::setEnabled(bool enabled) {
     }
 }
 
-void Component::bindMethod(std::string name, std::function<void()> fn) { methods_[std::move(name)] = std::move(fn); }
+void Component::bindMethod(std::string name, std::function<void()> fn) {
+    methods_[std::move(name)] = std::move(fn);
+}
 
-bool Component::hasMethod(std::string_view name) const { return methods_.find(std::string(name)) != methods_.end(); }
+bool Component::hasMethod(std::string_view name) const {
+    return methods_.find(std::string(name)) != methods_.end();
+}
 
 bool Component::callMethod(std::string_view name) {
     auto it = methods_.find(std::string(name));
@@ -50,9 +56,15 @@ void Component::invokeRepeating(std::string_view method, float delay, float repe
     engine().scheduler().invoke(this, std::string(method), engine().clock().time + delay, repeat);
 }
 
-void Component::cancelInvoke(std::string_view method) { engine().scheduler().cancel(this, method); }
-void Component::cancelInvoke() { engine().scheduler().cancel(this, {}); }
-bool Component::isInvoking(std::string_view method) const { return engine().scheduler().isInvoking(this, method); }
+void Component::cancelInvoke(std::string_view method) {
+    engine().scheduler().cancel(this, method);
+}
+void Component::cancelInvoke() {
+    engine().scheduler().cancel(this, {});
+}
+bool Component::isInvoking(std::string_view method) const {
+    return engine().scheduler().isInvoking(this, method);
+}
 
 int Component::startRoutine(Routine routine) {
     if (destroyed_ || !object_->activeInHierarchy()) {
@@ -62,7 +74,9 @@ int Component::startRoutine(Routine routine) {
     return engine().scheduler().start(this, std::move(routine));
 }
 
-void Component::stopRoutine(int id) { engine().scheduler().stop(id); }
+void Component::stopRoutine(int id) {
+    engine().scheduler().stop(id);
+}
 void Component::stopAllRoutines() {
     if (Engine::exists()) engine().scheduler().stopAll(this);
 }

@@ -26,7 +26,7 @@ namespace fw {
 class Engine;
 
 class Component {
-public:
+  public:
     Component() = default;
     virtual ~Component() = default;
     Component(const Component&) = delete;
@@ -67,7 +67,7 @@ public:
     virtual void onDisable() {}
     virtual void onDestroy() {}
 
-private:
+  private:
     friend class Object;
     friend class Scene;
     Object* object_ = nullptr;

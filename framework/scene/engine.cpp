@@ -1,6 +1,5 @@
 #include "framework/scene/engine.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -42,7 +41,9 @@ Engine& Engine::current() {
     return *gCurrent;
 }
 
-bool Engine::exists() { return gCurrent != nullptr; }
+bool Engine::exists() {
+    return gCurrent != nullptr;
+}
 
 int Engine::addHook(Phase phase, std::function<void()> hook, int order) {
     int id = nextHookId_++;
@@ -136,7 +137,8 @@ void Engine::run() {
         dt = std::clamp(dt, 0.0f, 0.1f);  // a stall (debugger, window drag) is not a time jump
         step(dt);
         int fps = platform_.targetFrameRate > 0 ? platform_.targetFrameRate : 60;
-        auto frameEnd = now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        auto frameEnd =
+            now + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
         auto left = frameEnd - clock::now();
         if (!lastFrameDrawn_ && waiter_) {
             // Nothing is being drawn: an event ends the wait at once, so the answer to input

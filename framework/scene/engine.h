@@ -56,7 +56,7 @@ struct EngineOptions {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineOptions options = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -120,7 +120,7 @@ public:
         return *raw;
     }
 
-private:
+  private:
     void runHooks(Phase phase);
     bool frameChanged();
     struct Hook {
@@ -158,6 +158,8 @@ private:
 };
 
 // Shorthand for the current engine.
-inline Engine& engine() { return Engine::current(); }
+inline Engine& engine() {
+    return Engine::current();
+}
 
 }  // namespace fw

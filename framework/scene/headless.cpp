@@ -26,8 +26,10 @@ HeadlessRunner::HeadlessRunner(EngineOptions options, std::string dataDir) : dat
 
 HeadlessRunner::~HeadlessRunner() {
     engine_.reset();
-    if (hadDataDirEnv_) ::setenv("VANTREL_DATA_DIR", previousDataDirEnv_.c_str(), 1);
-    else ::unsetenv("VANTREL_DATA_DIR");
+    if (hadDataDirEnv_)
+        ::setenv("VANTREL_DATA_DIR", previousDataDirEnv_.c_str(), 1);
+    else
+        ::unsetenv("VANTREL_DATA_DIR");
     if (ownsDataDir_) {
         std::error_code ec;
         std::filesystem::remove_all(dataDir_, ec);

@@ -10,7 +10,7 @@
 namespace fw {
 
 class HeadlessRunner {
-public:
+  public:
     // `dataDir` empty: a fresh temporary directory, removed when the runner goes.
     explicit HeadlessRunner(EngineOptions options = {}, std::string dataDir = {});
     ~HeadlessRunner();
@@ -28,7 +28,7 @@ public:
     // Steps until `done` returns true or `maxFrames` pass; returns whether it became true.
     bool stepUntil(const std::function<bool()>& done, int maxFrames = 600, float dt = 1.0f / 60.0f);
 
-private:
+  private:
     std::string dataDir_;
     bool ownsDataDir_ = false;
     std::string previousDataDirEnv_;

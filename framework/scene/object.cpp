@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/scene/component.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw {
@@ -24,7 +24,9 @@ mat4 Transform::localToWorldMatrix() const {
     return m;
 }
 
-mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+mat4 Transform::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 vec3 Transform::position() const {
     if (!parent_) return localPosition_;
@@ -43,7 +45,9 @@ vec3 Transform::lossyScale() const {
     return s;
 }
 
-void Transform::changed() { object_->scene().noteChange(); }
+void Transform::changed() {
+    object_->scene().noteChange();
+}
 
 void Transform::setPosition(vec3 world) {
     setLocalPosition(parent_ ? vec3(parent_->worldToLocalMatrix() * vec4(world, 1.0f)) : world);
@@ -53,9 +57,15 @@ void Transform::setRotation(quat world) {
     setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
-vec3 Transform::transformPoint(vec3 p) const { return vec3(localToWorldMatrix() * vec4(p, 1.0f)); }
-vec3 Transform::inverseTransformPoint(vec3 p) const { return vec3(worldToLocalMatrix() * vec4(p, 1.0f)); }
-vec3 Transform::transformVector(vec3 v) const { return vec3(localToWorldMatrix() * vec4(v, 0.0f)); }
+vec3 Transform::transformPoint(vec3 p) const {
+    return vec3(localToWorldMatrix() * vec4(p, 1.0f));
+}
+vec3 Transform::inverseTransformPoint(vec3 p) const {
+    return vec3(worldToLocalMatrix() * vec4(p, 1.0f));
+}
+vec3 Transform::transformVector(vec3 v) const {
+    return vec3(localToWorldMatrix() * vec4(v, 0.0f));
+}
 
 void Transform::translate(vec3 delta, bool worldSpace) {
     setPosition(position() + (worldSpace ? delta : transformDirection(delta)));
@@ -63,14 +73,18 @@ void Transform::translate(vec3 delta, bool worldSpace) {
 
 void Transform::rotate(vec3 eulerDegrees, bool worldSpace) {
     quat q = eulerToQuat(eulerDegrees);
-    if (worldSpace) setRotation(q * rotation());
-    else setLocalRotation(localRotation_ * q);
+    if (worldSpace)
+        setRotation(q * rotation());
+    else
+        setLocalRotation(localRotation_ * q);
 }
 
 void Transform::rotate(vec3 axis, float degrees, bool worldSpace) {
     quat q = angleAxis(degrees, axis);
-    if (worldSpace) setRotation(q * rotation());
-    else setLocalRotation(localRotation_ * q);
+    if (worldSpace)
+        setRotation(q * rotation());
+    else
+        setLocalRotation(localRotation_ * q);
 }
 
 void Transform::rotateAround(vec3 point, vec3 axis, float degrees) {
@@ -110,7 +124,8 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
         setPosition(wp);
         setRotation(wr);
         vec3 ps = parent_ ? parent_->lossyScale() : vec3(1);
-        setLocalScale(vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0));
+        setLocalScale(
+            vec3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0));
     }
     object_->propagateActive(wasActive);
 }
@@ -165,11 +180,15 @@ Transform* Transform::find(std::string_view path) const {
 
 // ---------------------------------------------------------------- Object
 
-Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) { transform_.object_ = this; }
+Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {
+    transform_.object_ = this;
+}
 
 Object::~Object() = default;
 
-Engine& Object::engine() const { return scene_->engine(); }
+Engine& Object::engine() const {
+    return scene_->engine();
+}
 
 bool Object::activeInHierarchy() const {
     for (const Transform* t = &transform_; t; t = t->parent_)
@@ -177,7 +196,9 @@ bool Object::activeInHierarchy() const {
     return true;
 }
 
-bool Object::isDying(const Component& c) { return c.destroyed_; }
+bool Object::isDying(const Component& c) {
+    return c.destroyed_;
+}
 
 void Object::attach(std::unique_ptr<Component> c) {
     c->object_ = this;

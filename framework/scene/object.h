@@ -20,7 +20,7 @@ class Object;
 class Scene;
 
 class Transform {
-public:
+  public:
     Object& object() const { return *object_; }
 
     vec3 localPosition() const { return localPosition_; }
@@ -93,7 +93,7 @@ public:
     // A direct child by name, or a path of names "a/b/c"; inactive children are found too.
     Transform* find(std::string_view path) const;
 
-private:
+  private:
     friend class Object;
     friend class Scene;
     std::vector<Transform*>& siblings() const;
@@ -109,7 +109,7 @@ private:
 };
 
 class Object {
-public:
+  public:
     Object(Scene& scene, std::string name);
     ~Object();
     Object(const Object&) = delete;
@@ -184,7 +184,7 @@ public:
 
     bool destroyed() const { return destroyed_; }
 
-private:
+  private:
     friend class Scene;
     friend class Component;
     friend class Transform;

@@ -21,7 +21,7 @@ namespace fw {
 
 // An awaitable operation completed by someone else (a permission request, a background job).
 class Operation {
-public:
+  public:
     Operation() : state_(std::make_shared<State>()) {}
     void complete(bool success = true) {
         state_->done = true;
@@ -30,7 +30,7 @@ public:
     bool done() const { return state_->done; }
     bool success() const { return state_->success; }
 
-private:
+  private:
     struct State {
         bool done = false;
         bool success = false;
@@ -40,16 +40,18 @@ private:
 
 struct RoutineWait {
     enum Kind { None, Frame, Seconds, Op } kind = None;
-    double until = 0.0;   // scaled clock time, for Seconds
-    int afterFrame = 0;   // the frame in which the routine suspended
+    double until = 0.0;  // scaled clock time, for Seconds
+    int afterFrame = 0;  // the frame in which the routine suspended
     Operation op;
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         RoutineWait wait;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -78,7 +80,7 @@ public:
         return h;
     }
 
-private:
+  private:
     Handle handle_{};
 };
 
@@ -93,17 +95,22 @@ struct NextFrame {
     }
     void await_resume() const noexcept {}
 };
-inline NextFrame nextFrame() { return {}; }
+inline NextFrame nextFrame() {
+    return {};
+}
 
 struct WaitSeconds {
     float seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) noexcept {
-        h.promise().wait = {RoutineWait::Seconds, currentTimeForRoutines() + seconds, currentFrameForRoutines(), {}};
+        h.promise().wait = {
+            RoutineWait::Seconds, currentTimeForRoutines() + seconds, currentFrameForRoutines(), {}};
     }
     void await_resume() const noexcept {}
 };
-inline WaitSeconds waitSeconds(float s) { return {s}; }
+inline WaitSeconds waitSeconds(float s) {
+    return {s};
+}
 
 struct WaitOperation {
     Operation op;
@@ -113,6 +120,8 @@ struct WaitOperation {
     }
     bool await_resume() const noexcept { return op.success(); }
 };
-inline WaitOperation operator co_await(Operation op) { return {std::move(op)}; }
+inline WaitOperation operator co_await(Operation op) {
+    return {std::move(op)};
+}
 
 }  // namespace fw

@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
+#include "framework/scene/engine.h"
 
 namespace fw {
 
 Scene::Scene(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
-Scene::~Scene() { destroyAll(); }
+Scene::~Scene() {
+    destroyAll();
+}
 
 Object& Scene::createObject(std::string name, Object* parent) {
     objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
@@ -96,8 +98,10 @@ void Scene::runStarts() {
     std::vector<Component*> waiting;
     for (Component* c : pendingStart_) {
         if (c->destroyed_ || c->started_) continue;
-        if (c->isActiveAndEnabled() && c->awoken_) due.push_back(c);
-        else waiting.push_back(c);
+        if (c->isActiveAndEnabled() && c->awoken_)
+            due.push_back(c);
+        else
+            waiting.push_back(c);
     }
     pendingStart_ = std::move(waiting);
     for (Component* c : due) {
@@ -166,7 +170,8 @@ void Scene::destroyNow(Object& object) {
     auto& siblings = object.transform_.parent_ ? object.transform_.parent_->children_ : roots_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &object.transform_), siblings.end());
     object.transform_.parent_ = nullptr;
-    auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == &object; });
+    auto it =
+        std::find_if(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == &object; });
     if (it != objects_.end()) {
         std::unique_ptr<Object> holder = std::move(*it);
         objects_.erase(it);
@@ -188,7 +193,8 @@ void Scene::flushDestroyed() {
         pendingDestroy_.clear();
         for (Object* o : objs) {
             // A parent destroyed in the same frame already took it.
-            bool alive = std::any_of(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == o; });
+            bool alive =
+                std::any_of(objects_.begin(), objects_.end(), [&](const auto& p) { return p.get() == o; });
             if (alive) destroyNow(*o);
         }
     }

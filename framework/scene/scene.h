@@ -15,7 +15,7 @@ namespace fw {
 class Engine;
 
 class Scene {
-public:
+  public:
     Scene(Engine& engine, std::string name);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -36,7 +36,8 @@ public:
     template <class T>
     T* findComponent(bool includeInactive = false) const {
         for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
+            if (auto* t = dynamic_cast<T*>(c);
+                t && !c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
                 return t;
         return nullptr;
     }
@@ -44,7 +45,8 @@ public:
     std::vector<T*> findComponents(bool includeInactive = false) const {
         std::vector<T*> out;
         for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c); t && !c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
+            if (auto* t = dynamic_cast<T*>(c);
+                t && !c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
                 out.push_back(t);
         return out;
     }
@@ -75,7 +77,7 @@ public:
     void flushDestroyed();
     void destroyAll();
 
-private:
+  private:
     friend class Object;
     friend class Component;
     void registerComponent(Component& c);

@@ -1,7 +1,7 @@
 #include "framework/scene/scene_manager.h"
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw {
@@ -12,7 +12,9 @@ SceneManager::~SceneManager() {
     if (worker_.valid()) worker_.wait();
 }
 
-void SceneManager::registerScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
+void SceneManager::registerScene(const std::string& name, SceneBuilder builder) {
+    builders_[name] = std::move(builder);
+}
 
 bool SceneManager::load(const std::string& name) {
     if (!hasScene(name)) {
@@ -68,8 +70,7 @@ void SceneManager::swapIn(std::unique_ptr<Scene> scene) {
 }
 
 void SceneManager::endOfFrame() {
-    if (worker_.valid() &&
-        worker_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (worker_.valid() && worker_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
         swapIn(worker_.get());
     }
     if (pending_) {

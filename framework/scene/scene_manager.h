@@ -21,7 +21,7 @@ class Scene;
 using SceneBuilder = std::function<void(Scene&)>;
 
 class SceneManager {
-public:
+  public:
     explicit SceneManager(Engine& engine);
     ~SceneManager();
 
@@ -51,7 +51,7 @@ public:
     // --- used by the engine ---
     void endOfFrame();  // applies a pending or finished load
 
-private:
+  private:
     void swapIn(std::unique_ptr<Scene> scene);
     void unloadCurrent();
     std::vector<std::pair<int, std::function<void()>>> unloadListeners_;

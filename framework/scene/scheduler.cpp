@@ -11,8 +11,12 @@ int gFrame = 0;
 double gTime = 0.0;
 }  // namespace
 
-int currentFrameForRoutines() { return gFrame; }
-double currentTimeForRoutines() { return gTime; }
+int currentFrameForRoutines() {
+    return gFrame;
+}
+double currentTimeForRoutines() {
+    return gTime;
+}
 
 void Scheduler::invoke(Component* owner, std::string method, double due, float repeat) {
     invocations_.push_back({owner, std::move(method), due, repeat, nextOrder_++});
@@ -119,10 +123,18 @@ void Scheduler::run(double time, int frame) {
         const RoutineWait& w = e.handle.promise().wait;
         bool ready = false;
         switch (w.kind) {
-            case RoutineWait::None: ready = true; break;
-            case RoutineWait::Frame: ready = frame > w.afterFrame; break;
-            case RoutineWait::Seconds: ready = frame > w.afterFrame && time >= w.until; break;
-            case RoutineWait::Op: ready = w.op.done(); break;
+            case RoutineWait::None:
+                ready = true;
+                break;
+            case RoutineWait::Frame:
+                ready = frame > w.afterFrame;
+                break;
+            case RoutineWait::Seconds:
+                ready = frame > w.afterFrame && time >= w.until;
+                break;
+            case RoutineWait::Op:
+                ready = w.op.done();
+                break;
         }
         if (ready) resume(i);
     }

@@ -11,7 +11,7 @@ namespace fw {
 class Component;
 
 class Scheduler {
-public:
+  public:
     void invoke(Component* owner, std::string method, double due, float repeat);
     void cancel(Component* owner, std::string_view method);  // empty method: all of owner's
     bool isInvoking(const Component* owner, std::string_view method) const;
@@ -27,11 +27,11 @@ public:
     void clear();
     size_t pendingCount() const { return invocations_.size() + routines_.size(); }
 
-private:
+  private:
     struct Invocation {
         Component* owner;
         std::string method;
-        double due;  // on the scaled clock, which is a double
+        double due;    // on the scaled clock, which is a double
         float repeat;  // < 0: once
         long order;
         bool cancelled = false;

@@ -42,7 +42,9 @@ std::string run(const std::string& cmd) {
     return out;
 }
 
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 fw::EngineOptions windowSized() {
     fw::EngineOptions o;
@@ -51,7 +53,9 @@ fw::EngineOptions windowSized() {
     return o;
 }
 
-fw::vec2 toWindow(fw::vec2 p) { return {p.x, float(kHeight) - 1.0f - p.y}; }
+fw::vec2 toWindow(fw::vec2 p) {
+    return {p.x, float(kHeight) - 1.0f - p.y};
+}
 
 // Window points (top-left origin) of the right button and of an opaque and a transparent pixel
 // of Pendra's picture once her page is in place.
@@ -70,7 +74,8 @@ CarouselPoints carouselPoints() {
     runner.step(300);
     fw::gui::system().layoutAll();
     CarouselPoints out;
-    out.right = toWindow(fw::gui::screenPointOf(*built.menu->RightButton->object().getComponent<fw::RectTransform>()));
+    out.right = toWindow(
+        fw::gui::screenPointOf(*built.menu->RightButton->object().getComponent<fw::RectTransform>()));
     fw::Image& img = *built.menu->images[kPendra];
     const fw::Texture2D& t = *img.texture;
     const fw::Rect& r = img.rectTransform().rect();
@@ -78,7 +83,8 @@ CarouselPoints carouselPoints() {
     fw::vec2 lo = r.min() + (r.size() - fw::vec2(t.width(), t.height()) * k) * 0.5f;
     auto screenOf = [&](int px, int py) {
         fw::vec2 local = lo + fw::vec2(px + 0.5f, py + 0.5f) * k;
-        return toWindow(fw::vec2(img.rectTransform().transform().localToWorldMatrix() * fw::vec4(local, 0, 1)));
+        return toWindow(
+            fw::vec2(img.rectTransform().transform().localToWorldMatrix() * fw::vec4(local, 0, 1)));
     };
     int ox = t.width() / 2, oy = t.height() / 2;
     while (t.getPixel32(ox, oy).a < 255 && oy < t.height() - 1) ++oy;
@@ -123,7 +129,8 @@ struct App {
 
 TEST(CarouselWindow, StepToPendraAndOpenTheEditorOnHer) {
     ASSERT_TRUE(fw::displayAvailable()) << "no display: the window tests run under xvfb-run";
-    ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed (scripts/deps.sh installs it)";
+    ASSERT_FALSE(run("command -v xdotool").empty())
+        << "xdotool is not installed (scripts/deps.sh installs it)";
 
     fs::path data = fs::path(::testing::TempDir()) / ("vantrel-e2e-carousel-" + std::to_string(::getpid()));
     fs::remove_all(data);
@@ -154,9 +161,7 @@ TEST(CarouselWindow, StepToPendraAndOpenTheEditorOnHer) {
     int ox = 0, oy = 0;
     if (auto p = geo.find("X="); p != std::string::npos) ox = std::atoi(geo.c_str() + p + 2);
     if (auto p = geo.find("Y="); p != std::string::npos) oy = std::atoi(geo.c_str() + p + 2);
-    auto at = [&](fw::vec2 p) {
-        return std::to_string(int(ox + p.x)) + " " + std::to_string(int(oy + p.y));
-    };
+    auto at = [&](fw::vec2 p) { return std::to_string(int(ox + p.x)) + " " + std::to_string(int(oy + p.y)); };
     auto click = [&](fw::vec2 p, int wait) {
         run("xdotool mousemove " + at(p) + " click 1");
         pause(wait);
@@ -169,7 +174,8 @@ TEST(CarouselWindow, StepToPendraAndOpenTheEditorOnHer) {
 
     click(carousel.clear, 1200);
     std::string prefs = fw::files::readAll((data / "preferences.txt").string()).value_or("");
-    EXPECT_EQ(prefs.find("loadChar"), std::string::npos) << "a transparent pixel chose a character: " << prefs;
+    EXPECT_EQ(prefs.find("loadChar"), std::string::npos)
+        << "a transparent pixel chose a character: " << prefs;
 
     click(carousel.opaque, 6000);  // the editor loads in the background
     run("import -window root e2e_carousel_editor.png");

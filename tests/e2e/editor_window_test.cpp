@@ -21,10 +21,10 @@
 
 #include "content/scenes/editor_scene.h"
 #include "framework/core/files.h"
-#include "framework/scene/headless.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
 #include "framework/render/window.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -43,7 +43,9 @@ std::string run(const std::string& cmd) {
 }
 
 // The app runs in real time; between input steps it needs a few of its frames.
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Window-pixel points (top-left origin) of the named objects in the editor at the window's size.
 std::map<std::string, fw::vec2> layoutPoints(const std::vector<std::string>& names, float& restHandX) {
@@ -102,9 +104,8 @@ TEST(EditorWindow, PoseKeyPlayAndSaveWithTheMouse) {
     std::ofstream(data / "preferences.txt") << "firstTime=yes\n";
 
     float restX = 0;
-    auto points = layoutPoints({"Record", "Left Hand", "PlusTen", "Play", "More", "SaveLoad", "SaveNew",
-                                "SaveNameConfirm"},
-                               restX);
+    auto points = layoutPoints(
+        {"Record", "Left Hand", "PlusTen", "Play", "More", "SaveLoad", "SaveNew", "SaveNameConfirm"}, restX);
     ASSERT_EQ(points.size(), 8u);
 
     App app;
@@ -132,7 +133,8 @@ TEST(EditorWindow, PoseKeyPlayAndSaveWithTheMouse) {
         return fw::vec2(x, y);
     }();
     auto at = [&](fw::vec2 p) {
-        return std::to_string(static_cast<int>(origin.x + p.x)) + " " + std::to_string(static_cast<int>(origin.y + p.y));
+        return std::to_string(static_cast<int>(origin.x + p.x)) + " " +
+               std::to_string(static_cast<int>(origin.y + p.y));
     };
     auto click = [&](const std::string& name) {
         run("xdotool mousemove " + at(points[name]) + " click 1");

@@ -45,9 +45,13 @@ std::string run(const std::string& cmd) {
 }
 
 // The app runs in real time; between input steps it needs a few of its frames.
-void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
-fw::vec2 toWindow(fw::vec2 screen) { return {screen.x, static_cast<float>(kHeight) - 1.0f - screen.y}; }
+fw::vec2 toWindow(fw::vec2 screen) {
+    return {screen.x, static_cast<float>(kHeight) - 1.0f - screen.y};
+}
 
 // Where things are in the editor at the window's size (window pixels, top-left origin).
 struct Points {
@@ -98,12 +102,14 @@ Points measure() {
         std::string message;
         std::vector<std::string> buttons;
     };
-    for (const D& d : {D{"Save or Load",
-                         "Save the current animation and overwrite the file 'walk', or load 'walk' to the scene?",
-                         {"Save", "Load"}},
-                       D{"Load Animation?", "All unsaved animation will be lost. Make sure to save your progress.",
-                         {"Load", "Cancel"}},
-                       D{"Delete Animation?", "", {"No", "Yes"}}}) {
+    for (const D& d :
+         {D{"Save or Load",
+            "Save the current animation and overwrite the file 'walk', or load 'walk' to the scene?",
+            {"Save", "Load"}},
+          D{"Load Animation?",
+            "All unsaved animation will be lost. Make sure to save your progress.",
+            {"Load", "Cancel"}},
+          D{"Delete Animation?", "", {"No", "Yes"}}}) {
         auto dialog = fw::dialogs().create(d.title, d.message);
         for (const std::string& b : d.buttons) dialog->addButton(b, [] {});
         for (const fw::Rect& r : dialog->layout({kWidth, kHeight}).buttons)
@@ -120,7 +126,8 @@ TitleColours titleColours(const std::string& png, const fw::Rect& title) {
     TitleColours c;
     auto bytes = fw::files::readAll(png);
     fw::Bitmap bmp;
-    if (!bytes || !fw::image::decodePng({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, bmp))
+    if (!bytes ||
+        !fw::image::decodePng({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, bmp))
         return c;
     for (int y = static_cast<int>(title.y); y < static_cast<int>(title.y + title.height); ++y)
         for (int x = static_cast<int>(title.x); x < static_cast<int>(title.x + title.width); ++x) {
@@ -151,7 +158,8 @@ struct App {
 
 TEST(LibraryWindow, SaveSeeEditLoadAndDeleteWithTheMouse) {
     ASSERT_TRUE(fw::displayAvailable()) << "no display: the window tests run under xvfb-run";
-    ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed (scripts/deps.sh installs it)";
+    ASSERT_FALSE(run("command -v xdotool").empty())
+        << "xdotool is not installed (scripts/deps.sh installs it)";
 
     fs::path data = fs::path(::testing::TempDir()) / ("vantrel-e2e-library-" + std::to_string(::getpid()));
     fs::remove_all(data);

@@ -31,7 +31,8 @@ fw::Bitmap shoot(const std::filesystem::path& dir, const std::string& name, bool
 
 TEST(SampleWindow, WindowAndOffscreenScreenshotsAreTheSame) {
     ASSERT_TRUE(fw::displayAvailable()) << "no display: the window tests run under xvfb-run";
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantrel_same_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vantrel_same_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     fw::Bitmap window = shoot(dir, "window.png", false);
     fw::Bitmap offscreen = shoot(dir, "offscreen.png", true);

@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         float s = clip->sample(i);
         if (!(s >= -1.0f && s <= 1.0f)) __builtin_trap();
     }
-    if (clip->sampleCount() < 4096 && fw::wav::encode(*clip).size() != 44 + 2 * clip->sampleCount()) __builtin_trap();
+    if (clip->sampleCount() < 4096 && fw::wav::encode(*clip).size() != 44 + 2 * clip->sampleCount())
+        __builtin_trap();
     return 0;
 }

@@ -21,7 +21,8 @@ TEST(CarouselPictures, RenderedForEveryCharacterWithAlphaAroundTheSilhouette) {
         ASSERT_EQ(p.width(), scenes::kPortraitWidth);
         ASSERT_EQ(p.format(), fw::TextureFormat::RGBA8);
         // Clear in the corners, solid in the middle, and soft (partly covered) pixels at the edge.
-        for (auto [x, y] : {std::pair{0, 0}, {p.width() - 1, 0}, {0, p.height() - 1}, {p.width() - 1, p.height() - 1}})
+        for (auto [x, y] :
+             {std::pair{0, 0}, {p.width() - 1, 0}, {0, p.height() - 1}, {p.width() - 1, p.height() - 1}})
             EXPECT_EQ(p.getPixel32(x, y).a, 0);
         EXPECT_EQ(p.getPixel32(p.width() / 2, p.height() / 2).a, 255);
         int soft = 0, clear = 0;

@@ -23,7 +23,7 @@ constexpr int kW = 200, kH = 200;
 enum class Shot { Face, Hand };
 
 class CloseUps : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fw::EngineOptions o;
         o.mode = fw::RunMode::Offscreen;
@@ -35,7 +35,8 @@ protected:
     }
 
     // Renders the shot; `pupils` gets the screen points of both pupils (face shots).
-    std::vector<std::uint8_t> shoot(std::string_view name, Shot shot, std::array<fw::vec3, 2>* pupils = nullptr) {
+    std::vector<std::uint8_t> shoot(std::string_view name, Shot shot,
+                                    std::array<fw::vec3, 2>* pupils = nullptr) {
         std::string keep(name);
         runner->registerScene("CloseUp", [keep, shot](fw::Scene& s) {
             CharacterStage st = stageCharacter(s, keep);
@@ -105,16 +106,18 @@ TEST_F(CloseUps, FacesShowBothEyesAndASheetIsWritten) {
             bool iris = glm::dot(glm::normalize(got + 1.0f), glm::normalize(c + 1.0f)) > 0.97f &&
                         glm::length(got) > 0.4f * glm::length(c);
             bool pupil = got.x + got.y + got.z < 3 * 70;
-            EXPECT_TRUE(iris || pupil) << "eye hidden at " << p.x << "," << p.y << ": " << got.x << " " << got.y
-                                       << " " << got.z;
+            EXPECT_TRUE(iris || pupil)
+                << "eye hidden at " << p.x << "," << p.y << ": " << got.x << " " << got.y << " " << got.z;
         }
         paste(shoot(name, Shot::Hand), int(i) + 15);
     }
     std::vector<std::uint8_t> png;
     std::string error;
     ASSERT_TRUE(fw::image::encodePng(sheet, png, &error)) << error;
-    std::string path = (std::filesystem::path(VANTREL_BINARY).parent_path() / "characters_closeups.png").string();
-    ASSERT_TRUE(fw::files::writeAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+    std::string path =
+        (std::filesystem::path(VANTREL_BINARY).parent_path() / "characters_closeups.png").string();
+    ASSERT_TRUE(fw::files::writeAtomic(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
 }
 
 }  // namespace

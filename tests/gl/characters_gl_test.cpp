@@ -1,7 +1,6 @@
 // The fifteen characters drawn offscreen: each inside its camera's view with its controllers on
 // top, and a contact sheet of all of them written beside the build for people to look at.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,12 +9,12 @@
 #include "app/rig/character_variables.h"
 #include "content/characters/character_stage.h"
 #include "framework/core/files.h"
-#include "framework/scene/headless.h"
 #include "framework/core/log.h"
 #include "framework/render/camera.h"
 #include "framework/render/material.h"
 #include "framework/render/mesh_renderer.h"
 #include "framework/render/renderer.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 #include "tests/app_run.h"
 
@@ -38,10 +37,12 @@ Rgb pixel(const fw::Bitmap& img, int x, int yFromBottom) {
 bool close(Rgb a, Rgb b, int tol) {
     return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
 }
-Rgb rgb(fw::vec4 c) { return {int(c.x * 255 + 0.5f), int(c.y * 255 + 0.5f), int(c.z * 255 + 0.5f)}; }
+Rgb rgb(fw::vec4 c) {
+    return {int(c.x * 255 + 0.5f), int(c.y * 255 + 0.5f), int(c.z * 255 + 0.5f)};
+}
 
 class CharactersGl : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fw::EngineOptions o;
         o.mode = fw::RunMode::Offscreen;
@@ -107,8 +108,10 @@ TEST_F(CharactersGl, ContactSheetOfAllFifteen) {
     EXPECT_EQ(sheet.height, kH * 3);
     std::vector<std::uint8_t> png;
     ASSERT_TRUE(fw::image::encodePng(sheet, png, &error)) << error;
-    std::string path = (std::filesystem::path(VANTREL_BINARY).parent_path() / "characters_contact_sheet.png").string();
-    ASSERT_TRUE(fw::files::writeAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+    std::string path =
+        (std::filesystem::path(VANTREL_BINARY).parent_path() / "characters_contact_sheet.png").string();
+    ASSERT_TRUE(fw::files::writeAtomic(
+        path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
     // No two cells are the same picture.
     for (int a = 0; a < 15; ++a)
         for (int b = a + 1; b < 15; ++b) {
@@ -119,7 +122,8 @@ TEST_F(CharactersGl, ContactSheetOfAllFifteen) {
                         int cx = (cell % 5) * kW + x, cy = (cell / 5) * kH + y;
                         return &sheet.pixels[(size_t(cy) * sheet.width + cx) * 4];
                     };
-                    diff += std::abs(px(a)[0] - px(b)[0]) + std::abs(px(a)[1] - px(b)[1]) + std::abs(px(a)[2] - px(b)[2]);
+                    diff += std::abs(px(a)[0] - px(b)[0]) + std::abs(px(a)[1] - px(b)[1]) +
+                            std::abs(px(a)[2] - px(b)[2]);
                 }
             EXPECT_GT(diff, 200000) << kCharacterNames[a] << " vs " << kCharacterNames[b];
         }
@@ -133,14 +137,16 @@ TEST(CharacterPictureCommand, WritesThePictureAndRefusesUnknownNames) {
     auto dir = std::filesystem::temp_directory_path() / ("vantrel_pic_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::string file = (dir / "grom.png").string();
-    std::string cmd = std::string(VANTREL_BINARY) + " --offscreen --character Grom --screenshot '" + file + "' --size 120x160";
+    std::string cmd = std::string(VANTREL_BINARY) + " --offscreen --character Grom --screenshot '" + file +
+                      "' --size 120x160";
     auto made = vantrel::testing::runCommand(cmd);
     ASSERT_EQ(made.status, 0) << made.output;
     auto read = fw::files::readAll(file);
     ASSERT_TRUE(read.has_value());
     const std::string& bytes = *read;
     fw::Bitmap img;
-    ASSERT_TRUE(fw::image::decodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, img));
+    ASSERT_TRUE(
+        fw::image::decodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, img));
     EXPECT_EQ(img.width, 120);
     EXPECT_EQ(img.height, 160);
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/gui/factory.h"
 #include "framework/image/image.h"
 #include "framework/render/camera.h"
 #include "framework/render/renderer.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw::test {

@@ -1,16 +1,16 @@
 // The movie player drawn on the real GL driver: the picture upright and fitted, the background
 // colour around it.
+#include "framework/media/movie_player.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
-#include "framework/scene/headless.h"
-#include "framework/media/movie_player.h"
 #include "framework/media/mp4_recorder.h"
 #include "framework/render/renderer.h"
+#include "framework/scene/headless.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ TEST(MoviePlayerGl, DrawsThePictureUprightOnTheBackground) {
     s.path = path;
     s.videoBitRate = 2000000;
     std::string error = "pending";
-    auto rec = fw::Mp4Recorder::create(runner.engine(), s, [&](const std::string&, const std::string& e) { error = e; });
+    auto rec = fw::Mp4Recorder::create(runner.engine(), s,
+                                       [&](const std::string&, const std::string& e) { error = e; });
     ASSERT_NE(rec, nullptr);
     for (int k = 0; k < 30; ++k) {
         fw::VideoFrame* f = rec->acquireFrame();
@@ -64,7 +65,7 @@ TEST(MoviePlayerGl, DrawsThePictureUprightOnTheBackground) {
     auto at = [&](int x, int y) { return &screen[(std::size_t(y) * 200 + x) * 4]; };  // y = 0 at the bottom
     // The 4:3 picture fills the width: 150 pixels high, centred (y 75..225).
     EXPECT_LT(at(100, 30)[0], 30);
-    EXPECT_GT(at(100, 30)[1], 220);  // background below
+    EXPECT_GT(at(100, 30)[1], 220);   // background below
     EXPECT_GT(at(100, 270)[1], 220);  // and above
     EXPECT_GT(at(100, 200)[0], 200);  // upper half of the picture: red
     EXPECT_LT(at(100, 200)[2], 60);

@@ -13,11 +13,13 @@
 using vantrel::testing::runCommand;
 
 TEST(SampleCommand, OffscreenRunWritesTheLastFrameAsPng) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vantrel_shot_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("vantrel_shot_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path out = dir / "frame.png";
-    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY VANTREL_DATA_DIR=") + dir.string() + " " +
-                      VANTREL_BINARY + " sample --screenshot " + out.string() + " --frames 3 --offscreen";
+    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY VANTREL_DATA_DIR=") + dir.string() +
+                      " " + VANTREL_BINARY + " sample --screenshot " + out.string() +
+                      " --frames 3 --offscreen";
     auto run = runCommand(cmd);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(out.string() + ": 1280x720, 3 frames\n"), std::string::npos) << run.output;
@@ -29,7 +31,9 @@ TEST(SampleCommand, OffscreenRunWritesTheLastFrameAsPng) {
     EXPECT_EQ(img.width, 1280);
     EXPECT_EQ(img.height, 720);
     // Sky at the top, ground at the bottom, something else (the figure) in the middle.
-    auto px = [&](int x, int y) { return &img.pixels[(static_cast<size_t>(y) * img.width + x) * img.channels]; };
+    auto px = [&](int x, int y) {
+        return &img.pixels[(static_cast<size_t>(y) * img.width + x) * img.channels];
+    };
     const std::uint8_t* sky = px(20, 20);
     const std::uint8_t* ground = px(20, 700);
     EXPECT_GT(sky[2], sky[1]);        // blue sky

@@ -2,7 +2,6 @@
 // camera shows and where, stacking, shadows, skinning, glow, render targets and copies.
 #include <gtest/gtest.h>
 
-#include "framework/scene/headless.h"
 #include "framework/render/camera.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"
@@ -10,6 +9,7 @@
 #include "framework/render/mesh_renderer.h"
 #include "framework/render/renderer.h"
 #include "framework/render/texture.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;
@@ -46,7 +46,8 @@ struct GlFixture : ::testing::Test {
         c.backgroundColor = kBackground;
         return c;
     }
-    MeshRenderer& object(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, vec3 pos, const char* name = "Obj") {
+    MeshRenderer& object(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, vec3 pos,
+                         const char* name = "Obj") {
         Object& o = scene->createObject(name);
         o.transform().setPosition(pos);
         return o.addComponent<MeshRenderer>(std::move(mesh), std::move(mat));
@@ -80,8 +81,9 @@ bool near(Color32 a, Color32 b, int tol = 8) {
 
 ::testing::AssertionResult isColor(Color32 got, Color32 want, int tol = 8) {
     if (near(got, want, tol)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ") want ("
-                                         << int(want.r) << "," << int(want.g) << "," << int(want.b) << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ") want (" << int(want.r)
+           << "," << int(want.g) << "," << int(want.b) << ")";
 }
 
 const Color32 kBlue{0, 0, 255, 255};
@@ -116,7 +118,8 @@ TEST_F(GlFixture, OrthographicCameraFramesExactlyItsHalfHeight) {
     };
     for (Case c : {Case{2.0f, true}, Case{1.9f, false}}) {
         SCOPED_TRACE(c.halfHeight);
-        auto& r = object(Mesh::box(vec3(1, 2 * c.halfHeight, 1)), Material::unlit(vec4(1, 0, 0, 1)), {0, 0, 0});
+        auto& r =
+            object(Mesh::box(vec3(1, 2 * c.halfHeight, 1)), Material::unlit(vec4(1, 0, 0, 1)), {0, 0, 0});
         frame();
         int x = kW / 2;
         EXPECT_EQ(near(at(x, 0), kRed), c.reachesEdges);
@@ -405,7 +408,8 @@ TEST_F(GlFixture, GlowAddsAHaloAroundEmissivePartsOnlyWhenOn) {
     cam.glow = true;
     frame();
     EXPECT_GT(at(nearGlow, y).r, 12);
-    EXPECT_TRUE(isColor(at(static_cast<int>(dullEdge.x) - 4, y), {0, 0, 0, 255}, 3));  // dim parts do not glow
+    EXPECT_TRUE(
+        isColor(at(static_cast<int>(dullEdge.x) - 4, y), {0, 0, 0, 255}, 3));  // dim parts do not glow
     // Into a multisampled target (as the recording camera draws): the halo lands there too.
     auto target = std::make_shared<RenderTarget>(kW, kH, 24, 4);
     cam.targetTexture = target;

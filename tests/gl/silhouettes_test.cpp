@@ -32,7 +32,7 @@ struct Extent {
 };
 
 class Silhouettes : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fw::EngineOptions o;
         o.mode = fw::RunMode::Offscreen;
@@ -64,7 +64,8 @@ protected:
         runner->registerScene(sceneName, [keep, frame](fw::Scene& s) {
             CharacterParts parts = buildCharacter(s, keep);
             auto black = fw::Material::unlit({0, 0, 0, 1});
-            for (auto* r : parts.root->getComponentsInChildren<fw::SkinnedMeshRenderer>()) r->material = black;
+            for (auto* r : parts.root->getComponentsInChildren<fw::SkinnedMeshRenderer>())
+                r->material = black;
             for (auto* r : parts.root->getComponentsInChildren<fw::MeshRenderer>()) {
                 r->material = black;
                 r->castShadows = false;
@@ -72,7 +73,8 @@ protected:
             // One camera for all: straight from the front, framing the largest figure.
             const float fov = 30;
             float h = frame.height;
-            float dist = std::max(h * 0.56f, frame.halfWidth * 2.2f) / std::tan(fov * 0.5f * 3.14159265f / 180);
+            float dist =
+                std::max(h * 0.56f, frame.halfWidth * 2.2f) / std::tan(fov * 0.5f * 3.14159265f / 180);
             fw::vec3 look{0, h * 0.5f, 0};
             fw::vec3 eye = look + parts.root->transform().forward() * dist;
             fw::Object& camObj = s.createObject("Camera");
@@ -93,7 +95,8 @@ protected:
         EXPECT_TRUE(renderer->readScreenPixels(rgba, w, h));
         std::vector<bool> out(size_t(kW) * kH, false);
         if (w != kW || h != kH) return out;
-        for (size_t i = 0; i < out.size(); ++i) out[i] = rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] < 3 * 128;
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] < 3 * 128;
         return out;
     }
 
@@ -109,7 +112,8 @@ TEST_F(Silhouettes, EveryPairOfCharactersReadsApart) {
         long filled = std::count(shapes.back().begin(), shapes.back().end(), true);
         // Drawn at all, and whole: nothing touches the picture's border.
         EXPECT_GT(filled, kW * kH / 40) << name;
-        for (int x = 0; x < kW; ++x) EXPECT_FALSE(shapes.back()[size_t(kH - 1) * kW + x]) << name << " top cut";
+        for (int x = 0; x < kW; ++x)
+            EXPECT_FALSE(shapes.back()[size_t(kH - 1) * kW + x]) << name << " top cut";
         for (int y = 0; y < kH; ++y) {
             EXPECT_FALSE(shapes.back()[size_t(y) * kW]) << name << " side cut";
             EXPECT_FALSE(shapes.back()[size_t(y) * kW + kW - 1]) << name << " side cut";
@@ -128,7 +132,9 @@ TEST_F(Silhouettes, EveryPairOfCharactersReadsApart) {
         }
     // The whole table, for whoever tunes the proportions.
     std::string table = "         ";
-    for (size_t b = 0; b < n; ++b) table += std::string(kCharacterNames[b].substr(0, 5)) + std::string(6 - std::min<size_t>(5, kCharacterNames[b].size()), ' ');
+    for (size_t b = 0; b < n; ++b)
+        table += std::string(kCharacterNames[b].substr(0, 5)) +
+                 std::string(6 - std::min<size_t>(5, kCharacterNames[b].size()), ' ');
     table += "\n";
     for (size_t a = 0; a < n; ++a) {
         char row[16];
@@ -144,7 +150,8 @@ TEST_F(Silhouettes, EveryPairOfCharactersReadsApart) {
     std::vector<std::pair<float, std::string>> pairs;
     for (size_t a = 0; a < n; ++a)
         for (size_t b = a + 1; b < n; ++b)
-            pairs.push_back({iou[a][b], std::string(kCharacterNames[a]) + "/" + std::string(kCharacterNames[b])});
+            pairs.push_back(
+                {iou[a][b], std::string(kCharacterNames[a]) + "/" + std::string(kCharacterNames[b])});
     std::sort(pairs.rbegin(), pairs.rend());
     table += "closest:";
     for (size_t k = 0; k < 5; ++k) {

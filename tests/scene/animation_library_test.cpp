@@ -55,7 +55,9 @@ class Library : public ::testing::Test {
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path(name), std::ios::binary) << text;
     }
-    std::string read(const std::string& name) const { return files::readAll(path(name)).value_or("<missing>"); }
+    std::string read(const std::string& name) const {
+        return files::readAll(path(name)).value_or("<missing>");
+    }
 
     void open(int width = 1280, int height = 720) {
         EngineOptions o;
@@ -99,7 +101,9 @@ class Library : public ::testing::Test {
     UIHandler& shell() { return *built.uiHandler->getComponent<UIHandler>(); }
     AnimationController& anim() { return *built.animationController->getComponent<AnimationController>(); }
     Text& title() { return *built.ui.sceneText; }
-    float contentHeight() { return built.ui.animationListContent->getComponent<RectTransform>()->sizeDelta().y; }
+    float contentHeight() {
+        return built.ui.animationListContent->getComponent<RectTransform>()->sizeDelta().y;
+    }
     int activeRows() {
         int n = 0;
         for (Object* r : built.ui.animationRows) n += r->activeSelf();
@@ -135,7 +139,7 @@ TEST_F(Library, ListsEveryAnimationFileAndMarksTheUnreadableOnes) {
     const std::string t = "Wednesday, 30 September 2026 23:59";
     write("walk.vtm", header("Tilbo", t));
     write("Zebra.vtm", header("Grom", t));
-    write(".older.vtm", header("Pendra", t));                        // a name once allowed
+    write(".older.vtm", header("Pendra", t));  // a name once allowed
     write("spaced.vtm", " \n{ \"Name\" : \"Tilbo\" , \"Time\" : \"" + t + "\" }");
     write("later.vtm", "{\"Extra\":[1,{\"a\":\"}\"}],\"Time\":\"" + t + "\",\"Name\":\"Tilbo\"}");
     write("escaped.vtm", "{\"Name\":\"Til\\u0062o\\n\",\"Time\":\"a\\\"b\"}");
@@ -146,7 +150,8 @@ TEST_F(Library, ListsEveryAnimationFileAndMarksTheUnreadableOnes) {
     write("notime.vtm", "{\"Name\":\"Tilbo\",\"Curves\":{}}");
     write("cut.vtm", "{\"Name\":\"Tilbo\",\"Ti");
     // "Name" and "Time" only after a big member: beyond the part of a file the listing reads.
-    write("late.vtm", "{\"Curves\":\"" + std::string(20000, 'x') + "\",\"Name\":\"Tilbo\",\"Time\":\"" + t + "\"}");
+    write("late.vtm",
+          "{\"Curves\":\"" + std::string(20000, 'x') + "\",\"Name\":\"Tilbo\",\"Time\":\"" + t + "\"}");
     // Raw bytes that are not UTF-8 and control characters are not shown as they are.
     write("bytes.vtm", "{\"Name\":\"A\xff\\u0001B\",\"Time\":\"" + std::string(300, 'y') + "\"}");
     write("notes.txt", header("Tilbo", t));
@@ -206,7 +211,8 @@ TEST_F(Library, TwentyFilesAtMost) {
         SCOPED_TRACE(std::to_string(c.files) + " files");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directory(dir);
-        for (int i = 0; i < c.files; ++i) write("anim" + std::to_string(100 + i) + ".vtm", header("Tilbo", "T"));
+        for (int i = 0; i < c.files; ++i)
+            write("anim" + std::to_string(100 + i) + ".vtm", header("Tilbo", "T"));
         open();
         EXPECT_EQ(activeRows(), c.rows);
         EXPECT_FLOAT_EQ(contentHeight(), c.height);

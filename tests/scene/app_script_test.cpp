@@ -191,7 +191,8 @@ TEST_F(App, StartsOnTheCarouselUnlessGivenACharacterOrAnAnimation) {
         << editor.output;
 
     // An animation opens the editor on its own character.
-    auto text = fw::files::readAll(std::string(VANTREL_TEST_SOURCE_DIR) + "/fuzz/seeds/animation_file_fuzz/two_keys.vtm");
+    auto text = fw::files::readAll(std::string(VANTREL_TEST_SOURCE_DIR) +
+                                   "/fuzz/seeds/animation_file_fuzz/two_keys.vtm");
     ASSERT_TRUE(text);
     std::string pendra = *text;
     pendra.replace(pendra.find("\"Tilbo\""), 7, "\"Pendra\"");
@@ -202,12 +203,14 @@ TEST_F(App, StartsOnTheCarouselUnlessGivenACharacterOrAnAnimation) {
 
 TEST_F(App, DumpWritesTheUIStateAsJson) {
     fs::path out = work / "ui.json";
-    AppRun r = runScript("press RightButton\nwait 120\ndump " + out.string() + "\nquit\n", "--headless --size 1080x1920");
+    AppRun r = runScript("press RightButton\nwait 120\ndump " + out.string() + "\nquit\n",
+                         "--headless --size 1080x1920");
     ASSERT_EQ(r.status, 0) << r.output;
     // Read by an independent JSON reader.
     std::string py =
         "import json,sys; d=json.load(open(sys.argv[1])); o={e['path']:e for e in d['objects']};"
-        "c=o['Canvas/CarouselParent/Carousel']; t=o['Canvas/CarouselParent/Carousel/Content/Kruvo/Name_Kruvo'];"
+        "c=o['Canvas/CarouselParent/Carousel']; "
+        "t=o['Canvas/CarouselParent/Carousel/Content/Kruvo/Name_Kruvo'];"
         "print(d['scene'], round(c['scroll'][0]*14, 2), t['fontSize'], t['active'], t['text'],"
         " o['Canvas/LeftButton']['interactable'], o['Canvas/infoPanel']['scale'], len(d['dialogs']))";
     auto q = vantrel::testing::runCommand("python3 -c \"" + py + "\" '" + out.string() + "'");
@@ -228,7 +231,8 @@ TEST_F(App, ScriptsAnswerDialogsAndRaiseTheSystemsEvents) {
         "import json,sys\n"
         "for f in sys.argv[1:]:\n"
         "  d=json.load(open(f)); print([(x['title'], x['buttons']) for x in d['dialogs']])";
-    auto q = vantrel::testing::runCommand("python3 -c \"" + py + "\" '" + asked.string() + "' '" + low.string() + "'");
+    auto q = vantrel::testing::runCommand("python3 -c \"" + py + "\" '" + asked.string() + "' '" +
+                                          low.string() + "'");
     EXPECT_EQ(q.output,
               "[('Unsaved Animation', ['Save', \"Don't save\"])]\n"
               "[('Low Memory', ['Ok'])]\n");

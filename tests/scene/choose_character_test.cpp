@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "app/menu/character_scroll_menu.h"
+#include "app/rig/character_variables.h"
 #include "content/characters/characters.h"
 #include "content/scenes/choose_character_scene.h"
 #include "content/scenes/editor_scene.h"
 #include "content/scenes/intro_songs.h"
-#include "app/rig/character_variables.h"
 #include "framework/anim/animation.h"
 #include "framework/audio/audio_source.h"
 #include "framework/gui/dialogs.h"
@@ -125,7 +125,8 @@ TEST_F(Carousel, SceneIsWiredAndStartsOnTheFirstPage) {
     for (int i = 0; i < 15; ++i) {
         const std::string name(chars::kCharacterNames[size_t(i)]);
         SCOPED_TRACE(name);
-        EXPECT_EQ(content.child(i)->object().name(), name) << "pages in carousel order, named like the character";
+        EXPECT_EQ(content.child(i)->object().name(), name)
+            << "pages in carousel order, named like the character";
         Object* guy = menu().guys[size_t(i)];
         EXPECT_EQ(guy->name(), "Image_Char_" + name);
         EXPECT_EQ(guy->transform().parent(), content.child(i));
@@ -178,11 +179,13 @@ TEST_F(Carousel, ReleaseSnapsToTheNearestPageHalvesToEven) {
         EXPECT_EQ(menu().LeftButton->interactable(), c.page != 0);
         EXPECT_EQ(menu().RightButton->interactable(), c.page != 14);
         settle();
-        EXPECT_NEAR(scroll().horizontalNormalizedPosition(), float(c.page) / 14.0f, 1e-3f) << "eased into place";
+        EXPECT_NEAR(scroll().horizontalNormalizedPosition(), float(c.page) / 14.0f, 1e-3f)
+            << "eased into place";
         EXPECT_TRUE(pageOn(c.page));
         EXPECT_TRUE(song(c.page).isPlaying() || c.page == 0);
     }
-    EXPECT_TRUE(runner().engine().prefs().getString("loadChar").empty()) << "a tap on the slides chooses nothing";
+    EXPECT_TRUE(runner().engine().prefs().getString("loadChar").empty())
+        << "a tap on the slides chooses nothing";
 }
 
 TEST_F(Carousel, ButtonsStepPagesAndLockAtBothEnds) {
@@ -299,7 +302,8 @@ TEST_F(Carousel, TheEditorsCharacterMenuComesBackToAFreshCarousel) {
         runner().step(2);
         if (dialogs().top()) dialogs().pressTop(answer);
     }
-    ASSERT_TRUE(runner().stepUntil([&] { return runner().scene()->name() == scenes::kChooseCharacterSceneName; }));
+    ASSERT_TRUE(
+        runner().stepUntil([&] { return runner().scene()->name() == scenes::kChooseCharacterSceneName; }));
     runner().step(2);
     // A new carousel, as at the start, and choosing works again.
     EXPECT_EQ(menu().snapNumber, 0.0f);
@@ -369,7 +373,8 @@ TEST_F(Carousel, LayoutFollowsTheScreenHeight) {
     EXPECT_NEAR(img.offsetMax().y, -518.4f, 1e-3f);
     EXPECT_NEAR(img.offsetMin().y, 307.2f, 1e-3f);
     RectTransform& pic = *menu().tilbo_pics[0]->getComponent<RectTransform>();
-    EXPECT_EQ(pic.sizeDelta().x, float(1000 * 1920 / menu().tilbo_pics[0]->getComponent<Image>()->texture->height()));
+    EXPECT_EQ(pic.sizeDelta().x,
+              float(1000 * 1920 / menu().tilbo_pics[0]->getComponent<Image>()->texture->height()));
     EXPECT_EQ(menu().content->getComponent<RectTransform>()->sizeDelta().x, 1080.0f * 15);
 
     // A new screen size runs the layout again.

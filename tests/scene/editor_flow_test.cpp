@@ -8,9 +8,9 @@
 #include "app/rig/character_variables.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/core/files.h"
-#include "framework/scene/headless.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;

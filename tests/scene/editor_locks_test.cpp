@@ -15,11 +15,11 @@
 #include "app/ui/ui_handler.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/anim/animation.h"
-#include "framework/scene/headless.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;

@@ -1,11 +1,12 @@
 // The editor scene "All" built headless: what the user's controls, cameras and globes are.
+#include "content/scenes/editor_scene.h"
+
 #include <gtest/gtest.h>
 
 #include "content/characters/characters.h"
-#include "content/scenes/editor_scene.h"
-#include "framework/scene/headless.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;
@@ -33,8 +34,9 @@ struct EditorFixture : ::testing::Test {
 
 TEST_F(EditorFixture, CameraStacksCountTheirChildrenAsTheEditorExpects) {
     // Each user camera's first child is its controller camera, whose first child is its globe camera.
-    for (auto [cam, ctrl, globe] : {std::tuple{built.orbitCamera, built.controllerCam1, built.globeCam1},
-                                    std::tuple{built.freeMoveCamera, built.controllerCam2, built.globeCam2}}) {
+    for (auto [cam, ctrl, globe] :
+         {std::tuple{built.orbitCamera, built.controllerCam1, built.globeCam1},
+          std::tuple{built.freeMoveCamera, built.controllerCam2, built.globeCam2}}) {
         ASSERT_GE(cam->transform().childCount(), 1);
         EXPECT_EQ(&cam->transform().child(0)->object(), ctrl);
         EXPECT_EQ(&ctrl->transform().child(0)->object(), globe);
@@ -53,7 +55,8 @@ TEST_F(EditorFixture, GlobesAndCharactersAreNamedAsPickingExpects) {
     ASSERT_EQ(builtNames.size(), 15u);
     for (size_t i = 0; i < builtNames.size(); ++i) EXPECT_EQ(builtNames[i], chars::kCharacterNames[i]);
     for (std::string_view n : chars::kCharacterNames)
-        EXPECT_EQ(runner.scene()->find(n) != nullptr, n == "Tilbo") << n << ": only the chosen character stays";
+        EXPECT_EQ(runner.scene()->find(n) != nullptr, n == "Tilbo")
+            << n << ": only the chosen character stays";
     for (const char* g : {"Globe_Rotation", "Globe_Rotation_Jaw"}) {
         Object* globe = g == std::string("Globe_Rotation") ? built.globe : built.jawGlobe;
         EXPECT_EQ(globe->name(), g);
@@ -67,9 +70,8 @@ TEST_F(EditorFixture, GlobesAndCharactersAreNamedAsPickingExpects) {
 
 TEST_F(EditorFixture, EveryLockableControlIsOnScreenAndPressable) {
     // (Reset sits in the menu panel, closed at start.)
-    const char* names[] = {"Menu",  "Keyframes", "More",    "Play",       "Video",
-                           "PlusTen", "MinusTen", "PlusOne", "MinusOne", "TimeSlider", "Record",
-                           "CameraRecord"};
+    const char* names[] = {"Menu",     "Keyframes", "More",     "Play",       "Video",  "PlusTen",
+                           "MinusTen", "PlusOne",   "MinusOne", "TimeSlider", "Record", "CameraRecord"};
     gui::system().layoutAll();
     vec2 screen(runner.engine().platform().screenWidth(), runner.engine().platform().screenHeight());
     for (const char* n : names) {

@@ -35,8 +35,8 @@ using Names = std::set<std::string>;
 struct Shell : ::testing::Test {
     HeadlessRunner runner;
     scenes::EditorScene built;
-    int builds = 0;           // how often "All" was built
-    int carouselLoads = 0;    // how often "Choose Character" was built
+    int builds = 0;         // how often "All" was built
+    int carouselLoads = 0;  // how often "Choose Character" was built
     std::vector<std::string> log;
 
     void SetUp() override {
@@ -133,32 +133,32 @@ struct LockRowCase {
 const Names kSteps = {"PlusTen", "MinusTen", "PlusOne", "MinusOne"};
 const LockRowCase kRows[] = {
     {"Menu",
-     unite(kSteps, {"Keyframes", "Effects", "Play", "More", "Microphone", "Camera", "Info", "Face", "Delay", "Video",
-                    "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
+     unite(kSteps, {"Keyframes", "Effects", "Play", "More", "Microphone", "Camera", "Info", "Face", "Delay",
+                    "Video", "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
      unite(kSteps, {"Keyframes", "Effects", "Play", "More", "Microphone", "Info", "Face", "Delay", "SaveLoad",
                     "TimeSlider", "Record"}),
-     unite(kSteps, {"Keyframes", "Effects", "Play", "More", "Microphone", "Info", "Delay", "SaveLoad", "TimeSlider",
-                    "Record", "CameraRecord"}),
+     unite(kSteps, {"Keyframes", "Effects", "Play", "More", "Microphone", "Info", "Delay", "SaveLoad",
+                    "TimeSlider", "Record", "CameraRecord"}),
      true},
     {"Info",
-     unite(kSteps, {"Reset", "Effects", "Play", "Delay", "More", "Microphone", "Video", "Camera", "Face", "Keyframes",
+     unite(kSteps, {"Reset", "Effects", "Play", "Delay", "More", "Microphone", "Video", "Camera", "Face",
+                    "Keyframes", "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Delay", "Face", "Keyframes",
+                    "SaveLoad", "TimeSlider", "Record"}),
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Video", "Delay", "Keyframes",
                     "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
-     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Delay", "Face", "Keyframes", "SaveLoad",
-                    "TimeSlider", "Record"}),
-     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Video", "Delay", "Keyframes", "SaveLoad",
-                    "TimeSlider", "Record", "CameraRecord"}),
      true},
     {"SaveLoad",
-     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Video", "Info", "Face", "Delay", "Keyframes",
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Video", "Info", "Face", "Delay",
+                    "Keyframes", "Camera", "TimeSlider", "Record", "CameraRecord"}),
+     unite(kSteps, {"Reset", "Play", "Effects", "More", "Microphone", "Video", "Info", "Face", "Delay",
+                    "Keyframes", "Camera", "TimeSlider", "Record"}),
+     unite(kSteps, {"Reset", "Play", "Effects", "More", "Microphone", "Video", "Info", "Delay", "Keyframes",
                     "Camera", "TimeSlider", "Record", "CameraRecord"}),
-     unite(kSteps, {"Reset", "Play", "Effects", "More", "Microphone", "Video", "Info", "Face", "Delay", "Keyframes",
-                    "Camera", "TimeSlider", "Record"}),
-     unite(kSteps, {"Reset", "Play", "Effects", "More", "Microphone", "Video", "Info", "Delay", "Keyframes", "Camera",
-                    "TimeSlider", "Record", "CameraRecord"}),
      false},
     {"Playback",
-     unite(kSteps, {"Keyframes", "Menu", "Effects", "More", "Microphone", "Camera", "Info", "Face", "Delay", "Video",
-                    "SaveLoad", "TimeSlider"}),
+     unite(kSteps, {"Keyframes", "Menu", "Effects", "More", "Microphone", "Camera", "Info", "Face", "Delay",
+                    "Video", "SaveLoad", "TimeSlider"}),
      unite(kSteps, {"Keyframes", "Menu", "Effects", "More", "Microphone", "Info", "Face", "Delay", "SaveLoad",
                     "TimeSlider"}),
      unite(kSteps,
@@ -192,9 +192,12 @@ TEST_F(Shell, EachLockRowLocksAndUnlocksItsSetInOrbitFreeMoveAndFaceMode) {
                 press(s.c_str());
             }
             EXPECT_EQ(locked(), unite(before, row.lock)) << "opened";
-            if (s == "Playback") press("Play");
-            else if (s == "Info") press("InfoClose");
-            else press(s.c_str());
+            if (s == "Playback")
+                press("Play");
+            else if (s == "Info")
+                press("InfoClose");
+            else
+                press(s.c_str());
             Names unlock = mode == Mode::FreeMove ? row.freeUnlock : row.orbitUnlock;
             if (row.cameraAndVideo && mode != Mode::Face) unlock = unite(unlock, {"Camera", "Video"});
             EXPECT_EQ(locked(), unite(before, minus(row.lock, unlock))) << "closed";
@@ -319,8 +322,10 @@ TEST_F(Shell, ResetWithUnsavedWorkAsksFirstAndDontSaveReloadsTheSameCharacter) {
     EXPECT_EQ(dialogs().count(), 1);
     answer("Reset");
     EXPECT_TRUE(logged("Reset!"));
-    EXPECT_EQ(titles(), std::vector<std::string>{
-                            "Unsaved Animation: There is unsaved animation. Do you want to save your animation first?"});
+    EXPECT_EQ(
+        titles(),
+        std::vector<std::string>{
+            "Unsaved Animation: There is unsaved animation. Do you want to save your animation first?"});
     EXPECT_EQ(top()->buttonLabel(0), "Save");
     EXPECT_EQ(top()->buttonLabel(1), "Don't save");
     answer("Don't save");
@@ -357,8 +362,9 @@ TEST_F(Shell, CharacterMenuGoesToTheCarouselAtOnceWhenSavedAndAsksOtherwise) {
     // Unsaved: prompt A; its dismissal frees the buttons.
     press("CharacterMenu", 1);
     answer("Yes");
-    EXPECT_EQ(titles(), std::vector<std::string>{
-                            "Unsaved Animation: There is unsaved animation. Do you want to save your animation?"});
+    EXPECT_EQ(titles(),
+              std::vector<std::string>{
+                  "Unsaved Animation: There is unsaved animation. Do you want to save your animation?"});
     ASSERT_TRUE(top()->dismiss());
     runner.step();
     EXPECT_FALSE(ui().menuButtonsClicked);
@@ -421,7 +427,8 @@ TEST_F(Shell, FlagsRaisedTogetherShowTheirDialogsInOrder) {
 
 TEST_F(Shell, LoadConfirmationCarriesTheNoteOnlyForAnotherCharacter) {
     saveAs("mine");
-    ASSERT_TRUE(files::writeAtomic(files::join(runner.dataDir(), "theirs.vtm"), R"({"Name":"Bobo","Time":"x"})"));
+    ASSERT_TRUE(
+        files::writeAtomic(files::join(runner.dataDir(), "theirs.vtm"), R"({"Name":"Bobo","Time":"x"})"));
     ui().createAnimationList();
     ASSERT_EQ(ui().info_animation.size(), 2u);
     const std::string sentence = "All unsaved animation will be lost. Make sure to save your progress.";
@@ -431,11 +438,13 @@ TEST_F(Shell, LoadConfirmationCarriesTheNoteOnlyForAnotherCharacter) {
         runner.step();
         ASSERT_NE(top(), nullptr);
         const bool theirs = ui().info_animation[static_cast<size_t>(i)].name == "theirs.vtm";
-        EXPECT_EQ(top()->message(),
-                  theirs ? sentence +
-                               "\n\nNOTE: Face animation is not supported when loading to a different character. It "
-                               "only works when loading to the same character the animation was made with."
-                         : sentence);
+        EXPECT_EQ(
+            top()->message(),
+            theirs
+                ? sentence +
+                      "\n\nNOTE: Face animation is not supported when loading to a different character. It "
+                      "only works when loading to the same character the animation was made with."
+                : sentence);
         answer("Cancel");
     }
     // An index beyond the listing only logs.
@@ -454,7 +463,8 @@ TEST_F(Shell, OverwriteYesWritesTheCurrentAnimationOverTheFile) {
     ui().saveandoverwrite = true;
     runner.step();
     ASSERT_NE(top(), nullptr);
-    EXPECT_EQ(top()->message(), "The old animation will be lost and the new animation will be saved into this file.");
+    EXPECT_EQ(top()->message(),
+              "The old animation will be lost and the new animation will be saved into this file.");
     answer("Yes");
     EXPECT_TRUE(logged("Sure to save."));
     EXPECT_TRUE(ui().savedScene);
@@ -499,7 +509,8 @@ TEST_F(Shell, ClosingTheWindowWithSavedWorkQuitsAtOnce) {
 TEST_F(Shell, LowMemoryShowsItsDialog) {
     runner.engine().platform().raiseLowMemory();
     EXPECT_TRUE(logged("low memory!"));
-    EXPECT_EQ(titles(), std::vector<std::string>{"Low Memory: The app is low on memory and might crash soon."});
+    EXPECT_EQ(titles(),
+              std::vector<std::string>{"Low Memory: The app is low on memory and might crash soon."});
     ASSERT_EQ(top()->buttonCount(), 1);
     EXPECT_EQ(top()->buttonLabel(0), "Ok");
     ASSERT_TRUE(top()->dismiss());

@@ -7,13 +7,13 @@
 #include "app/rig/character_variables.h"
 #include "app/rig/click_controller.h"
 #include "content/scenes/editor_scene.h"
-#include "framework/scene/headless.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/gui.h"
 #include "framework/physics/collider.h"
 #include "framework/physics/physics.h"
-#include "framework/render/mesh_renderer.h"
 #include "framework/render/camera.h"
+#include "framework/render/mesh_renderer.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;
@@ -127,7 +127,6 @@ float turnAbout(quat from, quat to, vec3 axis, float& offAxis) {
     return angleBetween(from, to);
 }
 
-
 // Presses a ring of a shown globe where it runs most across the screen, as a user grabs it,
 // and pulls that point 60 pixels along the ring (sense +1 or -1). Checks that the globe turned
 // about the ring's drawn axis and that on screen the pressed point went the way it was pulled.
@@ -191,7 +190,8 @@ TEST_F(RotScaleScene, EachRingTurnsTheHeldControllerAboutItsDrawnAxisTheWayThePo
                 hand->transform().setRotation(eulerToQuat(euler));
                 enterMode(kRightHand);
                 pullRing(*this, *built.globe, axisName, sense);
-                EXPECT_LT(angleBetween(hand->transform().rotation(), built.globe->transform().rotation()), 1e-2f)
+                EXPECT_LT(angleBetween(hand->transform().rotation(), built.globe->transform().rotation()),
+                          1e-2f)
                     << "the controller turns with the globe";
                 pressOK();
                 runner.step(30);

@@ -3,7 +3,6 @@
 // scaled bones and every face controller moved must pose each character on every frame without
 // a non-finite bone or vertex.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -40,8 +39,12 @@ struct Editor {
     CharacterVariables& rig() { return *anim().variables; }
 };
 
-bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(quat q) { return std::isfinite(q.w) && finite(vec3(q.x, q.y, q.z)); }
+bool finite(vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+bool finite(quat q) {
+    return std::isfinite(q.w) && finite(vec3(q.x, q.y, q.z));
+}
 
 std::vector<Transform*> everyTransform(Transform& root) {
     std::vector<Transform*> out{&root};
@@ -70,7 +73,8 @@ void keyAWideMotion(Editor& e) {
         for (int i = 0; i < kRotChannels; ++i) {
             Transform& t = v.RotationBones[size_t(i)]->transform();
             quat rest = t.localRotation();
-            t.setLocalRotation(fw::angleAxis(170 * s, glm::normalize(vec3(1, 0.5f + float(i), -0.3f))) * rest);
+            t.setLocalRotation(fw::angleAxis(170 * s, glm::normalize(vec3(1, 0.5f + float(i), -0.3f))) *
+                               rest);
             a.writeKeyframeRot(i);
             t.setLocalRotation(rest);
         }
@@ -85,8 +89,10 @@ void keyAWideMotion(Editor& e) {
             Transform& t = v.IKControllersFace1[size_t(i)]->transform();
             vec3 p = t.localPosition();
             quat r = t.localRotation();
-            if (i >= kFace1FirstRotation) t.setLocalRotation(fw::angleAxis(40 * s, {0, 1, 1}) * r);
-            else t.setLocalPosition(p + s * vec3(0.03f, -0.04f, 0.02f));
+            if (i >= kFace1FirstRotation)
+                t.setLocalRotation(fw::angleAxis(40 * s, {0, 1, 1}) * r);
+            else
+                t.setLocalPosition(p + s * vec3(0.03f, -0.04f, 0.02f));
             a.writeKeyframeFace1(i);
             t.setLocalPosition(p);
             t.setLocalRotation(r);

@@ -4,10 +4,10 @@
 
 #include "content/characters/characters.h"
 #include "content/scenes/editor_scene.h"
-#include "framework/scene/headless.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
 #include "framework/render/mesh_renderer.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;

@@ -184,7 +184,8 @@ std::string withKeys(std::vector<std::pair<int, int>> curves, std::vector<float>
 }
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
-    for (auto p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+    for (auto p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
     return s;
 }
 
@@ -222,8 +223,9 @@ TEST(AnimFile, RefusesHostileTextWhole) {
         {"unequal counts", replaceFirst("\"Value\":[\"0.1\"]", "\"Value\":[\"0.1\",\"0.2\"]"), "unequal"},
         {"descending", replaceAll(withKeys(loc1, {0.2f, 0.5f}), "[\"0.2\",\"0.5\"]", "[\"0.5\",\"0.2\"]"),
          "ascending"},
-        {"equal times", replaceFirst("\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]",
-                                     "\"Time\":[\"0.5\",\"0.5\"],\"Value\":[\"0.1\",\"0.2\"]"),
+        {"equal times",
+         replaceFirst("\"Time\":[\"0.017\"],\"Value\":[\"0.1\"]",
+                      "\"Time\":[\"0.5\",\"0.5\"],\"Value\":[\"0.1\",\"0.2\"]"),
          "ascending"},
         // Times apart only below the millisecond would save as one time and be refused then.
         {"equal to the millisecond", withKeys(loc1, {0.5f, 0.5004f}), "millisecond"},
@@ -254,12 +256,14 @@ TEST(AnimFile, CurvesReadByNameWithTimesToTheMillisecond) {
     const std::vector<std::pair<int, int>> jaw = {{18, 6}, {19, 6}, {20, 6}, {21, 6}};
     std::string text = withKeys(jaw, {0.0166f, 2.0834f, 9999.999f});
     // Members in the other order are still read by name, not swapped.
-    const std::string from = "\"curve_Jaw_y\":{\"Time\":[\"0.0166\",\"2.0834\",\"9999.999\"],"
-                             "\"Value\":[\"1\",\"2\",\"3\"]}";
+    const std::string from =
+        "\"curve_Jaw_y\":{\"Time\":[\"0.0166\",\"2.0834\",\"9999.999\"],"
+        "\"Value\":[\"1\",\"2\",\"3\"]}";
     auto p = text.find(from);
     ASSERT_NE(p, std::string::npos);
-    text.replace(p, from.size(),
-                 "\"curve_Jaw_y\":{\"Value\":[\"1\",\"2\",\"3\"],\"Time\":[\"0.0166\",\"2.0834\",\"9999.999\"]}");
+    text.replace(
+        p, from.size(),
+        "\"curve_Jaw_y\":{\"Value\":[\"1\",\"2\",\"3\"],\"Time\":[\"0.0166\",\"2.0834\",\"9999.999\"]}");
     std::string error;
     auto data = parseAnimationText(text, &error);
     ASSERT_TRUE(data) << error;
@@ -288,8 +292,8 @@ TEST(AnimFile, FilesAndSummary) {
     fw::files::makeDirectories(dir);
     Table t;
     std::string path = fw::files::join(dir, "walk.vtm");
-    ASSERT_TRUE(
-        writeAnimationFile(path, writeAnimationText("Kruvo", "Monday, 21 December 2026 09:30", t.table).value()));
+    ASSERT_TRUE(writeAnimationFile(
+        path, writeAnimationText("Kruvo", "Monday, 21 December 2026 09:30", t.table).value()));
     auto s = readAnimationSummary(path);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->name, "Kruvo");

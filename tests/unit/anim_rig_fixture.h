@@ -14,7 +14,6 @@
 #include "content/scenes/editor_wiring.h"
 #include "framework/anim/animation.h"
 #include "framework/audio/audio_source.h"
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
@@ -22,6 +21,7 @@
 #include "framework/gui/transition.h"
 #include "framework/physics/collider.h"
 #include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace vantrel::testing {

@@ -27,9 +27,9 @@ TEST(TrackLayout, ChannelsHoldTheirArraysInComponentOrder) {
         int first;
         const char* components;
     } cases[] = {
-        {G::Location, 9, 0, "xyz"},   {G::Rotation, 5, 3, "wxyz"},   {G::Scale, 4, 7, "xyz"},
-        {G::CamFocal, 0, 10, "f"},    {G::CamLocation, 0, 11, "xyz"}, {G::CamRotation, 0, 14, "wxyz"},
-        {G::Face1, 5, 19, "xyz"},     {G::Face1, 6, 18, "wxyz"},      {G::Face2, 9, 22, "xyz"},
+        {G::Location, 9, 0, "xyz"}, {G::Rotation, 5, 3, "wxyz"},    {G::Scale, 4, 7, "xyz"},
+        {G::CamFocal, 0, 10, "f"},  {G::CamLocation, 0, 11, "xyz"}, {G::CamRotation, 0, 14, "wxyz"},
+        {G::Face1, 5, 19, "xyz"},   {G::Face1, 6, 18, "wxyz"},      {G::Face2, 9, 22, "xyz"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(channelArrays(c.group, c.channel).first, c.first) << c.components;
@@ -70,11 +70,20 @@ TEST(TrackLayout, DisplayNames) {
         int channel;
         const char* name;
     } cases[] = {
-        {G::Location, 0, "Hips"},          {G::Location, 9, "Left Thigh"},   {G::Rotation, 5, "Hip"},
-        {G::Scale, 0, "Head"},             {G::Scale, 4, "Left Foot"},       {G::CamLocation, 0, "Location"},
-        {G::CamRotation, 0, "Rotation"},   {G::CamFocal, 0, "Zoom"},         {G::Face1, 4, "Cheek Left"},
-        {G::Face1, 8, "Right Eye"},        {G::Face2, 0, "Lip Lower Left"},  {G::Face2, 9, "Upper Lid Right"},
-        {G::Scale, 5, ""},                 {G::Face1, -1, ""},
+        {G::Location, 0, "Hips"},
+        {G::Location, 9, "Left Thigh"},
+        {G::Rotation, 5, "Hip"},
+        {G::Scale, 0, "Head"},
+        {G::Scale, 4, "Left Foot"},
+        {G::CamLocation, 0, "Location"},
+        {G::CamRotation, 0, "Rotation"},
+        {G::CamFocal, 0, "Zoom"},
+        {G::Face1, 4, "Cheek Left"},
+        {G::Face1, 8, "Right Eye"},
+        {G::Face2, 0, "Lip Lower Left"},
+        {G::Face2, 9, "Upper Lid Right"},
+        {G::Scale, 5, ""},
+        {G::Face1, -1, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(channelDisplayName(c.group, c.channel), c.name) << c.name;
 }

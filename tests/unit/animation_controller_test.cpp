@@ -221,7 +221,8 @@ TEST_F(AnimController, NonFiniteSourcesAreDroppedAndLogged) {
     for (const auto& c : cases) {
         c.spoil();
         int warnings = 0;
-        auto old = fw::setLogSink([&](fw::LogLevel l, std::string_view) { warnings += l == fw::LogLevel::Warning; });
+        auto old =
+            fw::setLogSink([&](fw::LogLevel l, std::string_view) { warnings += l == fw::LogLevel::Warning; });
         c.write();
         fw::setLogSink(old);
         EXPECT_EQ(warnings, 1) << c.what;
@@ -746,7 +747,8 @@ TEST_F(AnimController, NamingFlow) {
     topDialog()->press("Ok");
     rig->step();
     // Outside the folder, hidden (never listed), or too long for the write's temporary file.
-    for (const std::string& bad : std::vector<std::string>{"../evil", "a/b", "..", ".", ".hidden", "..walk", std::string(240, 'n')}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"../evil", "a/b", "..", ".", ".hidden", "..walk", std::string(240, 'n')}) {
         nameField.setText(bad);
         a->addAnimation();
         EXPECT_EQ(topDialog()->title(), "Enter Name") << bad;

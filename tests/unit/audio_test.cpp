@@ -80,7 +80,8 @@ TEST(AudioSource, SetTimePlayStopAndLoop) {
         bool playingAfter;
         float timeAfter;
     };
-    for (Case c : {Case{0.25f, true, 0.25f}, Case{-3.0f, true, 0.0f}, Case{1.0f, false, 0.0f}, Case{7.0f, false, 0.0f}}) {
+    for (Case c : {Case{0.25f, true, 0.25f}, Case{-3.0f, true, 0.0f}, Case{1.0f, false, 0.0f},
+                   Case{7.0f, false, 0.0f}}) {
         src.play();
         src.setTime(c.set);
         EXPECT_EQ(src.isPlaying(), c.playingAfter) << c.set;
@@ -151,9 +152,9 @@ TEST(AudioMixer, ResamplesMapsMonoToStereoAndLayersVoices) {
     src.playOneShot(loud);
     std::vector<float> mix(2 * 8);
     a.mixer.render(mix.data(), 8);
-    EXPECT_FLOAT_EQ(mix[0], 1.0f);           // 0.1 + 0.6 + 0.6 clamped
-    EXPECT_NEAR(mix[1], 1.0f, 1e-6f);        // -0.1 + 1.2 clamped
-    a.steps(1);  // 1/60 s is far past an 8-frame clip
+    EXPECT_FLOAT_EQ(mix[0], 1.0f);     // 0.1 + 0.6 + 0.6 clamped
+    EXPECT_NEAR(mix[1], 1.0f, 1e-6f);  // -0.1 + 1.2 clamped
+    a.steps(1);                        // 1/60 s is far past an 8-frame clip
     EXPECT_FALSE(src.isPlaying());
 }
 

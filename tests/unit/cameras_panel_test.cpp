@@ -391,7 +391,10 @@ TEST_F(CameraShell, UnlockByCameraModeLeavesCameraAndVideoLockedInFaceMode) {
         {"menu", L::Menu, false, {"Reset", "Menu", "Camera record"}},
         {"menu in face mode", L::Menu, true, {"Reset", "Menu", "Camera record", "Camera", "Video"}},
         {"playback", L::Playback, false, {"Reset", "Play", "Record", "Camera record"}},
-        {"playback in face mode", L::Playback, true, {"Reset", "Play", "Record", "Camera record", "Camera", "Video"}},
+        {"playback in face mode",
+         L::Playback,
+         true,
+         {"Reset", "Play", "Record", "Camera record", "Camera", "Video"}},
         {"save/load", L::SaveLoad, false, {"Menu", "Save/load", "Camera record"}},
         // Face mode keeps them locked, except that the save/load panel gives them back.
         {"save/load in face mode", L::SaveLoad, true, {"Menu", "Save/load", "Camera record"}},

@@ -386,7 +386,8 @@ TEST_F(Movers, RightTurnsAtAQuarterTurnASecondAndNeverPitchesOverTheVertical) {
         right->EndDrag();
     }
     fw::Transform& look = scene().find("Look At")->transform();
-    EXPECT_NEAR(glm::length(look.localPosition() - vec3(0, 0, 1)), 0, 1e-5f) << "the look-at point stays ahead";
+    EXPECT_NEAR(glm::length(look.localPosition() - vec3(0, 0, 1)), 0, 1e-5f)
+        << "the look-at point stays ahead";
 }
 
 TEST_F(Movers, AMoverOutlivesItsJoystick) {
@@ -448,10 +449,10 @@ TEST_F(Zoom, WheelForwardZoomsInAndTwentyNotchesCrossTheRange) {
         bool keyed;
     };
     const Case cases[] = {
-        {60, 1, 60 * notch, true},  // forward: narrower
-        {60, -1, 60 / notch, true},     {60, 2, 60 * notch * notch, true},  // two notches in a frame
-        {95, -1, 100, true},            {100, -1, 100, false},             // widest
-        {1.1f, 1, 1, true},             {1, 1, 1, false},                   // narrowest
+        {60, 1, 60 * notch, true},                                      // forward: narrower
+        {60, -1, 60 / notch, true}, {60, 2, 60 * notch * notch, true},  // two notches in a frame
+        {95, -1, 100, true},        {100, -1, 100, false},              // widest
+        {1.1f, 1, 1, true},         {1, 1, 1, false},                   // narrowest
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.startFov << " wheel " << c.wheel);

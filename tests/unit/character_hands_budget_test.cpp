@@ -25,7 +25,8 @@ TEST(CharacterBuild, EachStaysInBudgetAndItsHandsBendWithTheHandBone) {
         size_t triangles = p.bodyMesh->indices.size() / 3 + 2 * p.eyeMesh->indices.size() / 3;
         EXPECT_LE(triangles, 20000u);
 
-        fw::Transform* handT = p.root->transform().find("Skeleton/pelvis/spine/chest/clavicle.R/upperarm.R/forearm.R/hand.R");
+        fw::Transform* handT =
+            p.root->transform().find("Skeleton/pelvis/spine/chest/clavicle.R/upperarm.R/forearm.R/hand.R");
         ASSERT_NE(handT, nullptr);
         fw::Object* hand = &handT->object();
         fw::Object* forearm = &hand->transform().parent()->object();
@@ -42,7 +43,8 @@ TEST(CharacterBuild, EachStaysInBudgetAndItsHandsBendWithTheHandBone) {
         for (size_t v = 0; v < rest.size(); ++v) {
             float along = glm::dot(rest[v] - wrist, dir);
             // Past the forearm's rounded end and near the arm's line: the hand, not the hip beside it.
-            if (along < 0.075f || glm::length(rest[v] - (wrist + dir * along)) > 0.09f || along > 0.3f) continue;
+            if (along < 0.075f || glm::length(rest[v] - (wrist + dir * along)) > 0.09f || along > 0.3f)
+                continue;
             ++pastWrist;
             vec3 expected = vec3(rigid * glm::vec4(rest[v], 1));
             if (glm::length(posed[v] - expected) > 0.004f) ++offHand;

@@ -1,15 +1,16 @@
 // Rig description hand-over, the editor's character choice, and name re-binding.
+#include "app/rig/character_variables.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 
-#include "app/rig/character_variables.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/gui/dialogs.h"
 #include "framework/physics/collider.h"
 #include "framework/render/camera.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -51,10 +52,12 @@ fw::Object& makeCharacter(fw::Scene& s, const std::string& name, const Editor& e
 }
 
 class RigTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fw::discardLog();
-        prefsPath = (std::filesystem::temp_directory_path() / ("vantrel_rig_prefs_" + std::to_string(::getpid()))).string();
+        prefsPath =
+            (std::filesystem::temp_directory_path() / ("vantrel_rig_prefs_" + std::to_string(::getpid())))
+                .string();
         std::filesystem::remove(prefsPath);
         fw::EngineOptions o;
         o.preferencesPath = prefsPath;
@@ -75,7 +78,8 @@ protected:
             ed.orbitParent->addComponent<Follower>();
             ed.globe = &s.createObject("Globe_Rotation_Jaw_Z");
             ed.globe->addComponent<Consumer>();
-            for (const char* n : {"Tilbo", "Grom", "Rimble"}) ed.characters.push_back(&makeCharacter(s, n, ed));
+            for (const char* n : {"Tilbo", "Grom", "Rimble"})
+                ed.characters.push_back(&makeCharacter(s, n, ed));
             for (const char* n : {"CamFree", "CamOrbit", "CamRecord"}) {
                 ed.cameras.push_back(&s.createObject(n));
                 ed.cameras.back()->addComponent<fw::Camera>();
@@ -119,7 +123,8 @@ TEST_F(RigTest, KeepsTheStoredCharacterAndHandsItsRigToEveryConsumer) {
         EXPECT_EQ(result.character->name(), c.kept);
         EXPECT_TRUE(result.character->activeSelf());
         EXPECT_EQ(result.glow, c.glow);
-        for (fw::Object* cam : ed.cameras) EXPECT_EQ(cam->getComponent<fw::Camera>()->glow, c.glow) << cam->name();
+        for (fw::Object* cam : ed.cameras)
+            EXPECT_EQ(cam->getComponent<fw::Camera>()->glow, c.glow) << cam->name();
         EXPECT_EQ(fw::dialogs().count(), 0);
         EXPECT_EQ(result.fellBack, c.fellBack);
         EXPECT_FALSE(engine->prefs().hasKey(kLoadCharKey));
@@ -127,14 +132,17 @@ TEST_F(RigTest, KeepsTheStoredCharacterAndHandsItsRigToEveryConsumer) {
         auto* v = result.character->getComponent<CharacterVariables>();
         EXPECT_EQ(given(), v);
         EXPECT_EQ(ed.globe->getComponent<Consumer>()->variables, v);
-        EXPECT_EQ(ed.orbitParent->getComponent<Follower>()->target, &v->IKControllersBody[kHips]->transform());
+        EXPECT_EQ(ed.orbitParent->getComponent<Follower>()->target,
+                  &v->IKControllersBody[kHips]->transform());
     }
 }
 
 TEST_F(RigTest, NoStoredNameKeepsEveryCharacterAsItIs) {
     for (const char* stored : std::initializer_list<const char*>{"", nullptr}) {
-        if (stored) engine->prefs().setString(kLoadCharKey, stored);
-        else engine->prefs().deleteKey(kLoadCharKey);
+        if (stored)
+            engine->prefs().setString(kLoadCharKey, stored);
+        else
+            engine->prefs().deleteKey(kLoadCharKey);
         load();
         engine->step(1.0f / 60);
         EXPECT_TRUE(result.noStoredName);

@@ -1,18 +1,19 @@
 // The fifteen characters: rig wiring, rest pose, initial state, skinning, face and eyes.
+#include "content/characters/characters.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "app/rig/character_variables.h"
-#include "content/characters/characters.h"
 #include "framework/anim/animation.h"
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
-#include "framework/ik/character_ik.h"
 #include "framework/gui/transition.h"
+#include "framework/ik/character_ik.h"
 #include "framework/physics/collider.h"
 #include "framework/render/mesh.h"
 #include "framework/render/mesh_renderer.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -22,7 +23,7 @@ using namespace vantrel::chars;
 using fw::vec3;
 
 class CharactersTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fw::discardLog();
         engine = std::make_unique<fw::Engine>();
@@ -34,7 +35,9 @@ protected:
     std::vector<CharacterParts> all;
 };
 
-vec3 pos(fw::Object* o) { return o->transform().position(); }
+vec3 pos(fw::Object* o) {
+    return o->transform().position();
+}
 
 TEST_F(CharactersTest, EveryCharacterIsWiredAsTheEditorExpects) {
     ASSERT_EQ(all.size(), kCharacterNames.size());
@@ -90,8 +93,12 @@ TEST_F(CharactersTest, EveryCharacterIsWiredAsTheEditorExpects) {
         animated.insert(animated.end(), v.ScaleBones.begin(), v.ScaleBones.end());
         for (fw::Object* o : animated) EXPECT_NE(o->getComponent<fw::Animation>(), nullptr) << o->name();
         for (int g = 0; g < 3; ++g) {
-            const auto& ctrl = g == 0 ? v.IKControllersBody : g == 1 ? v.IKControllersFace1 : v.IKControllersFace2;
-            const auto& mesh = g == 0 ? v.IKControllerMeshesBody : g == 1 ? v.IKControllerMeshesFace1 : v.IKControllerMeshesFace2;
+            const auto& ctrl = g == 0   ? v.IKControllersBody
+                               : g == 1 ? v.IKControllersFace1
+                                        : v.IKControllersFace2;
+            const auto& mesh = g == 0   ? v.IKControllerMeshesBody
+                               : g == 1 ? v.IKControllerMeshesFace1
+                                        : v.IKControllerMeshesFace2;
             for (size_t i = 0; i < ctrl.size(); ++i) {
                 auto* col = ctrl[i]->getComponent<fw::SphereCollider>();
                 ASSERT_NE(col, nullptr) << ctrl[i]->name();
@@ -122,12 +129,16 @@ TEST_F(CharactersTest, RestPoseHasEveryControllerOnItsBoneAndStaysPut) {
     for (const CharacterParts& p : all) {
         SCOPED_TRACE(p.root->name());
         const fw::BipedRig& r = p.ik->rig;
-        std::pair<fw::Object*, fw::Object*> pairs[] = {
-            {r.hipsController, r.pelvis},           {r.headController, r.head},
-            {r.handController[0], r.hand[0]},       {r.handController[1], r.hand[1]},
-            {r.footController[0], r.foot[0]},       {r.footController[1], r.foot[1]},
-            {r.shoulderController[0], r.upperArm[0]}, {r.shoulderController[1], r.upperArm[1]},
-            {r.thighController[0], r.thigh[0]},     {r.thighController[1], r.thigh[1]}};
+        std::pair<fw::Object*, fw::Object*> pairs[] = {{r.hipsController, r.pelvis},
+                                                       {r.headController, r.head},
+                                                       {r.handController[0], r.hand[0]},
+                                                       {r.handController[1], r.hand[1]},
+                                                       {r.footController[0], r.foot[0]},
+                                                       {r.footController[1], r.foot[1]},
+                                                       {r.shoulderController[0], r.upperArm[0]},
+                                                       {r.shoulderController[1], r.upperArm[1]},
+                                                       {r.thighController[0], r.thigh[0]},
+                                                       {r.thighController[1], r.thigh[1]}};
         for (auto [c, b] : pairs) EXPECT_LT(glm::length(pos(c) - pos(b)), 1e-5f) << c->name();
         // Right side at the root's +X, facing the root's +Z, which is the world's -Z.
         const fw::Transform& root = p.root->transform();
@@ -141,12 +152,14 @@ TEST_F(CharactersTest, RestPoseHasEveryControllerOnItsBoneAndStaysPut) {
     for (size_t n = 0; n < all.size(); ++n) {
         auto after = posedBodyPositions(all[n]);
         float worst = 0;
-        for (size_t v = 0; v < after.size(); ++v) worst = std::max(worst, glm::length(after[v] - before[n][v]));
+        for (size_t v = 0; v < after.size(); ++v)
+            worst = std::max(worst, glm::length(after[v] - before[n][v]));
         EXPECT_LT(worst, 1e-4f) << all[n].root->name();
         // And the skin at rest is the mesh as built.
         const auto& m = *all[n].bodyMesh;
         float drift = 0;
-        for (size_t v = 0; v < after.size(); ++v) drift = std::max(drift, glm::length(after[v] - m.positions[v]));
+        for (size_t v = 0; v < after.size(); ++v)
+            drift = std::max(drift, glm::length(after[v] - m.positions[v]));
         EXPECT_LT(drift, 1e-4f) << all[n].root->name();
     }
 }
@@ -188,8 +201,9 @@ TEST_F(CharactersTest, FaceControllersDeformOnlyTheFaceNearThem) {
         fw::Object* controller;
         vec3 move;
     };
-    for (Case c : {Case{v.IKControllersFace1[0], {0, 0.03f, 0}}, Case{v.IKControllersFace2[2], {-0.02f, 0.02f, 0}},
-                   Case{v.IKControllersFace2[0], {0, -0.03f, 0}}}) {
+    for (Case c :
+         {Case{v.IKControllersFace1[0], {0, 0.03f, 0}}, Case{v.IKControllersFace2[2], {-0.02f, 0.02f, 0}},
+          Case{v.IKControllersFace2[0], {0, -0.03f, 0}}}) {
         SCOPED_TRACE(c.controller->name());
         auto rest = posedBodyPositions(p);
         vec3 at = p.body->transform().inverseTransformPoint(pos(c.controller));  // mesh space

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/scene/headless.h"
 #include "framework/core/log.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;
@@ -118,9 +118,9 @@ TEST_F(Fixture, InvocationsRunOnTheScaledClock) {
     runner.registerScene("S", [&](Scene& s) { t = &s.createObject("T").addComponent<Timed>(); });
     runner.load("S");
     // Clock time after frame n is n/60 s. Due times below avoid float ties.
-    t->invoke("hideTime", 0.045f);                     // frame 3 (0.05 s)
-    t->invokeRepeating("tick", 0.005f, 0.05f);         // frames 1, 4, 7, ...
-    t->invoke("cancelTick", 0.085f);                   // frame 6 stops the ticks
+    t->invoke("hideTime", 0.045f);              // frame 3 (0.05 s)
+    t->invokeRepeating("tick", 0.005f, 0.05f);  // frames 1, 4, 7, ...
+    t->invoke("cancelTick", 0.085f);            // frame 6 stops the ticks
     runner.step(12);
     using Calls = std::vector<std::pair<std::string, int>>;
     EXPECT_EQ(t->calls, (Calls{{"tick", 1}, {"hideTime", 3}, {"tick", 4}}));

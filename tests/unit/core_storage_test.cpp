@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "framework/core/files.h"
-#include "framework/scene/headless.h"
 #include "framework/core/paths.h"
 #include "framework/core/prefs.h"
+#include "framework/scene/headless.h"
 
 using namespace fw;
 
@@ -67,7 +67,8 @@ TEST(Files, FailedWriteKeepsTheOldFile) {
     TempDir dir;
     std::string file = files::join(dir.path, "keep.vtm");
     ASSERT_TRUE(files::writeAtomic(file, "old"));
-    std::filesystem::permissions(dir.path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.path,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     bool wrote = files::writeAtomic(file, "new");
     std::filesystem::permissions(dir.path, std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {
@@ -76,15 +77,17 @@ TEST(Files, FailedWriteKeepsTheOldFile) {
     if (!wrote) {
         EXPECT_EQ(*files::readAll(file), "old");
     }
-    EXPECT_TRUE(files::writeAtomic(files::join(dir.path, "new/sub/dir.txt"), "made")) << "directories are made";
+    EXPECT_TRUE(files::writeAtomic(files::join(dir.path, "new/sub/dir.txt"), "made"))
+        << "directories are made";
 }
 
 TEST(Files, UserFileNamesAreChecked) {
     struct Case {
         const char* name;
         bool ok;
-    } cases[] = {{"my take", true}, {"", false}, {".", false}, {"..", false}, {"a/b", false},
-                 {"a\\b", false},   {"tab\there", false}, {"ünïcode", true}, {"..hidden", true}};
+    } cases[] = {{"my take", true},    {"", false},       {".", false},
+                 {"..", false},        {"a/b", false},    {"a\\b", false},
+                 {"tab\there", false}, {"ünïcode", true}, {"..hidden", true}};
     for (auto& c : cases) EXPECT_EQ(files::isSafeFileName(c.name), c.ok) << c.name;
 
     // Names for files the app lists: no hidden names, and room for the temporary file's name.
@@ -92,9 +95,9 @@ TEST(Files, UserFileNamesAreChecked) {
     struct UserCase {
         std::string name;
         bool ok;
-    } user[] = {{"walk", true},       {".walk", false},  {"..hidden", false},      {"a/b", false},
-                {"", false},          {"walk.", true},   {std::string(224, 'w'), true},
-                {std::string(225, 'w'), false}};
+    } user[] = {
+        {"walk", true}, {".walk", false}, {"..hidden", false},           {"a/b", false},
+        {"", false},    {"walk.", true},  {std::string(224, 'w'), true}, {std::string(225, 'w'), false}};
     for (auto& c : user) EXPECT_EQ(files::isUserFileName(dir.path, c.name, ".vtm"), c.ok) << c.name.size();
     // The longest accepted name really is written atomically beside the others.
     EXPECT_TRUE(files::writeAtomic(files::join(dir.path, std::string(224, 'w') + ".vtm"), "x"));

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "framework/scene/engine.h"
 #include "framework/gui/factory.h"
 #include "framework/gui/gui.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace fw::test {

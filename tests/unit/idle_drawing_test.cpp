@@ -80,10 +80,17 @@ TEST_F(IdleDrawing, StillSceneStopsDrawingAfterTheSettleFramesButKeepsUpdating) 
     EXPECT_EQ(counter->updates, updates + 100) << "updates run in undrawn frames";
 
     // A change is drawn, and so are the settle frames after it.
-    EXPECT_EQ(drawnAfter([&] { thing->transform().setLocalPosition({1, 2, 3}); }, 2 * Engine::kSettleFrames),
+    EXPECT_EQ(drawnAfter(
+                  [&] {
+                      thing->transform().setLocalPosition({1, 2, 3});
+                  },
+                  2 * Engine::kSettleFrames),
               Engine::kSettleFrames);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(drawnAfter([&] { thing->transform().setLocalPosition({1, 2, 3}); }), 0)
+    EXPECT_EQ(drawnAfter([&] {
+                  thing->transform().setLocalPosition({1, 2, 3});
+              }),
+              0)
         << "writing the same value is no change";
 }
 
@@ -96,7 +103,10 @@ TEST_F(IdleDrawing, EachKindOfChangeIsDrawn) {
         {"disabled component", [&] { counter->setEnabled(false); }},
         {"new object", [&] { runner.scene()->createObject("New"); }},
         {"new component", [&] { thing->addComponent<Counter>(); }},
-        {"mouse move", [&] { runner.input().injectMouseMove({10, 10}); }},
+        {"mouse move",
+         [&] {
+             runner.input().injectMouseMove({10, 10});
+         }},
         {"key press", [&] { runner.input().injectKeyPress(Key::A); }},
         {"window event", [&] { runner.input().noteWindowEvent(); }},
         {"screen size", [&] { e.platform().setScreenSize(800, 600); }},

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "framework/scene/engine.h"
 #include "framework/core/log.h"
 #include "framework/ik/character_ik.h"
 #include "framework/ik/two_bone.h"
+#include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {
@@ -14,7 +14,9 @@ namespace {
 using fw::quat;
 using fw::vec3;
 
-bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 TEST(TwoBoneIK, KeepsLengthsReachesWithinReachAndStraightensBeyond) {
     struct Case {
@@ -127,7 +129,7 @@ Biped makeBiped(fw::Scene& s) {
 }
 
 class CharacterIKTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fw::discardLog();
         engine = std::make_unique<fw::Engine>();
@@ -157,7 +159,9 @@ TEST_F(CharacterIKTest, RestPoseStaysPutAndEveryBoneFollowsItsController) {
     EXPECT_LT(glm::length(pos(r.head) - pos(r.headController)), 0.01f);
     EXPECT_LT(glm::length(pos(r.hand[0]) - pos(r.handController[0])), 1e-3f);
     EXPECT_LT(glm::length(pos(r.foot[1]) - pos(r.footController[1])), 1e-3f);
-    EXPECT_LT(fw::angleBetween(r.hand[1]->transform().rotation(), r.handController[1]->transform().rotation()), 0.1f);
+    EXPECT_LT(
+        fw::angleBetween(r.hand[1]->transform().rotation(), r.handController[1]->transform().rotation()),
+        0.1f);
     // Knees bend forward, elbows backward.
     vec3 hip = pos(r.thigh[1]), ankle = pos(r.foot[1]), knee = pos(r.shin[1]);
     EXPECT_GT(knee.z, (hip.z + ankle.z) / 2);
@@ -215,9 +219,11 @@ TEST_F(CharacterIKTest, NeverWritesKeyedValuesAndCarriesHandleTurnsToTheirBones)
         vec3 s;
     };
     std::vector<Snap> keyed;
-    for (fw::Object* o : {r.hipsController, r.headController, r.handController[0], r.handController[1],
-                          r.footController[0], r.footController[1], r.shoulderController[0], r.thighController[1]})
-        keyed.push_back({o, o->transform().localPosition(), o->transform().localRotation(), o->transform().localScale()});
+    for (fw::Object* o :
+         {r.hipsController, r.headController, r.handController[0], r.handController[1], r.footController[0],
+          r.footController[1], r.shoulderController[0], r.thighController[1]})
+        keyed.push_back(
+            {o, o->transform().localPosition(), o->transform().localRotation(), o->transform().localScale()});
     quat headLocal = r.head->transform().localRotation(), pelvisLocal = r.pelvis->transform().localRotation();
     for (int i = 0; i < 5; ++i) engine->step(1.0f / 60);
     for (const Snap& k : keyed) {
@@ -232,7 +238,8 @@ TEST_F(CharacterIKTest, NeverWritesKeyedValuesAndCarriesHandleTurnsToTheirBones)
     EXPECT_EQ(r.hand[1]->transform().localScale(), vec3(1.5f));
     EXPECT_EQ(r.neck->transform().localScale(), vec3(0.8f));
     // The Head controller is aligned to the animated head...
-    EXPECT_LT(fw::angleBetween(r.headController->transform().rotation(), r.head->transform().rotation()), 0.1f);
+    EXPECT_LT(fw::angleBetween(r.headController->transform().rotation(), r.head->transform().rotation()),
+              0.1f);
     // ...and turning it (as the rotation globe does) turns the head bone with it.
     quat turn = fw::angleAxis(35, {1, 0, 0});
     r.headController->transform().setRotation(turn);

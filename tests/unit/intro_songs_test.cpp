@@ -1,5 +1,7 @@
 // The intro songs: one per character, each 15 to 30 s, looping without a click, and all of the
 // same loudness as an independent meter (ffmpeg's ebur128 filter) measures it.
+#include "content/scenes/intro_songs.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <regex>
 
 #include "content/characters/characters.h"
-#include "content/scenes/intro_songs.h"
 #include "framework/audio/audio_clip.h"
 #include "framework/media/wav.h"
 #include "tests/app_run.h"
@@ -39,8 +40,9 @@ TEST(IntroSongs, DistinctLoopingAndEquallyLoud) {
 
         fs::path wav = dir / (std::string(name) + ".wav");
         ASSERT_TRUE(fw::wav::write(wav.string(), *clip));
-        auto r = vantrel::testing::runCommand("ffmpeg -hide_banner -nostats -i '" + wav.string() +
-                                     "' -af ebur128 -f null - 2>&1 | grep -A1 'Integrated loudness' | tail -1");
+        auto r = vantrel::testing::runCommand(
+            "ffmpeg -hide_banner -nostats -i '" + wav.string() +
+            "' -af ebur128 -f null - 2>&1 | grep -A1 'Integrated loudness' | tail -1");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(r.output, m, std::regex("I:\\s*(-?[0-9.]+) LUFS"))) << r.output;
         double lufs = std::stod(m[1]);

@@ -1,21 +1,23 @@
+#include "framework/audio/microphone.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 #include <vector>
 
-#include "framework/audio/microphone.h"
 #include "framework/audio/permission.h"
 #include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
 namespace {
 
-float testSignal(std::int64_t i, int) { return float(i % 1000) / 1000.0f; }
+float testSignal(std::int64_t i, int) {
+    return float(i % 1000) / 1000.0f;
+}
 
 fw::Microphone::Options frameClock() {
     fw::Microphone::Options o;
@@ -165,9 +167,8 @@ TEST(Permission, DesktopGrantsAndAReplacementCanRefuse) {
             engine.provide<fw::PermissionService>(std::move(p));
         }
         AsksForMicrophone* asker = nullptr;
-        engine.scenes().registerScene("s", [&](fw::Scene& s) {
-            asker = &s.createObject("mic").addComponent<AsksForMicrophone>();
-        });
+        engine.scenes().registerScene(
+            "s", [&](fw::Scene& s) { asker = &s.createObject("mic").addComponent<AsksForMicrophone>(); });
         engine.scenes().load("s");
         engine.step(1.0f / 60);
         if (refuse) {

@@ -1,29 +1,31 @@
+#include "framework/media/movie_player.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "framework/audio/audio_mixer.h"
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
-#include "framework/scene/headless.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/factory.h"
-#include "framework/scene/scene.h"
 #include "framework/media/movie_decoder.h"
-#include "framework/media/movie_player.h"
 #include "framework/media/mp4_recorder.h"
+#include "framework/scene/engine.h"
+#include "framework/scene/headless.h"
+#include "framework/scene/scene.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Frame k (0-based) of the test movie is grey level 4k; one second at 60 fps with a tone.
-int levelAt(double t) { return 4 * std::min(59, int(std::floor(t * 60 + 1e-9))); }
+int levelAt(double t) {
+    return 4 * std::min(59, int(std::floor(t * 60 + 1e-9)));
+}
 
 std::string makeMovie(fw::Engine& engine, const std::string& path, bool withAudio) {
     fw::Mp4Recorder::Settings s;
@@ -35,7 +37,8 @@ std::string makeMovie(fw::Engine& engine, const std::string& path, bool withAudi
     s.keyFrameInterval = 1;
     s.path = path;
     std::string error = "pending";
-    auto rec = fw::Mp4Recorder::create(engine, s, [&](const std::string&, const std::string& e) { error = e; });
+    auto rec =
+        fw::Mp4Recorder::create(engine, s, [&](const std::string&, const std::string& e) { error = e; });
     std::vector<float> chunk(735);
     for (int k = 0; k < 60; ++k) {
         fw::VideoFrame* f = rec->acquireFrame();
@@ -108,7 +111,11 @@ TEST_F(MovieFixture, UnplayableFilesAreRefusedWithAReason) {
     std::string cut = (dir / "cut.mp4").string();
     fw::files::writeAtomic(cut, bytes->substr(0, 300));  // inside the index
     std::string wav = (dir / "sound.wav").string();
-    fw::files::writeAtomic(wav, std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0", 44));
+    fw::files::writeAtomic(
+        wav,
+        std::string(
+            "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\0\0\0\0",
+            44));
     for (const std::string& bad : {std::string("/nonexistent/movie.mp4"), garbage, cut, wav}) {
         std::string error;
         EXPECT_EQ(fw::MovieDecoder::open(bad, &error), nullptr) << bad;
@@ -195,7 +202,8 @@ TEST_F(MovieFixture, FullControlsRespondToThePointerAndKeys) {
     EXPECT_EQ(calls, 1);
 
     // Escape closes a movie without controls too.
-    ASSERT_TRUE(player.play(silent, fw::vec4(0), fw::MovieControls::None, [&](const std::string&) { ++calls; }));
+    ASSERT_TRUE(
+        player.play(silent, fw::vec4(0), fw::MovieControls::None, [&](const std::string&) { ++calls; }));
     engine.input().injectKeyPress(fw::Key::Escape);
     engine.step(1.0f / 60);
     EXPECT_FALSE(player.isShowing());
@@ -221,7 +229,9 @@ TEST_F(MovieFixture, AShowingMovieTakesThePressesFromTheUIUnderIt) {
     int clicks = 0;
     runner.registerScene("S", [&](fw::Scene& s) {
         fw::Canvas& canvas = fw::gui::makeCanvas(s, "Canvas");
-        fw::gui::makeButton(canvas.object(), "Under", "Under", {0, 0}, {400, 300}).onClick.addListener([&] { ++clicks; });
+        fw::gui::makeButton(canvas.object(), "Under", "Under", {0, 0}, {400, 300}).onClick.addListener([&] {
+            ++clicks;
+        });
     });
     runner.load("S");
     auto click = [&] {

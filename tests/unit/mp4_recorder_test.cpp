@@ -1,4 +1,9 @@
+#include "framework/media/mp4_recorder.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,13 +15,8 @@
 #include <string>
 #include <vector>
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
-#include "framework/media/mp4_recorder.h"
+#include "framework/scene/engine.h"
 
 namespace {
 
@@ -35,9 +35,11 @@ std::string run(const std::string& command) {
 // key=value lines of one stream ("v:0" or "a:0"); empty when the stream does not exist.
 std::map<std::string, std::string> probeStream(const std::string& file, const std::string& stream) {
     std::map<std::string, std::string> kv;
-    std::istringstream in(run("ffprobe -v error -select_streams " + stream +
-                              " -show_entries stream=codec_name,width,height,r_frame_rate,sample_rate,channels,duration"
-                              " -of default=nw=1 '" + file + "'"));
+    std::istringstream in(
+        run("ffprobe -v error -select_streams " + stream +
+            " -show_entries stream=codec_name,width,height,r_frame_rate,sample_rate,channels,duration"
+            " -of default=nw=1 '" +
+            file + "'"));
     for (std::string line; std::getline(in, line);)
         if (auto eq = line.find('='); eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
     return kv;
@@ -45,8 +47,8 @@ std::map<std::string, std::string> probeStream(const std::string& file, const st
 
 std::vector<double> videoPacketTimes(const std::string& file) {
     std::vector<double> t;
-    std::istringstream in(run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" +
-                              file + "'"));
+    std::istringstream in(
+        run("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time -of csv=p=0 '" + file + "'"));
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) t.push_back(std::stod(line));
     std::sort(t.begin(), t.end());
@@ -65,8 +67,10 @@ struct DataDir {
         setenv("VANTREL_DATA_DIR", dir.c_str(), 1);
     }
     ~DataDir() {
-        if (had) setenv("VANTREL_DATA_DIR", old.c_str(), 1);
-        else unsetenv("VANTREL_DATA_DIR");
+        if (had)
+            setenv("VANTREL_DATA_DIR", old.c_str(), 1);
+        else
+            unsetenv("VANTREL_DATA_DIR");
         fs::remove_all(dir);
     }
 };
@@ -135,7 +139,9 @@ TEST(Mp4Recorder, TenSecondVideoWithVoiceHasExactFramesAndAudio) {
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.path, expectedPath);
     std::string name = fs::path(r.path).filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(recording_\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}_\d{3}\.mp4)"))) << name;
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex(R"(recording_\d{4}_\d{2}_\d{2}_\d{2}_\d{2}_\d{2}_\d{3}\.mp4)")))
+        << name;
     EXPECT_EQ(fs::path(r.path).parent_path(), r.dir);
     EXPECT_EQ(r.filesInDir(), 1);  // no temporary file left
 
@@ -170,7 +176,8 @@ TEST(Mp4Recorder, AudioAndSizeVariants) {
     };
     for (const Case& c : cases) {
         Recording r;
-        auto rec = fw::Mp4Recorder::create(r.engine, c.width, c.height, 60, c.rate, c.channels, r.done(), 2000000, 3);
+        auto rec = fw::Mp4Recorder::create(r.engine, c.width, c.height, 60, c.rate, c.channels, r.done(),
+                                           2000000, 3);
         ASSERT_NE(rec, nullptr) << c.width;
         int perFrame = c.channels * (c.rate * 10 / 600);
         std::vector<float> chunk(std::size_t(perFrame), 0.1f);
@@ -219,7 +226,9 @@ TEST(Mp4Recorder, BottomUpFramesAreStoredUpright) {
     ASSERT_EQ(r.error, "");
     std::string raw = run("ffmpeg -v error -i '" + r.path + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
     ASSERT_EQ(raw.size(), 64u * 64 * 3);
-    auto px = [&](int x, int y) { return reinterpret_cast<const unsigned char*>(raw.data()) + (y * 64 + x) * 3; };
+    auto px = [&](int x, int y) {
+        return reinterpret_cast<const unsigned char*>(raw.data()) + (y * 64 + x) * 3;
+    };
     EXPECT_GT(px(32, 4)[0], 200);  // top: red
     EXPECT_LT(px(32, 4)[2], 60);
     EXPECT_GT(px(32, 60)[2], 200);  // bottom: blue
@@ -231,11 +240,13 @@ TEST(Mp4Recorder, RefusesBadSettingsAndOutOfOrderFrames) {
     struct Case {
         int w, h, fps, rate, channels, bitRate;
     };
-    for (Case c : {Case{0, 480, 60, 0, 0, 1000000}, Case{270, 1, 60, 0, 0, 1000000}, Case{270, 480, 0, 0, 0, 1000000},
-                   Case{270, 480, 60, 44100, 0, 1000000}, Case{270, 480, 60, 0, 2, 1000000},
-                   Case{270, 480, 60, 44100, 9, 1000000}, Case{270, 480, 60, 0, 0, 0}}) {
-        EXPECT_EQ(fw::Mp4Recorder::create(r.engine, c.w, c.h, c.fps, c.rate, c.channels, r.done(), c.bitRate, 3),
-                  nullptr);
+    for (Case c :
+         {Case{0, 480, 60, 0, 0, 1000000}, Case{270, 1, 60, 0, 0, 1000000}, Case{270, 480, 0, 0, 0, 1000000},
+          Case{270, 480, 60, 44100, 0, 1000000}, Case{270, 480, 60, 0, 2, 1000000},
+          Case{270, 480, 60, 44100, 9, 1000000}, Case{270, 480, 60, 0, 0, 0}}) {
+        EXPECT_EQ(
+            fw::Mp4Recorder::create(r.engine, c.w, c.h, c.fps, c.rate, c.channels, r.done(), c.bitRate, 3),
+            nullptr);
     }
     EXPECT_EQ(r.filesInDir(), 0);
 
@@ -273,7 +284,8 @@ TEST(Mp4Recorder, WriteFailureIsReportedThroughTheCallback) {
     for (int k = 1; k <= 120; ++k) {
         fw::VideoFrame* f = rec->acquireFrame();
         if (!f) break;  // the worker has already failed
-        for (auto& b : f->pixels) b = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);  // incompressible
+        for (auto& b : f->pixels)
+            b = std::uint8_t((seed = seed * 1103515245u + 12345u) >> 24);  // incompressible
         if (!rec->commitFrame(*f, 16666666LL * k)) break;
     }
     rec->finish();

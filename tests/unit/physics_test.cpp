@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "framework/scene/headless.h"
 #include "framework/gui/factory.h"
 #include "framework/physics/kinematic_body.h"
 #include "framework/render/camera.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;

@@ -2,9 +2,9 @@
 // depth order, viewport rects and render-target sizes.
 #include <gtest/gtest.h>
 
-#include "framework/scene/headless.h"
 #include "framework/render/camera.h"
 #include "framework/render/texture.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;

@@ -4,12 +4,12 @@
 
 #include <fstream>
 
-#include "framework/scene/headless.h"
 #include "framework/image/image.h"
 #include "framework/render/material.h"
 #include "framework/render/mesh.h"
 #include "framework/render/mesh_renderer.h"
 #include "framework/render/texture.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 using namespace fw;
@@ -19,10 +19,10 @@ TEST(RenderMesh, EveryShapeIsClosedOutwardAndConsistent) {
         const char* name;
         std::shared_ptr<Mesh> mesh;
     };
-    std::vector<Case> cases = {{"sphere", Mesh::sphere(1.0f)},       {"capsule", Mesh::capsule(0.5f, 2.0f)},
-                               {"box", Mesh::box(vec3(1, 2, 3))},     {"cylinder", Mesh::cylinder(0.5f, 2.0f)},
-                               {"torus", Mesh::torus(1.0f, 0.3f)},    {"ring", Mesh::ring(0.5f, 1.0f)},
-                               {"plane", Mesh::plane(2, 2, 4)},       {"quad", Mesh::quad()}};
+    std::vector<Case> cases = {{"sphere", Mesh::sphere(1.0f)},     {"capsule", Mesh::capsule(0.5f, 2.0f)},
+                               {"box", Mesh::box(vec3(1, 2, 3))},  {"cylinder", Mesh::cylinder(0.5f, 2.0f)},
+                               {"torus", Mesh::torus(1.0f, 0.3f)}, {"ring", Mesh::ring(0.5f, 1.0f)},
+                               {"plane", Mesh::plane(2, 2, 4)},    {"quad", Mesh::quad()}};
     for (auto& [name, m] : cases) {
         SCOPED_TRACE(name);
         ASSERT_GT(m->triangleCount(), 0);
@@ -30,11 +30,13 @@ TEST(RenderMesh, EveryShapeIsClosedOutwardAndConsistent) {
         ASSERT_EQ(m->uvs.size(), m->positions.size());
         int inward = 0;
         for (size_t i = 0; i < m->indices.size(); i += 3) {
-            vec3 a = m->positions[m->indices[i]], b = m->positions[m->indices[i + 1]], c = m->positions[m->indices[i + 2]];
+            vec3 a = m->positions[m->indices[i]], b = m->positions[m->indices[i + 1]],
+                 c = m->positions[m->indices[i + 2]];
             vec3 face = glm::cross(b - a, c - a);
             if (glm::length(face) < 1e-6f) continue;  // slivers at the poles
             // Front faces agree with the vertex normals (the renderer culls by winding).
-            vec3 n = m->normals[m->indices[i]] + m->normals[m->indices[i + 1]] + m->normals[m->indices[i + 2]];
+            vec3 n =
+                m->normals[m->indices[i]] + m->normals[m->indices[i + 1]] + m->normals[m->indices[i + 2]];
             if (glm::dot(face, n) <= 0) ++inward;
         }
         EXPECT_EQ(inward, 0);
@@ -100,7 +102,9 @@ TEST(RenderTexture, PngRoundTripIsExactAndBottomRowStaysAtTheBottom) {
         Texture2D t(37, 19, f);
         for (int y = 0; y < 19; ++y)
             for (int x = 0; x < 37; ++x)
-                t.setPixel32(x, y, {std::uint8_t(x * 7), std::uint8_t(y * 13), std::uint8_t(x ^ y), std::uint8_t(255 - x)});
+                t.setPixel32(
+                    x, y,
+                    {std::uint8_t(x * 7), std::uint8_t(y * 13), std::uint8_t(x ^ y), std::uint8_t(255 - x)});
         std::vector<std::uint8_t> png = t.encodeToPNG();
         ASSERT_FALSE(png.empty());
         Texture2D back(2, 2);
@@ -123,8 +127,8 @@ TEST(RenderTexture, CorruptPngFailsCleanlyAndChangesNothing) {
     src.fill(vec4(1, 0, 0, 1));
     std::vector<std::uint8_t> good = src.encodeToPNG();
     std::vector<std::vector<std::uint8_t>> bad;
-    bad.push_back({});                                                   // empty
-    bad.push_back({1, 2, 3});                                            // not a PNG
+    bad.push_back({});                                                          // empty
+    bad.push_back({1, 2, 3});                                                   // not a PNG
     bad.push_back(std::vector<std::uint8_t>(good.begin(), good.begin() + 40));  // truncated
     auto flipped = good;
     for (size_t i = 33; i < flipped.size(); i += 7) flipped[i] ^= 0x5a;  // damaged data, bad CRCs

@@ -7,10 +7,10 @@
 #include "app/rig/character_variables.h"
 #include "app/rig/click_controller.h"
 #include "content/characters/characters.h"
-#include "framework/scene/headless.h"
 #include "framework/core/log.h"
 #include "framework/gui/transition.h"
 #include "framework/render/camera.h"
+#include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
 namespace {

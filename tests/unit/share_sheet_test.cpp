@@ -1,6 +1,9 @@
-#include <gtest/gtest.h>
+#include "framework/media/share_sheet.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,14 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include "framework/scene/engine.h"
 #include "framework/core/files.h"
 #include "framework/gui/dialogs.h"
 #include "framework/media/ad_service.h"
-#include "framework/media/share_sheet.h"
+#include "framework/scene/engine.h"
 
 namespace {
 
@@ -165,8 +164,8 @@ TEST_F(ShareFixture, ShareGoesThroughThePresenter) {
         sh.cancel();
     });
     s.share();
-    EXPECT_EQ(labels, (std::vector<std::string>{"Save a copy to the Videos folder", "Open the containing folder",
-                                                "Copy the path"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Save a copy to the Videos folder",
+                                                "Open the containing folder", "Copy the path"}));
     EXPECT_EQ(last.outcome, fw::ShareOutcome::Cancelled);
     EXPECT_FALSE(s.open());
 

@@ -1,4 +1,7 @@
+#include "framework/media/wav.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -6,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "framework/core/files.h"
-#include "framework/media/wav.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ TEST(Wav, WritesTheCanonical16BitForm) {
     expect += "data";
     put(expect, 16, 4);
     // x 32767, nearest (halves away from zero), clamped; NaN is silence.
-    for (int v : {0, 32767, -32767, 16384, 32767, 0, -16384, 8192}) put(expect, std::uint16_t(std::int16_t(v)), 2);
+    for (int v : {0, 32767, -32767, 16384, 32767, 0, -16384, 8192})
+        put(expect, std::uint16_t(std::int16_t(v)), 2);
     EXPECT_EQ(*bytes, expect);
     // Nothing but the file itself is left in the directory.
     int entries = 0;
