@@ -5,20 +5,17 @@
 //
 // Screen points come from the same scenes built headless at the window's size.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "app/menu/character_scroll_menu.h"
 #include "content/scenes/choose_character_scene.h"
 #include "content/scenes/editor_scene.h"
+#include "e2e/window_app.h"
 #include "framework/core/files.h"
 #include "framework/gui/gui.h"
 #include "framework/render/texture.h"
@@ -29,22 +26,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vantrel::e2e::pause;
+using vantrel::e2e::run;
+namespace e2e = vantrel::e2e;
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kPendra = 2;
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
-    return out;
-}
-
-void pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 fw::EngineOptions windowSized() {
     fw::EngineOptions o;
@@ -115,22 +101,11 @@ std::map<std::string, fw::vec2> editorPoints(const std::vector<std::string>& nam
     return out;
 }
 
-struct App {
-    pid_t pid = -1;
-    ~App() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 }  // namespace
 
 TEST(CarouselWindow, StepToPendraAndOpenTheEditorOnHer) {
     ASSERT_TRUE(fw::displayAvailable()) << "no display: the window tests run under xvfb-run";
-    ASSERT_FALSE(run("command -v xdotool").empty())
-        << "xdotool is not installed (scripts/deps.sh installs it)";
+    ASSERT_TRUE(e2e::haveXdotool()) << "xdotool is not installed (scripts/deps.sh installs it)";
 
     fs::path data = fs::path(::testing::TempDir()) / ("vantrel-e2e-carousel-" + std::to_string(::getpid()));
     fs::remove_all(data);
@@ -141,27 +116,13 @@ TEST(CarouselWindow, StepToPendraAndOpenTheEditorOnHer) {
     auto editor = editorPoints({"More", "SaveLoad", "SaveNew", "SaveNameConfirm"});
     ASSERT_EQ(editor.size(), 4u);
 
-    App app;
-    app.pid = ::fork();
-    if (app.pid == 0) {
-        ::setenv("VANTREL_DATA_DIR", data.c_str(), 1);
-        ::execl(VANTREL_BINARY, VANTREL_BINARY, "--size", "1280x720", nullptr);
-        ::_exit(127);
-    }
-    std::string window;
-    for (int i = 0; i < 200 && window.empty(); ++i) {
-        window = run("xdotool search --name '^Vantrel$' 2>/dev/null | head -1");
-        if (window.empty()) pause(100);
-    }
-    ASSERT_FALSE(window.empty()) << "the window did not open";
-    window.erase(window.find_last_not_of("\n") + 1);
-    run("xdotool windowmove " + window + " 0 0");
+    e2e::WindowApp app;
+    ASSERT_TRUE(app.start(data, {"--size", "1280x720"})) << "the window did not open";
     pause(2500);  // the carousel builds and draws its first frames
-    std::string geo = run("xdotool getwindowgeometry --shell " + window);
-    int ox = 0, oy = 0;
-    if (auto p = geo.find("X="); p != std::string::npos) ox = std::atoi(geo.c_str() + p + 2);
-    if (auto p = geo.find("Y="); p != std::string::npos) oy = std::atoi(geo.c_str() + p + 2);
-    auto at = [&](fw::vec2 p) { return std::to_string(int(ox + p.x)) + " " + std::to_string(int(oy + p.y)); };
+    const fw::vec2 origin = app.origin();
+    auto at = [&](fw::vec2 p) {
+        return std::to_string(int(origin.x + p.x)) + " " + std::to_string(int(origin.y + p.y));
+    };
     auto click = [&](fw::vec2 p, int wait) {
         run("xdotool mousemove " + at(p) + " click 1");
         pause(wait);

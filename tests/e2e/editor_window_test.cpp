@@ -6,20 +6,17 @@
 // The screen points of the controls and of the controller come from the same scene built
 // headless at the window's size, so the test follows the layout wherever it moves.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 
 #include "content/scenes/editor_scene.h"
+#include "e2e/window_app.h"
 #include "framework/core/files.h"
 #include "framework/gui/gui.h"
 #include "framework/render/camera.h"
@@ -30,22 +27,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vantrel::e2e::pause;
+using vantrel::e2e::run;
+namespace e2e = vantrel::e2e;
 constexpr int kWidth = 1280, kHeight = 720;
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-    }
-    return out;
-}
-
-// The app runs in real time; between input steps it needs a few of its frames.
-void pause(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Window-pixel points (top-left origin) of the named objects in the editor at the window's size.
 std::map<std::string, fw::vec2> layoutPoints(const std::vector<std::string>& names, float& restHandX) {
@@ -80,22 +65,11 @@ std::map<std::string, fw::vec2> layoutPoints(const std::vector<std::string>& nam
     return out;
 }
 
-struct App {
-    pid_t pid = -1;
-    ~App() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 }  // namespace
 
 TEST(EditorWindow, PoseKeyPlayAndSaveWithTheMouse) {
     ASSERT_TRUE(fw::displayAvailable()) << "no display: the window tests run under xvfb-run";
-    ASSERT_FALSE(run("command -v xdotool").empty())
-        << "xdotool is not installed (scripts/deps.sh installs it)";
+    ASSERT_TRUE(e2e::haveXdotool()) << "xdotool is not installed (scripts/deps.sh installs it)";
 
     fs::path data = fs::path(::testing::TempDir()) / ("vantrel-e2e-" + std::to_string(::getpid()));
     fs::remove_all(data);
@@ -108,30 +82,11 @@ TEST(EditorWindow, PoseKeyPlayAndSaveWithTheMouse) {
         {"Record", "Left Hand", "PlusTen", "Play", "More", "SaveLoad", "SaveNew", "SaveNameConfirm"}, restX);
     ASSERT_EQ(points.size(), 8u);
 
-    App app;
-    app.pid = ::fork();
-    if (app.pid == 0) {
-        ::setenv("VANTREL_DATA_DIR", data.c_str(), 1);
-        ::execl(VANTREL_BINARY, VANTREL_BINARY, "--size", "1280x720", "--character", "Tilbo", nullptr);
-        ::_exit(127);
-    }
-    std::string window;
-    for (int i = 0; i < 200 && window.empty(); ++i) {
-        window = run("xdotool search --name '^Vantrel$' 2>/dev/null | head -1");
-        if (window.empty()) pause(100);
-    }
-    ASSERT_FALSE(window.empty()) << "the window did not open";
-    window.erase(window.find_last_not_of("\n") + 1);
-    run("xdotool windowmove " + window + " 0 0");
+    e2e::WindowApp app;
+    ASSERT_TRUE(app.start(data, {"--size", "1280x720", "--character", "Tilbo"})) << "the window did not open";
     pause(1500);  // the editor builds its scene and first frames
 
-    auto origin = [&] {
-        std::string geo = run("xdotool getwindowgeometry --shell " + window);
-        int x = 0, y = 0;
-        if (auto p = geo.find("X="); p != std::string::npos) x = std::atoi(geo.c_str() + p + 2);
-        if (auto p = geo.find("Y="); p != std::string::npos) y = std::atoi(geo.c_str() + p + 2);
-        return fw::vec2(x, y);
-    }();
+    const fw::vec2 origin = app.origin();
     auto at = [&](fw::vec2 p) {
         return std::to_string(static_cast<int>(origin.x + p.x)) + " " +
                std::to_string(static_cast<int>(origin.y + p.y));
