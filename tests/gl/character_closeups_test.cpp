@@ -13,6 +13,7 @@
 #include "framework/render/renderer.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
+#include "gl/offscreen_test.h"
 
 namespace {
 
@@ -22,17 +23,9 @@ constexpr int kW = 200, kH = 200;
 
 enum class Shot { Face, Hand };
 
-class CloseUps : public ::testing::Test {
+class CloseUps : public vantrel::testing::OffscreenTest {
   protected:
-    void SetUp() override {
-        fw::EngineOptions o;
-        o.mode = fw::RunMode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        runner = std::make_unique<fw::HeadlessRunner>(o);
-        renderer = &fw::installRenderer(runner->engine());
-        ASSERT_TRUE(renderer->hasDevice()) << "no offscreen GL device";
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startOffscreen(kW, kH)); }
 
     // Renders the shot; `pupils` gets the screen points of both pupils (face shots).
     std::vector<std::uint8_t> shoot(std::string_view name, Shot shot,
@@ -73,9 +66,6 @@ class CloseUps : public ::testing::Test {
         EXPECT_EQ(h, kH);
         return rgba;
     }
-
-    std::unique_ptr<fw::HeadlessRunner> runner;
-    fw::Renderer* renderer = nullptr;
 };
 
 TEST_F(CloseUps, FacesShowBothEyesAndASheetIsWritten) {

@@ -16,6 +16,7 @@
 #include "framework/render/renderer.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
+#include "gl/offscreen_test.h"
 #include "tests/app_run.h"
 
 namespace {
@@ -41,19 +42,9 @@ Rgb rgb(fw::vec4 c) {
     return {int(c.x * 255 + 0.5f), int(c.y * 255 + 0.5f), int(c.z * 255 + 0.5f)};
 }
 
-class CharactersGl : public ::testing::Test {
+class CharactersGl : public vantrel::testing::OffscreenTest {
   protected:
-    void SetUp() override {
-        fw::EngineOptions o;
-        o.mode = fw::RunMode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        runner = std::make_unique<fw::HeadlessRunner>(o);
-        renderer = &fw::installRenderer(runner->engine());
-        ASSERT_TRUE(renderer->hasDevice()) << "no offscreen GL device";
-    }
-    std::unique_ptr<fw::HeadlessRunner> runner;
-    fw::Renderer* renderer = nullptr;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startOffscreen(kW, kH)); }
 };
 
 TEST_F(CharactersGl, EachCharacterFillsItsViewWithControllersOnTop) {

@@ -9,6 +9,7 @@
 #include "framework/render/renderer.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
+#include "gl/offscreen_test.h"
 
 namespace {
 
@@ -19,16 +20,10 @@ struct Rgb {
     int sum() const { return r + g + b; }
 };
 
-class EditorRender : public ::testing::Test {
+class EditorRender : public vantrel::testing::OffscreenTest {
   protected:
     void open(const char* character) {
-        fw::EngineOptions o;
-        o.mode = fw::RunMode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        runner = std::make_unique<fw::HeadlessRunner>(o);
-        renderer = &fw::installRenderer(runner->engine());
-        ASSERT_TRUE(renderer->hasDevice()) << "no offscreen GL device";
+        ASSERT_NO_FATAL_FAILURE(startOffscreen(kW, kH));
         runner->engine().prefs().setString("loadChar", character);
         runner->engine().prefs().setString("firstTime", "yes");  // no welcome panel over the view
         runner->registerScene("All", [this](fw::Scene& s) { editor = vantrel::scenes::buildEditorScene(s); });
@@ -57,8 +52,6 @@ class EditorRender : public ::testing::Test {
         return p;
     }
 
-    std::unique_ptr<fw::HeadlessRunner> runner;
-    fw::Renderer* renderer = nullptr;
     fw::Scene* scene = nullptr;
     fw::Camera* cam = nullptr;
     vantrel::scenes::EditorScene editor;

@@ -17,6 +17,7 @@
 #include "framework/render/renderer.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
+#include "gl/offscreen_test.h"
 
 namespace {
 
@@ -31,17 +32,9 @@ struct Extent {
     float height = 0, halfWidth = 0;
 };
 
-class Silhouettes : public ::testing::Test {
+class Silhouettes : public vantrel::testing::OffscreenTest {
   protected:
-    void SetUp() override {
-        fw::EngineOptions o;
-        o.mode = fw::RunMode::Offscreen;
-        o.width = kW;
-        o.height = kH;
-        runner = std::make_unique<fw::HeadlessRunner>(o);
-        renderer = &fw::installRenderer(runner->engine());
-        ASSERT_TRUE(renderer->hasDevice()) << "no offscreen GL device";
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(startOffscreen(kW, kH)); }
 
     // Height and half-width of the tallest and widest character as built (hats included).
     Extent largestExtent() {
@@ -99,9 +92,6 @@ class Silhouettes : public ::testing::Test {
             out[i] = rgba[i * 4] + rgba[i * 4 + 1] + rgba[i * 4 + 2] < 3 * 128;
         return out;
     }
-
-    std::unique_ptr<fw::HeadlessRunner> runner;
-    fw::Renderer* renderer = nullptr;
 };
 
 TEST_F(Silhouettes, EveryPairOfCharactersReadsApart) {
