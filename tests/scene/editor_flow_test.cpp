@@ -12,6 +12,7 @@
 #include "framework/render/camera.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
+#include "scene/screen_point.h"
 
 using namespace fw;
 using namespace vantrel;
@@ -29,17 +30,7 @@ struct EditorSession : ::testing::Test {
         runner.load("All");
         runner.step();
     }
-    vec2 pointOf(const char* name) {
-        Object* o = runner.scene()->find(name);
-        EXPECT_NE(o, nullptr) << name;
-        if (!o) return {};
-        if (auto* rt = o->getComponent<RectTransform>()) {
-            gui::system().layoutAll();
-            return gui::screenPointOf(*rt);
-        }
-        vec3 p = Camera::main()->worldToScreenPoint(o->transform().position());
-        return {p.x, p.y};
-    }
+    vec2 pointOf(const char* name) { return vantrel::testing::screenPointOf(*runner.scene(), name); }
     void press(const char* name) {
         vec2 p = pointOf(name);
         runner.input().injectMouseMove(p);
