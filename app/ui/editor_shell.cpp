@@ -241,7 +241,7 @@ void UIHandler::dropShellListeners() {
     engine().platform().setQuitGuard(nullptr);
 }
 
-// ---- help pictures, the Reset button's transition ----
+// ---- help pictures ----
 
 namespace {
 
@@ -265,14 +265,29 @@ void UIHandler::showAndroidPic() {
     togglePicture(*this, AndroidPic);
 }
 
+// The Reset button's press squeeze: it plays toward the pressed state while a pointer holds the
+// button, and a release puts the button back at its rest size at once, so it is never left
+// half squeezed. A locked button does not move.
+namespace {
+
+fw::Transition* pressTransition(fw::Object* button) {
+    if (!button) return nullptr;
+    for (fw::Transition* t : button->getComponents<fw::Transition>())
+        if (t->kind != fw::TransitionKind::Fade) return t;
+    return nullptr;
+}
+
+}  // namespace
+
 void UIHandler::StartAnimation() {
-    playTransition(ResetButton);
+    fw::Transition* t = pressTransition(ResetButton);
+    fw::Button* b = resetButton();
+    if (!t || (b && !b->interactable()) || t->headingToB()) return;
+    t->play();
 }
 
 void UIHandler::StopAnimation() {
-    if (!ResetButton) return;
-    for (fw::Transition* t : ResetButton->getComponents<fw::Transition>())
-        if (t->kind != fw::TransitionKind::Fade) return t->stop();
+    if (fw::Transition* t = pressTransition(ResetButton)) t->snapTo(false);
 }
 
 }  // namespace vantrel

@@ -275,7 +275,7 @@ class UIHandler : public fw::Component, public RigConsumer {
     fw::Object* AndroidPic = nullptr;
     void showiOSPic();
     void showAndroidPic();
-    // The Reset button's attention transition.
+    // The Reset button's press transition: squeezes while held, back to rest on release.
     void StartAnimation();
     void StopAnimation();
     // ---- end of editor shell ----

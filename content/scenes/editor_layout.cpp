@@ -509,6 +509,15 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.shadowsLabel = ui.shadowsButton->object().transform().find("Text")->object().getComponent<fw::Text>();
     // The two ways out of the animation on screen sit in the menu, under the shadows switch.
     ui.resetButton = &button(*ui.menuPanel, "Reset", "Reset", {0, -112}, {220, kButtonH}, {0.5f, 1}, ui);
+    {
+        // Reset squeezes while it is held: leaving the animation is felt before it is asked.
+        fw::Transition& press = ui.resetButton->object().addComponent<fw::Transition>();
+        press.kind = fw::TransitionKind::Scale;
+        press.from = vec3(1);
+        press.to = vec3(0.9f);
+        press.durationSeconds = 0.08f;
+        press.easing = fw::Easing::EaseOut;
+    }
     ui.characterMenuButton = &gui::makeButton(*ui.menuPanel, "CharacterMenu", "Character Menu", {0, -164},
                                               {220, kButtonH}, {0.5f, 1});
 

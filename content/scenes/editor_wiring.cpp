@@ -327,6 +327,8 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     ui.okButton->onClick.addListener([&h] { h.RotScaleOK(); });
     ui.shadowsButton->onClick.addListener([&h] { h.shadows(); });
     ui.resetButton->onClick.addListener([&h] { h.ResetCharacter(); });
+    ui.resetButton->pointerDownTrigger.addListener([&h](const fw::PointerEvent&) { h.StartAnimation(); });
+    ui.resetButton->pointerUpTrigger.addListener([&h](const fw::PointerEvent&) { h.StopAnimation(); });
     ui.characterMenuButton->onClick.addListener([&h] { h.openCharacterMenu(); });
     ui.saveNewButton->onClick.addListener([&h] { h.saveAnimation(); });
     ui.saveNameCancel->onClick.addListener([&h] { h.cancelNaming(); });

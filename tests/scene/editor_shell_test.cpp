@@ -353,6 +353,46 @@ TEST_F(Shell, ResetWithSavedWorkReloadsAtOnceAndDismissingFreesTheButtons) {
     EXPECT_EQ(builds, 2);
 }
 
+// Holding Reset squeezes it; the release puts it back at its rest size exactly, however far the
+// squeeze had got, and the click still asks. A locked Reset (the info panel is open) does not
+// move.
+TEST_F(Shell, ResetSqueezesWhileHeldAndComesBackOnRelease) {
+    press("Menu");
+    Object* reset = runner.scene()->find("Reset");
+    ASSERT_NE(reset, nullptr);
+    auto hold = [&](int frames) {
+        gui::system().layoutAll();
+        runner.input().injectMouseMove(gui::screenPointOf(*reset->getComponent<RectTransform>()));
+        runner.input().injectMouseButton(kLeftButton, true);
+        runner.step(frames);
+        return reset->transform().localScale();
+    };
+    auto release = [&] {
+        runner.input().injectMouseButton(kLeftButton, false);
+        runner.step();
+    };
+    for (int frames : {2, 30}) {
+        vec3 held = hold(frames);
+        EXPECT_LT(held.x, 1.0f) << frames << " frames held";
+        EXPECT_GE(held.x, 0.9f);
+        EXPECT_EQ(held.x, held.y);
+        release();
+        EXPECT_TRUE(reset->transform().localScale() == vec3(1)) << "after " << frames << " frames held";
+        runner.step(5);
+        EXPECT_TRUE(reset->transform().localScale() == vec3(1)) << "and it stays there";
+        ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(top()->title(), "Reset Animation");
+        answer("Cancel");
+    }
+    press("Menu");
+    press("More");
+    press("Info");
+    ASSERT_FALSE(built.ui.resetButton->interactable());
+    ui().StartAnimation();
+    runner.step(10);
+    EXPECT_TRUE(reset->transform().localScale() == vec3(1)) << "a locked Reset stays still";
+}
+
 TEST_F(Shell, CharacterMenuGoesToTheCarouselAtOnceWhenSavedAndAsksOtherwise) {
     press("Menu");
     press("CharacterMenu", 1);
