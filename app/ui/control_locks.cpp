@@ -85,6 +85,13 @@ const LockRow& row(UIHandler::Locker who) {
                                 kSteps | of(Reset, Play, Effects, More, Mic, Video, Info, Delay, Keys,
                                             SaveLoad, Slider, Record, RecordCam),
                                 false};
+    // The keyframe panel's own button closes it, so it stays usable.
+    static const LockRow keyframes{
+        kSteps | of(Reset, Effects, Play, More, Mic, Camera, Info, Face, Delay, Video, SaveLoad, Slider,
+                    Record, RecordCam),
+        kSteps | of(Reset, Effects, Play, More, Mic, Info, Face, Delay, SaveLoad, Slider, Record),
+        kSteps | of(Reset, Effects, Play, More, Mic, Info, Delay, Video, SaveLoad, Slider, Record, RecordCam),
+        true};
     // The mode's own controls (ClickController's list); the Face button stays usable.
     static constexpr Set kRotScale =
         kSteps | of(Record, Play, Reset, Slider, Keys, Video, More, Mic, Camera, Delay, Info);
@@ -103,6 +110,8 @@ const LockRow& row(UIHandler::Locker who) {
             return saveLoad;
         case L::Camera:
             return camera;
+        case L::Keyframes:
+            return keyframes;
         case L::RotScale:
             return rotScale;
         case L::Playback:
@@ -113,12 +122,13 @@ const LockRow& row(UIHandler::Locker who) {
     return face;
 }
 
-constexpr UIHandler::Locker kLockers[] = {UIHandler::Locker::Menu,     UIHandler::Locker::Info,
-                                          UIHandler::Locker::SaveLoad, UIHandler::Locker::Camera,
-                                          UIHandler::Locker::RotScale, UIHandler::Locker::Playback,
-                                          UIHandler::Locker::Face};
+constexpr UIHandler::Locker kLockers[] = {UIHandler::Locker::Menu,      UIHandler::Locker::Info,
+                                          UIHandler::Locker::SaveLoad,  UIHandler::Locker::Camera,
+                                          UIHandler::Locker::Keyframes, UIHandler::Locker::RotScale,
+                                          UIHandler::Locker::Playback,  UIHandler::Locker::Face};
 constexpr UIHandler::Locker kPanels[] = {UIHandler::Locker::Menu, UIHandler::Locker::Info,
-                                         UIHandler::Locker::SaveLoad, UIHandler::Locker::Camera};
+                                         UIHandler::Locker::SaveLoad, UIHandler::Locker::Camera,
+                                         UIHandler::Locker::Keyframes};
 
 // Plays a handle's show/hide transition toward hidden or shown, unless it is there or heading
 // there already. Hidden is the smaller of its two scales.
@@ -215,6 +225,8 @@ bool UIHandler::lockerActive(Locker who) const {
             return saveLoadPanelOpened;
         case Locker::Camera:
             return cameraPanelOpened;
+        case Locker::Keyframes:
+            return keyframePanelOpened;
         case Locker::RotScale:
             for (fw::Object* cam : {mainCamera, freeMoveCam})
                 if (ClickController* c = clickOn(cam); c && c->didEnterIntoRotScaleMode) return true;
@@ -266,7 +278,8 @@ void UIHandler::unlockControls(Locker who, const std::vector<fw::Selectable*>& c
 }
 
 bool UIHandler::inputHeld(Locker ending) const {
-    for (Locker l : {Locker::Menu, Locker::Info, Locker::SaveLoad, Locker::Camera, Locker::RotScale})
+    for (Locker l :
+         {Locker::Menu, Locker::Info, Locker::SaveLoad, Locker::Camera, Locker::Keyframes, Locker::RotScale})
         if (l != ending && lockerActive(l)) return true;
     return false;
 }

@@ -219,6 +219,7 @@ void UIHandler::firstFrame() {
         engine().prefs().setString("firstTime", "yes");
         infoFunction();
     }
+    gatherKeyframePanels();
     createAnimationList();
 }
 

@@ -114,6 +114,35 @@ class UIHandler : public fw::Component, public RigConsumer {
     fw::vec4 resetColor{1, 1, 1, 0};
     // Rows whose strip was redrawn by the last updateKeyframes (sub-panel, row).
     std::vector<std::pair<int, int>> lastRedrawnRows;
+    // (bodies in keyframe_strips.cpp) The panel (closed at scale 0, open at 1) and its six
+    // sub-panels, each with a horizontal scroll view holding its rows.
+    fw::Object* keyframesPanel = nullptr;
+    fw::Object *keyframesPanelLoc = nullptr, *keyframesPanelRot = nullptr, *keyframesPanelScale = nullptr,
+               *keyframesPanelCam = nullptr, *keyframesPanelFace_1 = nullptr, *keyframesPanelFace_2 = nullptr;
+    // The six sub-panels in paging order, gathered on the first frame, and their labels.
+    std::vector<fw::Object*> panels;
+    std::vector<std::string> panels_names{"Location", "Rotation", "Scale", "Camera", "Face 1/2", "Face 2/2"};
+    int panelSwitcher = 0;
+    fw::Object* keyframePanel_Text = nullptr;  // names the shown sub-panel (a Text)
+    fw::Object* keyframePanel_Left = nullptr;
+    fw::Object* keyframePanel_Right = nullptr;
+    fw::Toggle* touchDeleteButton = nullptr;  // the delete toggle
+    // Horizontal scroll positions (0 to 1) kept while the panel is closed.
+    float scrollPosition_Loc = 0, scrollPosition_Rot = 0, scrollPosition_Scale = 0, scrollPosition_Cam = 0,
+          scrollPosition_Face_1 = 0, scrollPosition_Face_2 = 0;
+    // The texels of the strip last cleared.
+    std::vector<fw::vec4> resetColorArray;
+    // The keyframes button: opens or closes the panel (nothing while it is between the two).
+    void openKeyframes();
+    // The paging arrows: -1 left, +1 right, wrapping around the six sub-panels.
+    void switchKeyframePanel(int leftRight);
+    // Puts each sub-panel back at the scroll position it had when the panel closed.
+    void setScrollPos();
+    // The delete toggle changed: with it on the strips stop scrolling and their rows take touches.
+    void touchToDelete();
+    // Binds the keyframes button, the arrows, the delete toggle and the clear buttons, for scene
+    // builders.
+    void bindKeyframeControls();
 
     // ---- shared operations ----
     // Lock (despite the name, nothing is hidden): every given control not interactable, buttons,
@@ -202,7 +231,7 @@ class UIHandler : public fw::Component, public RigConsumer {
     // ---- control locking (bodies in control_locks.cpp) ----
     // Whatever holds controls locked while it lasts: the panels, the rotation/scale mode,
     // playback and face mode (the orbit rig following something else than the hips).
-    enum class Locker { Menu, Info, SaveLoad, Camera, RotScale, Playback, Face };
+    enum class Locker { Menu, Info, SaveLoad, Camera, Keyframes, RotScale, Playback, Face };
     // Locks the set `who` locks when it begins.
     void lockFor(Locker who);
     // `who` ends: unlocks its set for the camera mode (the orbit set when the orbit rig is
@@ -263,8 +292,11 @@ class UIHandler : public fw::Component, public RigConsumer {
     // The editor's creation step: stop the indicator, keep the chosen character, the data path,
     // the ad service, the low-memory and quit listeners. Run from awake().
     void creationStep();
-    // The editor's first frame: the first-launch info panel and the animation list.
+    // The editor's first frame: the first-launch info panel, the strip panels and snapshots, and
+    // the animation list.
     void firstFrame();
+    // Gathers the six strip sub-panels into `panels` and sizes the snapshot arrays.
+    void gatherKeyframePanels();
     void lowMemory();
     void applicationQuit();
     // The window is being closed: with unsaved work (on desktops) asks first and returns false

@@ -393,6 +393,9 @@ class EditorLayout : public fw::Component {
 
         centreIn(ui.infoPanel, areaFor(kInfoPanelW * 0.85f), kInfoPanelW, kInfoPanelH);
 
+        Area keys = areaFor(kKeyframePanelMinW);
+        placeKeyframePanel(ui.keys, keys.x, keys.y, keys.w, keys.h);
+
         // The save/load stack: a header row (the list title, and the notices after a save or a
         // load beside it) over the panel; the naming view takes the panel's place.
         Area sl = areaFor(kSaveLoadW * 0.9f);
@@ -583,6 +586,8 @@ EditorUI buildEditorUI(fw::Scene& scene) {
         &gui::makeToggle(*ui.cameraPanel, "FreeToggle", "Free Move", {20, -110}, {250, 40}, false, kTopLeft);
     ui.orbitToggle->setGroup(&group);
     ui.freeToggle->setGroup(&group);
+
+    ui.keys = buildKeyframePanel(root);
 
     ui.panelSceneName = &gui::makePanel(root, "PanelSceneName", at, {270, kHeaderH}, kTopLeft).object();
     gui::makeText(*ui.panelSceneName, "Label", "Animations", {0, 0}, {0, 0}, 20)

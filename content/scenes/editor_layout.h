@@ -4,6 +4,7 @@
 // landscape or portrait and no panel covers the button that closes it.
 #include <vector>
 
+#include "content/scenes/keyframe_panel.h"
 #include "framework/gui/gui.h"
 
 namespace vantrel::scenes {
@@ -71,6 +72,7 @@ struct EditorUI {
     fw::Object* cameraPanel = nullptr;
     fw::Toggle* orbitToggle = nullptr;
     fw::Toggle* freeToggle = nullptr;
+    KeyframePanelUI keys;  // the keyframe strips, opened with the Keys button
     fw::Object* saveLoadPanel = nullptr;
     fw::Button* saveNewButton = nullptr;
     // The library rows (20), each with the animation's name, character and time.

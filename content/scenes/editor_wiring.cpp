@@ -14,6 +14,7 @@
 #include "app/rig/rotation_globe.h"
 #include "app/ui/click_animation.h"
 #include "app/ui/ui_handler.h"
+#include "content/scenes/keyframe_panel.h"
 #include "framework/anim/animation.h"
 #include "framework/gui/gui.h"
 #include "framework/physics/kinematic_body.h"
@@ -115,6 +116,7 @@ void wireAnimation(EditorScene& s, AnimationController& a) {
     a.recordButton = ui.recordButton;
     a.recordCamButton = ui.recordCamButton;
     a.UIHandler = s.uiHandler;
+    wireKeyframePanel(ui.keys, a);
     makeClips(s, a);
 }
 
@@ -184,6 +186,7 @@ void wireShell(EditorScene& s, UIHandler& h) {
     h.animationListContent = ui.animationListContent;
     h.animationSavedFail = ui.animationDeletedNotice;
     for (fw::Object* row : ui.animationRows) row->addComponent<Click_Animation>().UIHandler = s.uiHandler;
+    wireKeyframePanel(ui.keys, s.animationController, s.sounds, h);
     // The editor opens in orbit mode, which records no camera: the camera record toggle starts
     // locked, as it is left after a panel closes in that mode.
     if (ui.recordCamButton) ui.recordCamButton->setInteractable(false);
@@ -323,7 +326,8 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     ui.moreButton->onClick.addListener([&h] { h.More(); });
     ui.saveLoadButton->onClick.addListener([&h] { h.saveLoadFunction(); });
     ui.infoButton->onClick.addListener([&h] { h.infoFunction(); });
-    h.bindCameraControls();  // mode toggles, camera button, the locked face and camera record controls
+    h.bindCameraControls();    // mode toggles, camera button, the locked face and camera record controls
+    h.bindKeyframeControls();  // Keys, the arrows, the delete toggle and the clear buttons
     ui.okButton->onClick.addListener([&h] { h.RotScaleOK(); });
     ui.shadowsButton->onClick.addListener([&h] { h.shadows(); });
     ui.resetButton->onClick.addListener([&h] { h.ResetCharacter(); });

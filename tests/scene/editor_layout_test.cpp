@@ -290,12 +290,14 @@ class EditorWithFullLibraryAt : public ::testing::TestWithParam<WindowSize> {
 // closes it.
 struct PanelCase {
     const char* button;
-    Object* scenes::EditorUI::*panel;
+    Object* (*panel)(const scenes::EditorUI&);
 };
-const PanelCase kPanels[] = {{"Camera", &scenes::EditorUI::cameraPanel},
-                             {"SaveLoad", &scenes::EditorUI::saveLoadPanel},
-                             {"Info", &scenes::EditorUI::infoPanel},
-                             {"Menu", &scenes::EditorUI::menuPanel}};
+// The keyframe panel hides the More row when it opens, so it comes after the row's panels.
+const PanelCase kPanels[] = {{"Camera", [](const scenes::EditorUI& ui) { return ui.cameraPanel; }},
+                             {"SaveLoad", [](const scenes::EditorUI& ui) { return ui.saveLoadPanel; }},
+                             {"Info", [](const scenes::EditorUI& ui) { return ui.infoPanel; }},
+                             {"Keyframes", [](const scenes::EditorUI& ui) { return ui.keys.panel; }},
+                             {"Menu", [](const scenes::EditorUI& ui) { return ui.menuPanel; }}};
 
 }  // namespace
 
@@ -311,7 +313,7 @@ TEST_P(EditorWithFullLibraryAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothin
 
     for (const PanelCase& c : kPanels) {
         SCOPED_TRACE(c.button);
-        Object* panel = e.built.ui.*c.panel;
+        Object* panel = c.panel(e.built.ui);
         ASSERT_TRUE(e.closed(panel));
         e.press(c.button);
         ASSERT_TRUE(e.open(panel)) << "pressing " << c.button << " opens its panel";
@@ -330,6 +332,17 @@ TEST_P(EditorWithFullLibraryAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothin
             }
             e.press("InfoLeft");
             e.press("InfoLeft");
+        }
+        // Every strip sub-panel, paged to with the arrows, and the rows scrolled to their end.
+        if (panel == e.built.ui.keys.panel) {
+            for (int page = 1; page <= 6; ++page) {
+                e.press("keyframePanel_Right", 2);
+                e.expectNoOverlap("keyframe sub-panel " + std::to_string(page % 6));
+            }
+            ASSERT_TRUE(e.built.ui.keys.subPanels[0]->activeSelf()) << "six pages bring the first back";
+            e.built.ui.keys.scrolls[0]->setHorizontalNormalizedPosition(1);
+            e.runner().step();
+            e.expectNoOverlap("keyframe strips scrolled to their end");
         }
         if (panel == e.built.ui.saveLoadPanel) {
             // All twenty rows, each name, character and time on one line of its row.
