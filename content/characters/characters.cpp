@@ -318,7 +318,13 @@ void Builder::renderers() {
     // Vertex colours carry the palette; the material adds the cartoon shading and outline.
     auto& skin = parts_.body->addComponent<fw::SkinnedMeshRenderer>();
     skin.mesh = toMesh(*parts_.bodyMesh, std::string(st_.name) + " Body");
-    skin.material = fw::Material::toon(vec4(1), 0.006f, 0.25f);
+    // An ink line of the same width on screen near and far, two shade bands and a soft rim of
+    // sky light on the edges.
+    skin.material = fw::Material::toon(vec4(1), 2.5f, 0.3f);
+    skin.material->deepShadeThreshold = -0.45f;
+    skin.material->rimColor = {0.85f, 0.92f, 1.0f, 1};
+    skin.material->rimPower = 2.5f;
+    skin.material->rimSoftness = 0.6f;
     for (fw::Object* b : parts_.skinBones) skin.bones.push_back(&b->transform());
     skin.bindPoses = parts_.bindPoses;
     auto eyeMesh = toMesh(*parts_.eyeMesh, std::string(st_.name) + " Eye");

@@ -33,9 +33,12 @@ void MeshProgram::build(const char* fragment, const std::string& defines) {
     shadeColor = u("uShadeColor");
     shadeThreshold = u("uShadeThreshold");
     shadeSoftness = u("uShadeSoftness");
+    deepShadeColor = u("uDeepShadeColor");
+    deepShadeThreshold = u("uDeepShadeThreshold");
     rimColor = u("uRimColor");
     rimStrength = u("uRimStrength");
     rimPower = u("uRimPower");
+    rimSoftness = u("uRimSoftness");
     emissive = u("uEmissive");
     transparent = u("uTransparent");
     lightDirection = u("uLightDirection");
@@ -53,7 +56,6 @@ void MeshProgram::build(const char* fragment, const std::string& defines) {
     glUseProgram(id);
     if (texture >= 0) glUniform1i(texture, 0);
     if (shadowMap >= 0) glUniform1i(shadowMap, 1);
-    glUniform1f(outline, 0.0f);
 }
 
 MeshProgram& Renderer::Impl::shadingProgram(const Material& m, int shadowMode) {
@@ -73,7 +75,7 @@ MeshProgram& Renderer::Impl::shadingProgram(const Material& m, int shadowMode) {
 }
 
 void Renderer::Impl::init() {
-    outline.build(shaders::kOutlineFragment, "#define SHADOWS 0\n#define DEPTH_ONLY 1\n");
+    outline.build(shaders::kOutlineFragment, "#define SHADOWS 0\n#define DEPTH_ONLY 1\n#define OUTLINE 1\n");
     depth.build(shaders::kDepthFragment, "#define SHADOWS 0\n#define DEPTH_ONLY 1\n");
     initSkinning();
     initPasses();
@@ -137,9 +139,12 @@ void Renderer::Impl::setMaterial(const MeshProgram& p, const Material& m) {
     glUniform3fv(p.shadeColor, 1, glm::value_ptr(m.shadeColor));
     glUniform1f(p.shadeThreshold, m.shadeThreshold);
     glUniform1f(p.shadeSoftness, std::max(m.shadeSoftness, 1e-4f));
+    glUniform3fv(p.deepShadeColor, 1, glm::value_ptr(m.deepShadeColor));
+    glUniform1f(p.deepShadeThreshold, m.deepShadeThreshold);
     glUniform4fv(p.rimColor, 1, glm::value_ptr(m.rimColor));
     glUniform1f(p.rimStrength, m.rimStrength);
     glUniform1f(p.rimPower, std::max(m.rimPower, 0.01f));
+    glUniform1f(p.rimSoftness, std::clamp(m.rimSoftness, 0.02f, 1.0f));
     glUniform3fv(p.emissive, 1, glm::value_ptr(m.emissive));
     glUniform1i(p.transparent, m.transparent ? 1 : 0);
 }
@@ -251,9 +256,13 @@ void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderSta
         mat4 vpm = cam.viewProjectionMatrix();
         glUniformMatrix4fv(outline.viewProjection, 1, GL_FALSE, glm::value_ptr(vpm));
         glCullFace(GL_FRONT);
+        // Widths are pixels of a view whose shorter side is 720, so a video of any size looks
+        // like the editor; in clip units a pixel is 2 / the viewport's size on each axis.
+        float scale = float(std::min(vp.width, vp.height)) / 720.0f;
+        vec2 perPixel(2.0f / float(vp.width), 2.0f / float(vp.height));
         for (auto& [d, it] : opaque) {
             if (it->material->outlineWidth <= 0 || it->mesh->gpu().indexCount == 0) continue;
-            glUniform1f(outline.outline, it->material->outlineWidth);
+            glUniform2fv(outline.outline, 1, glm::value_ptr(perPixel * (it->material->outlineWidth * scale)));
             glUniform4fv(outline.outlineColor, 1, glm::value_ptr(it->material->outlineColor));
             setModel(outline, *it);
             drawMesh(*it, stats);

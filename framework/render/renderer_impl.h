@@ -50,9 +50,10 @@ struct MeshProgram {
     GLuint id = 0;
     int stamp = -1;  // the camera pass whose frame uniforms it holds
     GLint model, normalMatrix, viewProjection, shadowViewProjection, outline;
-    GLint color, texture, shadeColor, shadeThreshold, shadeSoftness, rimColor, rimStrength, rimPower,
-        emissive, transparent, lightDirection, lightColor, ambient, cameraPosition, shadowMap, shadowSoftUv,
-        shadowBias, shadowSlopeBias, shadowNormalOffset, shadowStrength, outlineColor, shadowTaps;
+    GLint color, texture, shadeColor, shadeThreshold, shadeSoftness, deepShadeColor, deepShadeThreshold,
+        rimColor, rimStrength, rimPower, rimSoftness, emissive, transparent, lightDirection, lightColor,
+        ambient, cameraPosition, shadowMap, shadowSoftUv, shadowBias, shadowSlopeBias, shadowNormalOffset,
+        shadowStrength, outlineColor, shadowTaps;
 
     void build(const char* fragment, const std::string& defines);
 };

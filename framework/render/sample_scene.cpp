@@ -116,7 +116,7 @@ SampleScene buildSampleScene(Scene& scene, const SampleSceneOptions& o) {
     while (mesh->triangleCount() < o.figureTriangles && d < 200) mesh = figureMesh(++d);
     auto& skin = rig.addComponent<SkinnedMeshRenderer>();
     skin.mesh = mesh;
-    skin.material = Material::toon(vec4(1), o.outline ? 0.012f : 0.0f, 0.35f);
+    skin.material = Material::toon(vec4(1), o.outline ? 3.0f : 0.0f, 0.35f);
     skin.material->rimColor = vec4(1, 0.95f, 0.85f, 1);
     skin.bones = bones;
     skin.captureBindPoses();
@@ -132,7 +132,7 @@ SampleScene buildSampleScene(Scene& scene, const SampleSceneOptions& o) {
         box.transform().setPosition({1.3f, 0.3f, 0.6f});
         box.transform().setEulerAngles({0, 25, 0});
         box.addComponent<MeshRenderer>(Mesh::box(vec3(0.6f)),
-                                       Material::toon(vec4(0.9f, 0.6f, 0.3f, 1), 0.01f));
+                                       Material::toon(vec4(0.9f, 0.6f, 0.3f, 1), 2.5f));
         Object& ring = scene.createObject("Ring");
         ring.transform().setPosition({-1.3f, 0.9f, 0.8f});
         ring.transform().setEulerAngles({70, 20, 0});

@@ -16,7 +16,7 @@ uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uViewProjection;
 uniform mat4 uShadowViewProjection;
-uniform float uOutline;
+uniform vec2 uOutline;  // the outline's width in clip units per axis (OUTLINE)
 uniform vec3 uLightDirection;
 uniform float uShadowNormalOffset;  // world units
 
@@ -33,8 +33,6 @@ out vec4 vShadowPos;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 n = normalize(uNormalMatrix * aNormal);
-    // The outline is the back faces of a shell pushed out along the normals.
-    world.xyz += n * uOutline;
 #ifndef DEPTH_ONLY
     vWorldPos = world.xyz;
     vNormal = n;
@@ -49,6 +47,14 @@ void main() {
 #endif
 #endif
     gl_Position = uViewProjection * world;
+#ifdef OUTLINE
+    // The outline is the back faces of a shell pushed out along the normals as seen on screen,
+    // by the same number of pixels near and far: the push is scaled by w, which the division
+    // that follows takes out again.
+    vec2 toward = (uViewProjection * vec4(n, 0.0)).xy / uOutline;
+    float len = length(toward);
+    if (len > 1e-6) gl_Position.xy += toward / len * uOutline * gl_Position.w;
+#endif
 }
 )";
 
@@ -94,9 +100,12 @@ uniform sampler2D uTexture;
 uniform vec3 uShadeColor;
 uniform float uShadeThreshold;
 uniform float uShadeSoftness;
+uniform vec3 uDeepShadeColor;
+uniform float uDeepShadeThreshold;
 uniform vec4 uRimColor;
 uniform float uRimStrength;
 uniform float uRimPower;
+uniform float uRimSoftness;
 uniform vec3 uEmissive;
 uniform int uTransparent;
 
@@ -168,10 +177,17 @@ void main() {
 #if SHADOWS > 0
     lit *= mix(1.0, shadowFactor(ndl, lit > 0.0), uShadowStrength);
 #endif
-    vec3 color = base.rgb * mix(uShadeColor * uAmbient * 2.0, uLightColor + uAmbient * 0.25, lit);
+    // The second band: where the surface turns well away from the light the shade deepens, with
+    // the same soft edge as the first.
+    float deep = smoothstep(uDeepShadeThreshold - uShadeSoftness, uDeepShadeThreshold + uShadeSoftness, ndl);
+    vec3 shade = uShadeColor * mix(uDeepShadeColor, vec3(1.0), deep);
+    vec3 color = base.rgb * mix(shade * uAmbient * 2.0, uLightColor + uAmbient * 0.25, lit);
 #ifdef RIM
+    // A soft rim: the ramp toward the silhouette eased in over a width set by the softness,
+    // stronger on the lit side.
     vec3 v = normalize(uCameraPosition - vWorldPos);
-    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower) * uRimStrength;
+    float ramp = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), uRimPower);
+    float rim = smoothstep(0.5 - 0.5 * uRimSoftness, 0.5 + 0.5 * uRimSoftness, ramp) * uRimStrength;
     color += uRimColor.rgb * rim * (0.4 + 0.6 * lit);
 #endif
     oColor = vec4(color + uEmissive, alpha);

@@ -371,26 +371,59 @@ TEST_F(GlFixture, SkinnedMeshFollowsItsBones) {
     EXPECT_TRUE(isColor(at(cam.worldToScreenPoint({1.0f, 0.5f, 0})), kRed));
 }
 
-TEST_F(GlFixture, ToonShadingLitSideRimAndOutline) {
+TEST_F(GlFixture, ToonShadingBandsRimAndAnOutlineAsWideOnScreenNearAndFar) {
     Camera& cam = camera({0, 0, -6}, {0, 0, 0});
     cam.backgroundColor = vec4(1, 1, 1, 1);
     sun({0, 90, 0}, ShadowType::None);  // light travels along +X: the left side (-X) is lit
-    auto mat = Material::toon(vec4(0.8f, 0.8f, 0.8f, 1), 0.08f);
+    // Outline widths are pixels of a view 720 high: this one is 3 pixels wide here.
+    auto mat = Material::toon(vec4(0.8f, 0.8f, 0.8f, 1), 3.0f * 720 / kH);
     mat->outlineColor = vec4(0, 0, 0, 1);
-    object(Mesh::sphere(1.0f, 48, 32), mat, {0, 0, 0});
+    Object& ball = object(Mesh::sphere(1.0f, 48, 32), mat, {0, 0, 0}).object();
     frame();
     Color32 litSide = at(cam.worldToScreenPoint({-0.6f, 0, -0.5f}));
     Color32 shadeSide = at(cam.worldToScreenPoint({0.6f, 0, -0.5f}));
     EXPECT_GT(litSide.r, shadeSide.r + 60);
-    // Just outside the silhouette: the outline, dark against the white background.
-    vec3 rim = cam.worldToScreenPoint({0, 1.0f, 0});
-    Color32 outline = at(static_cast<int>(rim.x), static_cast<int>(rim.y) + 2);
-    EXPECT_LT(outline.r, 60);
-    EXPECT_TRUE(isColor(at(static_cast<int>(rim.x), static_cast<int>(rim.y) + 12), {255, 255, 255, 255}));
+
+    // The outline's thickness above the top of the ball, in pixels, with the ball at 6 and at 12.
+    auto thickness = [&](vec3 top) {
+        vec3 p = cam.worldToScreenPoint(top);
+        int x = static_cast<int>(p.x), y = static_cast<int>(p.y) - 3, n = 0;
+        auto ink = [&](Color32 c) { return c.r + c.g + c.b < 60; };
+        while (y < kH - 1 && !ink(at(x, y))) ++y;  // up through the ball's own pixels
+        for (; y < kH - 1 && ink(at(x, y)); ++y) ++n;
+        EXPECT_TRUE(isColor(at(x, y + 2), {255, 255, 255, 255})) << "background past the outline";
+        return n;
+    };
+    int nearWidth = thickness({0, 1.0f, 0});
+    ball.transform().setPosition({0, 0, 6});
+    frame();
+    int farWidth = thickness({0, 1.0f, 6});
+    EXPECT_GE(nearWidth, 2);
+    EXPECT_LE(nearWidth, 4);
+    EXPECT_LE(std::abs(nearWidth - farWidth), 1) << nearWidth << " near, " << farWidth << " far";
     // Without an outline width the same place shows the background.
     mat->outlineWidth = 0;
+    ball.transform().setPosition({0, 0, 0});
     frame();
-    EXPECT_TRUE(isColor(at(static_cast<int>(rim.x), static_cast<int>(rim.y) + 2), {255, 255, 255, 255}));
+    vec3 top = cam.worldToScreenPoint({0, 1.0f, 0});
+    EXPECT_TRUE(isColor(at(static_cast<int>(top.x), static_cast<int>(top.y) + 2), {255, 255, 255, 255}));
+
+    // Shade near the terminator and far round the dark side: one band unless a second is set.
+    vec3 nearShade = cam.worldToScreenPoint({0.3f, 0, -0.95f}),
+         farShade = cam.worldToScreenPoint({0.9f, 0, -0.43f});
+    EXPECT_LE(std::abs(at(nearShade).r - at(farShade).r), 3);
+    mat->deepShadeThreshold = -0.6f;
+    frame();
+    EXPECT_GT(at(nearShade).r, at(farShade).r + 15);
+    EXPECT_GT(at(farShade).r, 10) << "the deep band is a shade, not black";
+
+    // The rim brightens the lit edge and leaves the middle as it was.
+    vec3 edge = cam.worldToScreenPoint({-0.97f, 0, -0.24f}), middle = cam.worldToScreenPoint({0, 0, -1});
+    Color32 edgeBefore = at(edge), middleBefore = at(middle);
+    mat->rimStrength = 0.5f;
+    frame();
+    EXPECT_GT(at(edge).r, edgeBefore.r + 20);
+    EXPECT_LE(std::abs(at(middle).r - middleBefore.r), 2);
 }
 
 TEST_F(GlFixture, GlowAddsAHaloAroundEmissivePartsOnlyWhenOn) {
