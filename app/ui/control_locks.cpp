@@ -101,6 +101,20 @@ const LockRow& row(UIHandler::Locker who) {
         kSteps | of(Keys, Menu, Effects, More, Mic, Info, Face, Delay, SaveLoad, Slider),
         kSteps | of(Keys, Menu, Effects, More, Mic, Info, Delay, SaveLoad, Slider), true};
     static const LockRow face{of(Camera, Video), of(Camera, Video), of(Camera, Video), false};
+    // The microphone button closes its own panel; the delay button its own.
+    static const LockRow mic{
+        kSteps | of(Reset, Play, Effects, More, Video, Camera, Info, Face, Delay, Keys, SaveLoad, Slider,
+                    Record, RecordCam),
+        kSteps | of(Reset, Effects, Play, More, Info, Face, Delay, Keys, SaveLoad, Slider, Record),
+        kSteps |
+            of(Reset, Effects, Play, More, Video, Info, Delay, Keys, SaveLoad, Slider, Record, RecordCam),
+        true};
+    static const LockRow delay{
+        kSteps | of(Reset, Effects, Play, More, Mic, Video, Camera, Info, Face, Keys, SaveLoad, Slider,
+                    Record, RecordCam),
+        kSteps | of(Reset, Effects, Play, More, Mic, Info, Face, Keys, SaveLoad, Slider, Record),
+        kSteps | of(Reset, Effects, Play, More, Mic, Video, Info, Keys, SaveLoad, Slider, Record, RecordCam),
+        true};
     switch (who) {
         case L::Menu:
             return menu;
@@ -118,6 +132,10 @@ const LockRow& row(UIHandler::Locker who) {
             return playback;
         case L::Face:
             return face;
+        case L::Mic:
+            return mic;
+        case L::Delay:
+            return delay;
     }
     return face;
 }
@@ -125,10 +143,12 @@ const LockRow& row(UIHandler::Locker who) {
 constexpr UIHandler::Locker kLockers[] = {UIHandler::Locker::Menu,      UIHandler::Locker::Info,
                                           UIHandler::Locker::SaveLoad,  UIHandler::Locker::Camera,
                                           UIHandler::Locker::Keyframes, UIHandler::Locker::RotScale,
-                                          UIHandler::Locker::Playback,  UIHandler::Locker::Face};
-constexpr UIHandler::Locker kPanels[] = {UIHandler::Locker::Menu, UIHandler::Locker::Info,
-                                         UIHandler::Locker::SaveLoad, UIHandler::Locker::Camera,
-                                         UIHandler::Locker::Keyframes};
+                                          UIHandler::Locker::Playback,  UIHandler::Locker::Face,
+                                          UIHandler::Locker::Mic,       UIHandler::Locker::Delay};
+constexpr UIHandler::Locker kPanels[] = {UIHandler::Locker::Menu,      UIHandler::Locker::Info,
+                                         UIHandler::Locker::SaveLoad,  UIHandler::Locker::Camera,
+                                         UIHandler::Locker::Keyframes, UIHandler::Locker::Mic,
+                                         UIHandler::Locker::Delay};
 
 // Plays a handle's show/hide transition toward hidden or shown, unless it is there or heading
 // there already. Hidden is the smaller of its two scales.
@@ -227,6 +247,10 @@ bool UIHandler::lockerActive(Locker who) const {
             return cameraPanelOpened;
         case Locker::Keyframes:
             return keyframePanelOpened;
+        case Locker::Mic:
+            return micPanelOpened;
+        case Locker::Delay:
+            return delayPanelOpened;
         case Locker::RotScale:
             for (fw::Object* cam : {mainCamera, freeMoveCam})
                 if (ClickController* c = clickOn(cam); c && c->didEnterIntoRotScaleMode) return true;
@@ -278,8 +302,8 @@ void UIHandler::unlockControls(Locker who, const std::vector<fw::Selectable*>& c
 }
 
 bool UIHandler::inputHeld(Locker ending) const {
-    for (Locker l :
-         {Locker::Menu, Locker::Info, Locker::SaveLoad, Locker::Camera, Locker::Keyframes, Locker::RotScale})
+    for (Locker l : {Locker::Menu, Locker::Info, Locker::SaveLoad, Locker::Camera, Locker::Keyframes,
+                     Locker::Mic, Locker::Delay, Locker::RotScale})
         if (l != ending && lockerActive(l)) return true;
     return false;
 }
@@ -299,7 +323,7 @@ void UIHandler::hideBodyHandles() {
 
 void UIHandler::showBodyHandles(Locker closing) {
     if (!variables) return;
-    for (Locker p : {Locker::SaveLoad, Locker::Camera, Locker::Face})
+    for (Locker p : {Locker::SaveLoad, Locker::Camera, Locker::Mic, Locker::Face})
         if (p != closing && lockerActive(p)) return;
     // In the mode only the held controller shows (the mode shows the rest again on OK).
     ClickController* mode = nullptr;

@@ -50,6 +50,7 @@ void UIHandler::awake() {
 
 void UIHandler::start() {
     firstFrame();
+    createRecordingList();
 }
 
 void UIHandler::onDestroy() {

@@ -15,6 +15,7 @@
 
 #include "app/rig/character_variables.h"
 #include "framework/anim/curve.h"
+#include "framework/audio/audio_clip.h"
 #include "framework/scene/component.h"
 #include "framework/scene/routine.h"
 
@@ -26,6 +27,7 @@ class RawImage;
 class Selectable;
 class Slider;
 class Text;
+class Texture2D;
 class Toggle;
 class Transition;
 }  // namespace fw
@@ -231,7 +233,7 @@ class UIHandler : public fw::Component, public RigConsumer {
     // ---- control locking (bodies in control_locks.cpp) ----
     // Whatever holds controls locked while it lasts: the panels, the rotation/scale mode,
     // playback and face mode (the orbit rig following something else than the hips).
-    enum class Locker { Menu, Info, SaveLoad, Camera, Keyframes, RotScale, Playback, Face };
+    enum class Locker { Menu, Info, SaveLoad, Camera, Keyframes, RotScale, Playback, Face, Mic, Delay };
     // Locks the set `who` locks when it begins.
     void lockFor(Locker who);
     // `who` ends: unlocks its set for the camera mode (the orbit set when the orbit rig is
@@ -256,6 +258,56 @@ class UIHandler : public fw::Component, public RigConsumer {
     void hideBodyHandles();
     void showBodyHandles(Locker closing);
     // ---- end of control locking ----
+
+    // ---- voice: microphone panel, recordings list, waveforms, audio track, delay ----
+    // (bodies in app/audio/recordings.cpp) The scene binds the microphone button to MicFunction(),
+    // the delay button to delayFunction(), the delay panel's buttons to adjustAudioDelay(1 / 0),
+    // each row's play and delete buttons to playRecording(i) / deleteRecording(i); Click on a row
+    // calls addToTimeline(i).
+    fw::Object* micPanel = nullptr;            // the whole microphone panel
+    fw::Object* micController = nullptr;       // the object carrying Microhphone
+    fw::Object* micPlayer = nullptr;           // its AudioSource previews recordings
+    fw::Object* recordingSavedFail = nullptr;  // the notice after a deletion
+    fw::Object* recordingsContent = nullptr;   // the list's scrolling content
+    std::vector<FileEntry> info;               // the "*.wav" files as last listed; row i is entry i
+    std::vector<fw::Object*> recordingsListItems;
+    std::vector<fw::Text*> recordingsListText;
+    std::vector<fw::RawImage*> waveFormImages;
+    std::vector<fw::Object*> recordingsPlayImage, recordingsStopImage;
+    std::vector<fw::Object*> recordingsWaveForm;  // the playing overlay (its transition runs while playing)
+    fw::RawImage* sliderWaveFormImage = nullptr;  // under the time slider, hidden until a take is chosen
+    fw::Object* delayPanel = nullptr;
+    fw::Text* audioDelayText = nullptr;
+    // Every decoded value (frames x channels, interleaved) of the take laid under the timeline,
+    // for the video's sound track; empty until one is chosen.
+    std::vector<float> audioSamples;
+    // The last waveform picture's state.
+    fw::AudioClipPtr theClip;
+    int actualResolution = 0;
+    std::vector<float> waveForm;
+    std::vector<fw::vec2> vertices2D;
+    std::shared_ptr<fw::Texture2D> texture;
+    int balkenWidth = 1;
+
+    void MicFunction();
+    // Lists the first ten "*.wav" files (by name) into the rows, each with its waveform.
+    void createRecordingList();
+    void deleteRecording(int listItem);
+    // Decodes entry `itemList` of `info` and draws its waveform, `waveFormResolution` bars a
+    // second, into a new widthYO x heightYO picture. A file that does not decode gives an empty
+    // picture and leaves theClip null.
+    std::shared_ptr<fw::Texture2D> waveFormCreation(int waveFormResolution, int itemList, int widthYO,
+                                                    int heightYO);
+    // Lays recording `itemList` under the timeline (the voice track, audioSamples, the slider picture).
+    void addToTimeline(int itemList);
+    void playRecording(int listItem);
+    // The end of a preview: the rows' icons back to play (run each frame by the dispatch).
+    void previewEnded();
+    void adjustAudioDelay(int button);
+    void delayFunction();
+    // Dialog actions run between frames; they check this before touching the handler.
+    std::shared_ptr<bool> voiceAlive_ = std::make_shared<bool>(true);
+    // ---- end of voice ----
 
     // ---- editor shell: menu, More row, save/load and info panels, shadows, start-up ----
     // (bodies in editor_shell.cpp)

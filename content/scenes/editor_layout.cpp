@@ -1,6 +1,7 @@
 #include "content/scenes/editor_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ constexpr float kRowH = 60;  // list row pitch; the editor sizes the list conten
 // Inside a row: the margins, the delete button and the three lines of text.
 constexpr float kRowInset = 10, kDeleteW = 76, kDeleteH = 36;
 constexpr float kRowTextTop = 3, kRowNameH = 20, kRowLineH = 16;
+constexpr float kMicPanelW = 520, kMicPanelH = 420;
+constexpr float kRecRowH = 50, kDeviceRowH = 40;  // the editor sizes the lists' contents from them
+constexpr float kDelayPanelW = 300, kDelayPanelH = 170;
 // Below this width the bottom bar takes two rows (the slider gets its own).
 constexpr float kOneRowBarWidth = 1000;
 
@@ -271,6 +275,180 @@ class OneLine : public fw::Component {
     float width_ = -1;
 };
 
+// Small white-on-clear pictures for the preview buttons.
+std::shared_ptr<fw::Texture2D> previewIcon(bool stop) {
+    constexpr int n = 24;
+    auto t = std::make_shared<fw::Texture2D>(n, n);
+    t->fill({1, 1, 1, 0});
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            bool on;
+            if (stop) {
+                on = x >= 6 && x < 18 && y >= 6 && y < 18;
+            } else {
+                float fx = static_cast<float>(x) - 7, fy = static_cast<float>(y) - 11.5f;
+                on = fx >= 0 && fx <= 12 && std::abs(fy) <= 7.5f * (1.0f - fx / 12.0f);
+            }
+            if (on) t->setPixel(x, y, {1, 1, 1, 1});
+        }
+    t->apply();
+    return t;
+}
+
+// A view filling its panel, with a title and a scale transition; shown or hidden at start.
+fw::Object& panelView(fw::Object& parent, const char* name, const char* title, bool shown) {
+    fw::RectTransform& v = gui::makeRect(parent, name, {0, 0}, {0, 0}, kCentre);
+    v.stretchToParent();
+    fw::Transition& t = addPanelTransition(v.object());
+    t.snapTo(shown);
+    v.transform().setLocalScale(vec3(shown ? 1.0f : 0.0f));
+    fw::Text& label = gui::makeText(v.object(), "Title", title, {0, -8}, {0, 36}, 22,
+                                    fw::TextAnchor::MiddleCenter, {0.5f, 1});
+    label.rectTransform().setAnchors({0, 1}, {1, 1});
+    label.rectTransform().setSizeDelta({-20, 36});
+    return v.object();
+}
+
+// A vertical list filling a view between its title and `bottom` units from its bottom edge; its
+// content spans the list's width from the top, its height set by the editor from the rows.
+fw::Object& listIn(fw::Object& view, const char* name, float bottom) {
+    fw::ScrollRect& list = gui::makeScrollView(view, name, {0, 0}, {0, 0}, {0, 0}, kCentre);
+    list.horizontal = false;
+    fw::RectTransform& lrt = *list.object().getComponent<fw::RectTransform>();
+    lrt.stretchToParent();
+    lrt.setOffsetMin({20, bottom});
+    lrt.setOffsetMax({-20, -52});
+    fw::Object& content = list.transform().find("Content")->object();
+    auto* crt = content.getComponent<fw::RectTransform>();
+    crt->setAnchors({0, 1}, {1, 1});
+    crt->setPivot({0.5f, 1});
+    crt->setSizeDelta({0, 0});
+    crt->setAnchoredPosition({0, 0});
+    return content;
+}
+
+// The microphone and delay panels and the slider's waveform picture. Objects are named after
+// the fields that hold them (rows as field_i), so scripts reach them by those names.
+void buildVoicePanels(fw::Object& root, EditorUI& ui) {
+    fw::Image& mic = gui::makePanel(root, "micPanel", {0, 0}, {kMicPanelW, kMicPanelH}, kTopLeft);
+    mic.rectTransform().setPivot(kCentre);
+    mic.transform().setLocalScale(vec3(0));
+    addPanelTransition(mic.object());
+    ui.micPanel = &mic.object();
+
+    // Recordings: the list, "Record New" with its record dot, and Close.
+    fw::Object& rec = panelView(*ui.micPanel, "recordingsView", "Recordings", true);
+    ui.recordingsView = &rec;
+    ui.recordNewBtn =
+        &gui::makeButton(rec, "recordNewBtn", "Record New", {20, 16}, {200, kButtonH}, kBottomLeft);
+    fw::Image& dot =
+        gui::makeImage(ui.recordNewBtn->object(), "RecordDot", {16, 0}, {14, 14}, {1, 0, 0, 1}, kLeft);
+    dot.raycastTarget = false;
+    fw::Transition& blink = addFadeTransition(dot.object(), true, 0.4f);
+    blink.to = vec3(0.15f);
+    ui.closeMicButton =
+        &gui::makeButton(rec, "CloseMicButton", "Close", {-20, 16}, {140, kButtonH}, kBottomRight);
+    fw::Object& content = listIn(rec, "RecordingsList", 16 + kButtonH + kGap);
+    content.setName("recordingsContent");
+    ui.recordingsContent = &content;
+    auto playPicture = previewIcon(false), stopPicture = previewIcon(true);
+    constexpr float kPlayW = 40, kNameX = 58, kNameW = 110, kWaveX = kNameX + kNameW + kGap;
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = "_" + std::to_string(i);
+        fw::Image& row =
+            gui::makeImage(content, "recordingsListItems" + n, {0, -kRecRowH * static_cast<float>(i)},
+                           {0, kRecRowH - 4}, {1, 1, 1, 0.1f}, {0.5f, 1});
+        spanWidth(row.rectTransform(), 0);
+        fw::Button& play = gui::makeButton(row.object(), "recordingsListPlay" + n, "", {kRowInset, 0},
+                                           {kPlayW, kPlayW}, kLeft);
+        for (bool stop : {false, true}) {
+            fw::Image& icon =
+                gui::makeImage(play.object(), (stop ? "recordingsStopImage" : "recordingsPlayImage") + n,
+                               {0, 0}, {24, 24}, {1, 1, 1, 1}, kCentre);
+            icon.setTexture(stop ? stopPicture : playPicture);
+            icon.raycastTarget = false;
+            icon.object().setActive(!stop);
+            (stop ? ui.recordingsStopImage : ui.recordingsPlayImage).push_back(&icon.object());
+        }
+        fw::Text& name = gui::makeText(row.object(), "recordingsListText" + n, "", {kNameX, 0}, {kNameW, 24},
+                                       16, fw::TextAnchor::MiddleLeft, kLeft);
+        name.wrap = false;
+        name.object().addComponent<OneLine>();
+        fw::Button& del = gui::makeButton(row.object(), "recordingsListDelete" + n, "Delete", {-kRowInset, 0},
+                                          {kDeleteW, kDeleteH}, kRight);
+        // The waveform between the name and the delete button, the row's height.
+        fw::RectTransform& wave = gui::makeRect(row.object(), "waveFormImages" + n, {0, 0}, {0, 0}, kCentre);
+        wave.setAnchors({0, 0}, {1, 1});
+        wave.setOffsetMin({kWaveX, 2});
+        wave.setOffsetMax({-(kRowInset + kDeleteW + kGap), -2});
+        fw::RawImage& picture = wave.object().addComponent<fw::RawImage>();
+        picture.raycastTarget = false;
+        // While the row plays, a veil sweeps over its waveform for the take's ten seconds.
+        fw::Image& veil = gui::makeImage(wave.object(), "recordingsWaveForm" + n, {0, 0}, {0, 0},
+                                         {0.35f, 0.75f, 1.0f, 0.35f}, kLeft);
+        veil.raycastTarget = false;
+        veil.rectTransform().stretchToParent();
+        veil.rectTransform().setPivot({0, 0.5f});
+        fw::Transition& sweep = veil.object().addComponent<fw::Transition>();
+        sweep.kind = fw::TransitionKind::Scale;
+        sweep.from = vec3(0, 1, 1);
+        sweep.to = vec3(1);
+        sweep.durationSeconds = 10.0f;
+        sweep.easing = fw::Easing::Linear;
+        sweep.snapTo(false);
+        veil.object().setActive(false);
+        row.object().setActive(false);
+        ui.recordingsListItems.push_back(&row.object());
+        ui.recordingsListText.push_back(&name);
+        ui.waveFormImages.push_back(&picture);
+        ui.recordingsListPlay.push_back(&play);
+        ui.recordingsListDelete.push_back(&del);
+        ui.recordingsWaveForm.push_back(&veil.object());
+    }
+
+    // The device list: a row per microphone.
+    fw::Object& devices = panelView(*ui.micPanel, "micList", "Choose a microphone", false);
+    ui.micList = &devices;
+    fw::Object& dcontent = listIn(devices, "MicDeviceList", 16);
+    dcontent.setName("micListContent");
+    ui.micListContent = &dcontent;
+    for (int i = 0; i < 10; ++i) {
+        const std::string n = "_" + std::to_string(i);
+        fw::Image& row =
+            gui::makeImage(dcontent, "micListItems" + n, {0, -kDeviceRowH * static_cast<float>(i)},
+                           {0, kDeviceRowH - 4}, {1, 1, 1, 0.1f}, {0.5f, 1});
+        spanWidth(row.rectTransform(), 0);
+        fw::Text& label = gui::makeText(row.object(), "micListText" + n, "", {0, 0}, {0, 0}, 16,
+                                        fw::TextAnchor::MiddleLeft);
+        label.rectTransform().stretchToParent();
+        label.rectTransform().setOffsetMin({kRowInset, 0});
+        label.rectTransform().setOffsetMax({-kRowInset, 0});
+        label.wrap = false;
+        label.object().addComponent<OneLine>();
+        row.object().setActive(false);
+        ui.micListItems.push_back(&row.object());
+        ui.micListText.push_back(&label);
+    }
+
+    // Naming the take.
+    fw::Object& naming = panelView(*ui.micPanel, "namePanel", "Name your recording", false);
+    ui.namePanel = &naming;
+    ui.nameInput = &gui::makeInputField(naming, "nameInput", "Name", {0, 10}, {300, kButtonH});
+    ui.addRecordingButton =
+        &gui::makeButton(naming, "addRecording", "Save", {0, 16}, {160, kButtonH}, {0.5f, 0});
+
+    // The delay panel: earlier, the delay, later; Done closes it.
+    fw::Object& delay = panel(root, "delayPanel", "Audio delay", {kDelayPanelW, kDelayPanelH}, kTopRight);
+    ui.delayPanel = &delay;
+    ui.delayEarlier =
+        &gui::makeButton(delay, "adjustAudioDelay_0", "-0.05s", {20, -56}, {80, kButtonH}, kTopLeft);
+    ui.audioDelayText = &gui::makeText(delay, "audioDelayText", "0.00s", {0, -56}, {90, kButtonH}, 20,
+                                       fw::TextAnchor::MiddleCenter, {0.5f, 1});
+    ui.delayLater =
+        &gui::makeButton(delay, "adjustAudioDelay_1", "+0.05s", {-20, -56}, {80, kButtonH}, kTopRight);
+    ui.delayClose = &gui::makeButton(delay, "delayFunction", "Done", {0, 14}, {120, kButtonH}, {0.5f, 0});
+}
+
 }  // namespace
 
 // Places every control and panel of the editor for the window's size, again whenever it changes.
@@ -409,6 +587,26 @@ class EditorLayout : public fw::Component {
         place(ui.saveLoadPanel, x, y + kHeaderH + g, w, h);
         const float nw = std::min(kNamePanelW, w);
         place(ui.saveLoadNamePanel, x + (w - nw) / 2, y + kHeaderH + g, nw, std::min(kNamePanelH, h));
+
+        // The microphone panel the same way: its notices in a header row over it.
+        {
+            const float mw = std::min(kMicPanelW, sl.w);
+            const float mh = std::min(kMicPanelH, sl.h - kHeaderH - g);
+            const float mx = sl.x + (sl.w - mw) / 2, my = sl.y + (sl.h - (kHeaderH + g + mh)) / 2;
+            place(ui.recordingSavedSuccess, mx + mw - kNoticeW, my, kNoticeW, kHeaderH);
+            place(ui.recordingSavedFail, mx + mw - kNoticeW, my, kNoticeW, kHeaderH);
+            place(ui.micPanel, mx, my + kHeaderH + g, mw, mh);
+        }
+        place(ui.delayPanel, W - m - kDelayPanelW, cam.y, kDelayPanelW, kDelayPanelH);
+        // The chosen take's waveform lies over the time slider's track.
+        if (ui.timeSlider && ui.sliderWaveFormImage) {
+            auto* srt = ui.timeSlider->object().getComponent<fw::RectTransform>();
+            auto* wrt = ui.sliderWaveFormImage->object().getComponent<fw::RectTransform>();
+            wrt->setAnchors(srt->anchorMin(), srt->anchorMax());
+            wrt->setPivot(srt->pivot());
+            wrt->setSizeDelta(srt->sizeDelta());
+            wrt->setAnchoredPosition(srt->anchoredPosition());
+        }
     }
 
     bool applied_ = false;
@@ -495,6 +693,12 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     slider.setValueWithoutNotify(1);
     ui.timeSlider = &slider;
     ui.lockable.push_back(&slider);
+    // The chosen take's waveform, over the slider's track; the handle stays pressable through it.
+    fw::RectTransform& sliderWave = gui::makeRect(root, "sliderWaveFormImage", at, {400, kButtonH}, kTopLeft);
+    ui.sliderWaveFormImage = &sliderWave.object().addComponent<fw::RawImage>();
+    ui.sliderWaveFormImage->raycastTarget = false;
+    ui.sliderWaveFormImage->setColor({1, 1, 1, 0.55f});
+    sliderWave.object().setActive(false);
 
     // The time panel: frame number and seconds; hidden until the time changes.
     fw::Image& timePanel = gui::makePanel(root, "TimeInfoPanel", at, {kTimePanelW, kTimePanelH}, kTopLeft);
@@ -671,6 +875,9 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.savedAnimationSuccess = notice("SavedAnimationSuccess", "Animation saved");
     ui.loadAnimationSuccess = notice("LoadAnimationSuccess", "Animation loaded");
     ui.animationDeletedNotice = notice("AnimationDeleted", "Animation deleted", {0.62f, 0.3f, 0.2f, 0.95f});
+    ui.recordingSavedSuccess = notice("recordingSavedSuccess", "Recording saved");
+    ui.recordingSavedFail = notice("recordingSavedFail", "Recording deleted", {0.62f, 0.3f, 0.2f, 0.95f});
+    buildVoicePanels(root, ui);
 
     // --- free-move joysticks (hidden until free-move mode) ---
     ui.leftJoystick = &joystick(root, "LeftJoystick", true, true, ui.leftJoystickImage, true);

@@ -104,6 +104,36 @@ struct EditorUI {
     fw::Object* rightJoystickImage = nullptr;
     fw::Object* upDownJoystickImage = nullptr;
 
+    // The microphone panel: the recordings view, the device list and the naming view, each
+    // shown and hidden by its own scale transition inside the panel.
+    fw::Object* micPanel = nullptr;
+    fw::Object* recordingsView = nullptr;
+    fw::Object* micList = nullptr;
+    fw::Object* namePanel = nullptr;
+    fw::Object* recordingsContent = nullptr;
+    std::vector<fw::Object*> recordingsListItems;  // 10 rows, 50 high
+    std::vector<fw::Text*> recordingsListText;
+    std::vector<fw::RawImage*> waveFormImages;
+    std::vector<fw::Button*> recordingsListPlay, recordingsListDelete;
+    std::vector<fw::Object*> recordingsPlayImage, recordingsStopImage, recordingsWaveForm;
+    fw::Button* recordNewBtn = nullptr;
+    fw::Button* closeMicButton = nullptr;
+    fw::Object* micListContent = nullptr;
+    std::vector<fw::Object*> micListItems;  // 10 device rows, 40 high
+    std::vector<fw::Text*> micListText;
+    fw::InputField* nameInput = nullptr;
+    fw::Button* addRecordingButton = nullptr;
+    fw::Object* recordingSavedSuccess = nullptr;
+    fw::Object* recordingSavedFail = nullptr;
+    // The chosen take's waveform over the time slider, hidden until one is chosen.
+    fw::RawImage* sliderWaveFormImage = nullptr;
+    // The delay panel.
+    fw::Object* delayPanel = nullptr;
+    fw::Text* audioDelayText = nullptr;
+    fw::Button* delayEarlier = nullptr;  // adjustAudioDelay(0)
+    fw::Button* delayLater = nullptr;    // adjustAudioDelay(1)
+    fw::Button* delayClose = nullptr;
+
     // Every button, slider and toggle of the lock sets, for tests.
     std::vector<fw::Selectable*> lockable;
 };

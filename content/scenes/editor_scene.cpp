@@ -360,6 +360,12 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     s.ui = buildEditorUI(scene);
     fw::Object& handler = scene.createObject("UIHandler");
     s.uiHandler = &handler;
+    fw::Object& microphone = scene.createObject("Microhphone");
+    microphone.addComponent<fw::AudioSource>();
+    s.microphone = &microphone;
+    fw::Object& micPlayer = scene.createObject("micPlayer");
+    micPlayer.addComponent<fw::AudioSource>();
+    s.micPlayer = &micPlayer;
 
     wireCameras(s);
     wireEditor(s);

@@ -47,6 +47,8 @@ struct EditorScene {
     fw::Object* animationController = nullptr;
     fw::Object* sounds = nullptr;
     fw::Object* uiHandler = nullptr;
+    fw::Object* microphone = nullptr;  // carries Microhphone and the source holding the take
+    fw::Object* micPlayer = nullptr;   // its source previews recordings from the list
     EditorUI ui;
 };
 

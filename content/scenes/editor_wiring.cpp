@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/animation/animation_controller.h"
+#include "app/audio/microhphone.h"
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/rig/character_variables.h"
 #include "app/rig/click_controller.h"
@@ -194,6 +195,62 @@ void wireShell(EditorScene& s, UIHandler& h) {
 
 namespace {
 
+// The microphone panel, the recordings list, the slider's waveform and the delay panel.
+void wireVoice(EditorScene& s, UIHandler& h) {
+    EditorUI& ui = s.ui;
+    h.micPanel = ui.micPanel;
+    h.micController = s.microphone;
+    h.micPlayer = s.micPlayer;
+    h.recordingSavedFail = ui.recordingSavedFail;
+    h.recordingsContent = ui.recordingsContent;
+    h.recordingsListItems = ui.recordingsListItems;
+    h.recordingsListText = ui.recordingsListText;
+    h.waveFormImages = ui.waveFormImages;
+    h.recordingsPlayImage = ui.recordingsPlayImage;
+    h.recordingsStopImage = ui.recordingsStopImage;
+    h.recordingsWaveForm = ui.recordingsWaveForm;
+    h.sliderWaveFormImage = ui.sliderWaveFormImage;
+    h.delayPanel = ui.delayPanel;
+    h.audioDelayText = ui.audioDelayText;
+    h.previewEndStep = [&h] { h.previewEnded(); };
+    for (fw::Object* row : ui.recordingsListItems) row->addComponent<Click>().UIHandler = s.uiHandler;
+
+    Microhphone& m = s.microphone->addComponent<Microhphone>();
+    m.micPanel = ui.recordingsView;
+    m.micList = ui.micList;
+    m.namePanel = ui.namePanel;
+    m.nameInput = ui.nameInput;
+    m.TimeInfoPanel = ui.timeInfoPanel;
+    m.micListItems = ui.micListItems;
+    m.micListText = ui.micListText;
+    m.micListContent = ui.micListContent;
+    m.recordNewBtn = ui.recordNewBtn;
+    m.MicButton = ui.micButton;
+    m.CloseMicButton = ui.closeMicButton;
+    m.recordingsListPlay = ui.recordingsListPlay;
+    m.recordingsListDelete = ui.recordingsListDelete;
+    m.timeSlider = ui.timeSlider;
+    m.animController = s.animationController;
+    m.UIHandler = s.uiHandler;
+    m.Sounds = s.sounds;
+    m.recordingSavedSuccess = ui.recordingSavedSuccess;
+    for (fw::Object* row : ui.micListItems) row->addComponent<Click_Mic>().micController = s.microphone;
+
+    ui.micButton->onClick.addListener([&h] { h.MicFunction(); });
+    ui.closeMicButton->onClick.addListener([&h] { h.MicFunction(); });
+    ui.recordNewBtn->onClick.addListener([&m] { m.recordNewButton(); });
+    ui.addRecordingButton->onClick.addListener([&m] { m.addRecording(); });
+    for (size_t i = 0; i < ui.recordingsListPlay.size(); ++i) {
+        int row = static_cast<int>(i);
+        ui.recordingsListPlay[i]->onClick.addListener([&h, row] { h.playRecording(row); });
+        ui.recordingsListDelete[i]->onClick.addListener([&h, row] { h.deleteRecording(row); });
+    }
+    ui.delayButton->onClick.addListener([&h] { h.delayFunction(); });
+    ui.delayClose->onClick.addListener([&h] { h.delayFunction(); });
+    ui.delayEarlier->onClick.addListener([&h] { h.adjustAudioDelay(0); });
+    ui.delayLater->onClick.addListener([&h] { h.adjustAudioDelay(1); });
+}
+
 void wirePicking(EditorScene& s, fw::Object& camera) {
     EditorUI& ui = s.ui;
     ClickController& c = camera.addComponent<ClickController>();
@@ -367,6 +424,7 @@ void wireEditor(EditorScene& s) {
     if (auto* body = s.freeMoveRig->getComponent<fw::KinematicBody>())
         body->collisionMask = fw::layerBit(fw::kIgnoreRaycastLayer);
     bindControls(s, a, h);
+    wireVoice(s, h);
 }
 
 }  // namespace vantrel::scenes
