@@ -5,10 +5,12 @@
 
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/ui/ui_handler.h"
+#include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/core/paths.h"
 #include "framework/gui/gui.h"
 #include "framework/media/ad_service.h"
+#include "framework/media/movie_player.h"
 #include "framework/render/light.h"
 #include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
@@ -186,6 +188,14 @@ void UIHandler::shadows() {
         light->shadows = fw::ShadowType::Hard;
         if (resolutionButtonText) resolutionButtonText->text = "Shadows: ON";
     }
+}
+
+// ---- the tutorial movie ----
+
+void UIHandler::youtubeDocumentation() {
+    // A missing or broken file is told in the player's own dialog (and the log).
+    fw::MoviePlayer::of(engine()).play(fw::files::join(fw::paths::readOnlyDataPath(), kTutorialMovie),
+                                       fw::vec4(0, 0, 0, 1), fw::MovieControls::Full);
 }
 
 // ---- creation, first frame, low memory, quit ----

@@ -359,6 +359,10 @@ class UIHandler : public fw::Component, public RigConsumer {
     fw::Object* AndroidPic = nullptr;
     void showiOSPic();
     void showAndroidPic();
+    // The tutorial movie among the read-only data files, played over the whole window with the
+    // player's own controls.
+    static constexpr const char* kTutorialMovie = "vantrel_tutorial.mp4";
+    void youtubeDocumentation();
     // The Reset button's press transition: squeezes while held, back to rest on release.
     void StartAnimation();
     void StopAnimation();

@@ -16,6 +16,7 @@
 #include "apps/vantrel/pictures.h"
 #include "apps/vantrel/sample.h"
 #include "apps/vantrel/script.h"
+#include "apps/vantrel/tutorial.h"
 #include "content/characters/characters.h"
 #include "content/scenes/choose_character_scene.h"
 #include "content/scenes/editor_scene.h"
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return vantrel::runInspect(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "sample") == 0) return vantrel::runSample(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "pictures") == 0) return vantrel::runPictures(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "tutorial") == 0) return vantrel::runTutorial(argc, argv);
     Options o;
     int status = 0;
     if (!parse(argc, argv, o, status)) return status;

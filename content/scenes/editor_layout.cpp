@@ -746,6 +746,12 @@ EditorUI buildEditorUI(fw::Scene& scene) {
                                        fw::TextAnchor::UpperLeft);
         body.rectTransform().stretchToParent();
         body.rectTransform().setOffsetMax({0, -36});
+        if (i == 0) {
+            // The tutorial movie, played over the whole window.
+            body.rectTransform().setOffsetMin({0, kButtonH + kGap});
+            ui.tutorialButton = &gui::makeButton(page.object(), "TutorialButton", "Watch the tutorial",
+                                                 {0, 0}, {220, kButtonH}, kBottomLeft);
+        }
         if (i == 2) {
             // The touch gestures as pictures, for each kind of phone; each button shows and hides
             // its picture over the page's text.

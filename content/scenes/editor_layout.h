@@ -69,6 +69,7 @@ struct EditorUI {
     fw::Object* AndroidPic = nullptr;
     fw::Button* iOSPicButton = nullptr;
     fw::Button* AndroidPicButton = nullptr;
+    fw::Button* tutorialButton = nullptr;  // on the first info page
     fw::Object* cameraPanel = nullptr;
     fw::Toggle* orbitToggle = nullptr;
     fw::Toggle* freeToggle = nullptr;

@@ -400,6 +400,7 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     ui.infoRight->onClick.addListener([&h] { h.infoPage("Right"); });
     ui.iOSPicButton->onClick.addListener([&h] { h.showiOSPic(); });
     ui.AndroidPicButton->onClick.addListener([&h] { h.showAndroidPic(); });
+    ui.tutorialButton->onClick.addListener([&h] { h.youtubeDocumentation(); });
 
     // Every control that takes the pointer keeps the orbit camera still while it is held.
     for (fw::Selectable* c : ui.lockable) {

@@ -8,7 +8,7 @@ namespace fw::paths {
 // ~/.local/share/vantrel. Created on first use.
 std::string persistentDataPath();
 // The read-only data directory (installed data files): $VANTREL_READONLY_DIR if set, else the
-// data folder the build was made from.
+// build tree's data folder, which the build fills.
 std::string readOnlyDataPath();
 
 }  // namespace fw::paths

@@ -5,6 +5,7 @@
 // low-memory dialogs; the order of the per-frame dispatch.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,6 +22,7 @@
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
+#include "framework/media/movie_player.h"
 #include "framework/render/light.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
@@ -544,6 +546,49 @@ TEST_F(Shell, ClosingTheWindowWithSavedWorkQuitsAtOnce) {
     EXPECT_TRUE(runner.engine().platform().requestQuit());
     EXPECT_FALSE(dialogs().anyShown());
     EXPECT_TRUE(logged("application quit"));
+}
+
+// The first info page's button plays the movie the build made, over the whole window with the
+// player's own controls; its Done button brings back the open info panel. Without the file the
+// player says so in a dialog and nothing else happens.
+TEST_F(Shell, TheTutorialButtonPlaysTheBuiltMovieAndDoneReturnsToTheInfoPanel) {
+    MoviePlayer& player = MoviePlayer::of(runner.engine());
+    press("More");
+    press("Info");
+    ASSERT_TRUE(open(built.ui.infoPanel));
+    press("TutorialButton", 1);
+    ASSERT_TRUE(player.isShowing()) << "the build makes the movie into the read-only data folder";
+    EXPECT_EQ(player.controls(), MovieControls::Full);
+    EXPECT_EQ(player.decoder()->width(), 960);
+    EXPECT_GT(player.duration(), 8.0);
+    runner.step(60);
+    EXPECT_GT(player.time(), 0.9) << "it plays";
+    // While it shows, the editor under it takes no press.
+    press("InfoRight", 1);
+    EXPECT_EQ(ui().infoNumber, 1);
+    vec2 screen(runner.engine().platform().screenWidth(), runner.engine().platform().screenHeight());
+    runner.input().injectMouseMove(player.layout(screen).done.center());
+    runner.input().injectMouseButton(kLeftButton, true);
+    runner.step();
+    runner.input().injectMouseButton(kLeftButton, false);
+    runner.step();
+    EXPECT_FALSE(player.isShowing());
+    EXPECT_TRUE(open(built.ui.infoPanel));
+    press("InfoRight");
+    EXPECT_EQ(ui().infoNumber, 2) << "the info panel works again";
+
+    const char* old = std::getenv("VANTREL_READONLY_DIR");
+    std::string kept = old ? old : "";
+    setenv("VANTREL_READONLY_DIR", runner.dataDir().c_str(), 1);
+    press("InfoLeft");
+    press("TutorialButton", 1);
+    if (kept.empty())
+        unsetenv("VANTREL_READONLY_DIR");
+    else
+        setenv("VANTREL_READONLY_DIR", kept.c_str(), 1);
+    EXPECT_FALSE(player.isShowing());
+    ASSERT_NE(top(), nullptr) << "a missing movie is told";
+    ASSERT_TRUE(top()->dismiss());
 }
 
 TEST_F(Shell, LowMemoryShowsItsDialog) {
