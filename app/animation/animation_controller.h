@@ -177,6 +177,8 @@ class AnimationController : public fw::Component, public RigConsumer {
 
     // ---- playback (playback.cpp) ----
     void PlayAnim();
+    // While playing: the shell hears of each frame's pose (the players wrote it before this).
+    void lateUpdate() override;
     void playAnimDelayed();
     void playAnimDelayed_2();
     void playAnimDelayed_3();

@@ -127,6 +127,7 @@ void AnimationController::PlayAnim() {
     }
     if (fw::AudioSource* v = voiceTrack(); v && v->clip()) v->stop();
     if (recordCamButton && recordCamButton->isOn()) viewHandBack();
+    if (u) u->posedFromCurves();  // the stopped players leave the last played pose
     if (u) u->showforPlay();
     if (slider) slider->setInteractable(true);
     showTimeInfo = false;
@@ -153,6 +154,12 @@ void AnimationController::playAnimDelayed_2() {
         playPauseImage->transform().setLocalPosition(fw::vec3(0));
         playPauseImage->texture = pauseImage;
     }
+}
+
+void AnimationController::lateUpdate() {
+    // The players have just written this frame's pose.
+    if (!isPlayed)
+        if (::vantrel::UIHandler* u = ui()) u->posedFromCurves();
 }
 
 void AnimationController::playAnimDelayed() {

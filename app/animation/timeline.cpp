@@ -123,6 +123,7 @@ void AnimationController::changeAnimationTime() {
     if (auto* c = cameraOf(controllerCamFree)) c->orthographicSize = frustumHeight * 0.5f;
     poseGroup(ChannelGroup::Face1);
     poseGroup(ChannelGroup::Face2);
+    if (::vantrel::UIHandler* u = ui()) u->posedFromCurves();
 }
 
 void AnimationController::viewHandBack() {

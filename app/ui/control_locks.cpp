@@ -150,16 +150,14 @@ constexpr UIHandler::Locker kPanels[] = {UIHandler::Locker::Menu,      UIHandler
                                          UIHandler::Locker::Keyframes, UIHandler::Locker::Mic,
                                          UIHandler::Locker::Delay};
 
-// Plays a handle's show/hide transition toward hidden or shown, unless it is there or heading
-// there already. Hidden is the smaller of its two scales.
+}  // namespace
+
 void handleToward(fw::Object* handle, bool hidden) {
     fw::Transition* t = hierarchyTransition(handle, 1);
     if (!t) return;
     bool hiddenIsB = glm::length(t->to) < glm::length(t->from);
     if (t->headingToB() != (hidden == hiddenIsB)) t->play();
 }
-
-}  // namespace
 
 fw::Transition* hierarchyTransition(fw::Object* object, size_t n) {
     if (!object) return nullptr;

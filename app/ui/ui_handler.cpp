@@ -45,6 +45,7 @@ UIHandler::~UIHandler() = default;
 
 void UIHandler::awake() {
     bindShellMethods();
+    bindFaceMethods();
     creationStep();
 }
 

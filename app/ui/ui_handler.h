@@ -368,6 +368,29 @@ class UIHandler : public fw::Component, public RigConsumer {
     void StopAnimation();
     // ---- end of editor shell ----
 
+    // ---- face mode (bodies in face_mode.cpp) ----
+    // The face button calls faceFunction(): it opens face mode when the orbit rig follows body
+    // controller 0 and closes it otherwise. Open: body handles hidden and, once hidden, not
+    // pickable; face controllers shown and pickable; the jaw globe shown; the eye joysticks
+    // draggable once the panel is in; Camera and Video locked; the rig follows NostrilsBone and
+    // the close-up transitions of the face panel, the orbit pivot and the orbit camera play.
+    // Face mode opens only with the orbit camera (the face button explains in free move).
+    fw::Object* rotGlobeJaw = nullptr;     // the jaw globe
+    fw::Object* REyeScrollRect = nullptr;  // the eye joysticks (scroll areas)
+    fw::Object* LEyeScrollRect = nullptr;
+    bool faceActivated = false;  // face mode is open
+    float frustumHeight = 0.0f;  // the orbit camera's view height at distance 1
+    void faceFunction();
+    // Delayed steps of the opening (cancelled by a closing that comes first).
+    void unlockEyeScroll();
+    void deactivateControllers();
+    void activateControllers();
+    // The scene was just posed from the curves (a scrub, a frame step, a load, a played frame,
+    // a stop): the controllers' colliders go back to what face mode says (the clips switch them
+    // on), and the jaw globe and the eye knobs show the posed jaw and eyes.
+    void posedFromCurves();
+    // ---- end of face mode ----
+
     // ---- unsaved-work prompts, menu actions and the per-frame dispatch ----
     // (bodies in unsaved_prompts.cpp)
     bool askforsave = false;                  // prompt A (before the character carousel) is due
@@ -418,11 +441,18 @@ class UIHandler : public fw::Component, public RigConsumer {
     bool orbitActive() const;
     bool freeMoveActive() const;
     bool faceModeOff() const;
+    void bindFaceMethods();
+    void applyFaceColliders();
+    void showPoseOnFaceControls();
+    bool bodyCollidersOff_ = false;  // deactivateControllers ran and activateControllers not since
 };
 
 // The n-th transition in an object's hierarchy, in pre-order (null when there are fewer). A
 // controller's (or its handle's) 0 is the grab highlight and 1 hides and shows it.
 fw::Transition* hierarchyTransition(fw::Object* object, size_t n);
+// Plays a controller handle's show/hide transition toward hidden or shown, unless it is there or
+// heading there already. Hidden is the smaller of its two scales.
+void handleToward(fw::Object* handle, bool hidden);
 // Plays the `which`-th move/scale transition of an object (none: nothing).
 void playTransition(fw::Object* object, int which = 0);
 // Plays the fade transition of an object.

@@ -79,7 +79,10 @@ class Builder {
     void rigDescription();
     void bodyColliders();
     void solver();
-    fw::Object* controller(std::string name, fw::Object* parent, vec3 worldPos, float radius, vec4 color);
+    // `pickable`: carries a pick collider. The jaw and the eyes are turned by their globe and
+    // joysticks only; a drag would move them to a position their rotation keys never store.
+    fw::Object* controller(std::string name, fw::Object* parent, vec3 worldPos, float radius, vec4 color,
+                           bool pickable = true);
     fw::Object* controllerMesh(fw::Object* controller, const std::string& name, vec3 worldPos, float radius,
                                vec4 color);
     void renderers();

@@ -19,8 +19,9 @@ namespace detail {
 
 fw::Object* Builder::node(std::string name, fw::Object* parent, vec3 worldPos) {
     fw::Object& o = scene_.createObject(std::move(name), parent);
-    // Parents have identity rotation and unit scale at rest, so world offsets are local offsets.
-    o.transform().setLocalPosition(parent ? worldPos - parent->transform().position() : worldPos);
+    // Placed in world space: most parents have identity rotation at rest, but an eye socket is
+    // turned, and what hangs below it (its controller's handle) must still sit where asked.
+    o.transform().setPosition(worldPos);
     return &o;
 }
 
@@ -80,12 +81,12 @@ void Builder::skeleton() {
     }
 }
 
-fw::Object* Builder::controller(std::string name, fw::Object* parent, vec3 worldPos, float radius,
-                                vec4 color) {
+fw::Object* Builder::controller(std::string name, fw::Object* parent, vec3 worldPos, float radius, vec4 color,
+                                bool pickable) {
     fw::Object* c = node(name, parent, worldPos);
     c->addComponent<fw::Animation>();
     // A little larger than the sphere that shows it, so it is easy to grab.
-    c->addComponent<fw::SphereCollider>(radius * 1.35f);
+    if (pickable) c->addComponent<fw::SphereCollider>(radius * 1.35f);
     meshObjects_.push_back(controllerMesh(c, name, worldPos, radius, color));
     return c;
 }
@@ -174,7 +175,7 @@ void Builder::face() {
             controller(std::string(kFace1ControllerNames[4 + k]), head_, out(ch, 0.015f), fr, cheek);
     }
     face1_[6] = controller("Jaw", head_, {0, headC_.y - 0.12f * headR_.y, headC_.z - 0.05f * headR_.z},
-                           fr * 1.2f, jaw);
+                           fr * 1.2f, jaw, false);
     for (int i = 0; i < 2; ++i) {
         // Eye controller frame: its -X looks forward, so its Y and Z Euler angles aim the eye
         // sideways and up.
@@ -184,7 +185,6 @@ void Builder::face() {
         socket->transform().setLocalRotation(fw::angleAxis(90, {0, 1, 0}));
         fw::Object* parent = &scene_.createObject(base + "_Parent", socket);
         parent->addComponent<fw::Animation>();
-        parent->addComponent<fw::SphereCollider>(eyeR_ * 1.05f);
         fw::Object* ball = &scene_.createObject(base, parent);
         ball->addComponent<fw::Animation>();
         fw::Object* mesh = &scene_.createObject(base + "_Mesh", ball);

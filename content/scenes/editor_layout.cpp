@@ -37,7 +37,8 @@ constexpr float kSaveLoadW = 520, kSaveLoadH = 420, kHeaderH = 40, kNoticeW = 24
 constexpr float kNamePanelW = 460, kNamePanelH = 200;
 constexpr float kTimePanelW = 220, kTimePanelH = 40;
 constexpr float kJoystick = 150;
-constexpr float kRowH = 60;  // list row pitch; the editor sizes the list content from it
+constexpr float kFollowH = 36;  // a follow toggle over each eye joystick
+constexpr float kRowH = 60;     // list row pitch; the editor sizes the list content from it
 // Inside a row: the margins, the delete button and the three lines of text.
 constexpr float kRowInset = 10, kDeleteW = 76, kDeleteH = 36;
 constexpr float kRowTextTop = 3, kRowNameH = 20, kRowLineH = 16;
@@ -125,6 +126,35 @@ fw::Object& joystick(fw::Object& parent, const char* name, bool horizontal, bool
     addFadeTransition(s.object(), true);
     addFadeTransition(*image, true);
     return s.object();
+}
+
+// An eye joystick: a round area whose knob stays where it is let go (clamped inside, no
+// spring back), so the knob shows where the eye looks. The knob carries the eye's letter.
+fw::ScrollRect& eyeJoystick(fw::Object& parent, const char* name, const char* letter, fw::Image*& knob) {
+    constexpr float kKnob = 56;
+    fw::ScrollRect& s =
+        gui::makeScrollView(parent, name, {0, 0}, {kJoystick, kJoystick}, {kKnob, kKnob}, {0, 1});
+    s.movementType = fw::ScrollMovement::Clamped;
+    s.inertia = false;
+    // Frozen until face mode has opened.
+    s.horizontal = false;
+    s.vertical = false;
+    if (auto* bg = s.object().getComponent<fw::Image>()) {
+        bg->setColor({1, 1, 1, 0.22f});
+        bg->cornerRadius = kJoystick / 2;
+    }
+    if (fw::Transform* content = s.transform().find("Content")) {
+        auto* rt = content->object().getComponent<fw::RectTransform>();
+        rt->setAnchors(kCentre, kCentre);
+        rt->setPivot(kCentre);
+        rt->setAnchoredPosition({0, 0});
+        knob = &gui::makeImage(content->object(), "Knob", {0, 0}, {kKnob, kKnob}, {1, 1, 1, 1});
+        knob->cornerRadius = kKnob / 2;
+        fw::Text& t = gui::makeText(knob->object(), "Letter", letter, {0, 0}, {kKnob, kKnob}, 22);
+        t.color = {0.2f, 0.2f, 0.25f, 1};
+        t.raycastTarget = false;
+    }
+    return s;
 }
 
 // Puts a rectangle at (x, y) from the parent's top-left corner, w by h, keeping its pivot (the
@@ -544,6 +574,7 @@ class EditorLayout : public fw::Component {
         }
         place(objectOf(ui.okButton), m, stickY - g - kButtonH, 120, kButtonH);
         place(scaleLabel, W - m - kJoystick - g - 70, stickY + (kJoystick - 30) / 2, 70, 30);
+        placeFacePanel(W, bandBottom);
 
         // --- panels ---
         const float top = belowRow, bottom = bandBottom - g;
@@ -607,6 +638,26 @@ class EditorLayout : public fw::Component {
             wrt->setSizeDelta(srt->sizeDelta());
             wrt->setAnchoredPosition(srt->anchoredPosition());
         }
+    }
+
+    // The face panel sits in the joystick band (face mode opens only with the orbit camera, so
+    // the free-move joysticks are hidden then, and the rotation/scale mode takes no face
+    // controller): at its left end, or, once its second transition has played, at its right end,
+    // raised by a gap. That one is clear of the menu panel, which the shell opens over it.
+    void placeFacePanel(float W, float bandBottom) {
+        fw::Object* p = ui.facePanel;
+        auto* rt = p ? p->getComponent<fw::RectTransform>() : nullptr;
+        auto moves = p ? p->getComponents<fw::Transition>() : std::vector<fw::Transition*>{};
+        if (!rt || moves.size() < 2) return;
+        const float w = 2 * kJoystick + kGap, h = kFollowH + kGap + kJoystick;
+        place(p, kMargin, bandBottom - h, w, h);
+        const vec2 start = rt->anchoredPosition();
+        place(p, W - kMargin - w, bandBottom - h - kGap, w, h);
+        const vec2 end = rt->anchoredPosition();
+        fw::Transition* move = moves[1];
+        move->from = vec3(start, 0);
+        move->to = vec3(end, 0);
+        move->snapTo(move->headingToB());
     }
 
     bool applied_ = false;
@@ -889,6 +940,42 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.leftJoystick = &joystick(root, "LeftJoystick", true, true, ui.leftJoystickImage, true);
     ui.upDownJoystick = &joystick(root, "UpDownJoystick", false, true, ui.upDownJoystickImage, true);
     ui.rightJoystick = &joystick(root, "RightJoystick", true, true, ui.rightJoystickImage, true);
+
+    // --- face mode: the face panel with the eye joysticks and their follow toggles ---
+    {
+        fw::RectTransform& face = gui::makeRect(root, "facePanel", at, {0, 0}, kTopLeft);
+        face.setPivot(kCentre);
+        face.transform().setLocalScale(vec3(0));
+        addPanelTransition(face.object());
+        fw::Transition& move = face.object().addComponent<fw::Transition>();
+        move.kind = fw::TransitionKind::Move;
+        move.durationSeconds = 0.25f;
+        move.easing = fw::Easing::EaseOut;
+        ui.facePanel = &face.object();
+        struct Eye {
+            const char* stick;
+            const char* toggle;
+            const char* letter;
+            float x;
+            fw::Object** area;
+            fw::Image** knob;
+            fw::Toggle** follow;
+        } eyes[] = {
+            {"REyeScrollRect", "rEyeToggle", "R", 0, &ui.rEyeScrollRect, &ui.rEyeImage, &ui.rEyeToggle},
+            {"LEyeScrollRect", "lEyeToggle", "L", kJoystick + kGap, &ui.lEyeScrollRect, &ui.lEyeImage,
+             &ui.lEyeToggle}};
+        for (Eye& e : eyes) {
+            fw::Toggle& t = gui::makeToggle(face.object(), e.toggle, "Follow", {e.x, 0},
+                                            {kJoystick, kFollowH}, false, {0, 1});
+            t.rectTransform().setPivot({0, 1});
+            *e.follow = &t;
+            fw::ScrollRect& stick = eyeJoystick(face.object(), e.stick, e.letter, *e.knob);
+            auto* srt = stick.object().getComponent<fw::RectTransform>();
+            srt->setPivot({0, 1});
+            srt->setAnchoredPosition({e.x, -(kFollowH + kGap)});
+            *e.area = &stick.object();
+        }
+    }
 
     // --- rotation/scale mode: its own canvas over the 3D view ---
     ui.canvasRotationScaling = &gui::makeCanvas(scene, "CanvasRotationScaling");

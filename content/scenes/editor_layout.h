@@ -134,6 +134,17 @@ struct EditorUI {
     fw::Button* delayEarlier = nullptr;  // adjustAudioDelay(0)
     fw::Button* delayLater = nullptr;    // adjustAudioDelay(1)
     fw::Button* delayClose = nullptr;
+    // Face mode: the face panel (closed at scale zero; its second transition moves it from the
+    // band's left end to its right end), with the eye joysticks (scroll areas whose content is the
+    // knob; the character's right eye on the left, as it faces the viewer), their knob images and
+    // the follow toggles.
+    fw::Object* facePanel = nullptr;
+    fw::Object* rEyeScrollRect = nullptr;
+    fw::Object* lEyeScrollRect = nullptr;
+    fw::Image* rEyeImage = nullptr;
+    fw::Image* lEyeImage = nullptr;
+    fw::Toggle* rEyeToggle = nullptr;
+    fw::Toggle* lEyeToggle = nullptr;
 
     // Every button, slider and toggle of the lock sets, for tests.
     std::vector<fw::Selectable*> lockable;

@@ -17,6 +17,7 @@
 #include "content/scenes/intro_songs.h"
 #include "content/scenes/sounds.h"
 #include "framework/audio/audio_source.h"
+#include "framework/gui/transition.h"
 #include "framework/physics/collider.h"
 #include "framework/physics/kinematic_body.h"
 #include "framework/render/camera.h"
@@ -108,7 +109,12 @@ class StartOnTarget : public fw::Component {
         auto* orbit = object().getComponent<OrbitFollowCam>();
         if (!orbit || !orbit->target) return;
         transform().setPosition(orbit->target->position());
-        if (camera) frame(orbit->target->root()->object());
+        if (!camera) return;
+        frame(orbit->target->root()->object());
+        // The face close-up comes back to where the framing put the camera.
+        for (fw::Transition* t : camera->object().getComponents<fw::Transition>())
+            if (t->kind == fw::TransitionKind::Move && t->atA())
+                t->from = camera->transform().localPosition();
     }
 
   private:
@@ -140,6 +146,21 @@ class StartOnTarget : public fw::Component {
         cam.setPosition(eye + up * lift - forward * back);
     }
 };
+
+// Where face mode's close-up puts the orbit pivot (under the rig, which follows the nostrils)
+// and the orbit camera (under the pivot; its 4 degree tilt then looks at the pivot).
+constexpr vec3 kCloseUpPivot{0, -0.13f, 0};
+constexpr float kCloseUpDistance = 1.45f;
+const vec3 kCloseUpCamera{0, kCloseUpDistance * 0.0699f, -kCloseUpDistance};
+
+void closeUp(fw::Object& o, vec3 from, vec3 to) {
+    fw::Transition& t = o.addComponent<fw::Transition>();
+    t.kind = fw::TransitionKind::Move;
+    t.from = from;
+    t.to = to;
+    t.durationSeconds = 0.6f;
+    t.easing = fw::Easing::EaseInOut;
+}
 
 fw::Camera& addCamera(fw::Object& o, float depth, std::uint32_t mask, fw::CameraClearFlags clear) {
     fw::Camera& cam = o.addComponent<fw::Camera>();
@@ -310,6 +331,11 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     orbit.camera->transform().setLocalPosition({0, 0.25f, -3.1f});
     orbit.camera->transform().setLocalEulerAngles({4, 0, 0});
     orbit.camera->getComponent<fw::Camera>()->isMain = true;
+    // The face close-up (face mode plays both): the pivot drops below the nostrils the rig then
+    // follows, and the camera comes in to a metre, looking at the pivot, so the face sits in the
+    // upper part of the view, above the face panel's eye joysticks.
+    closeUp(pivot, vec3(0), kCloseUpPivot);
+    closeUp(*orbit.camera, orbit.camera->transform().localPosition(), kCloseUpCamera);
     s.cameraRig = &rig;
     s.orbitPivot = &pivot;
     s.orbitCamera = orbit.camera;
@@ -343,6 +369,12 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     // --- the two rotation globes (shown in rotation/scale mode and in face mode) ---
     s.globe = &globe(scene, "Globe_Rotation", {0.6f, -0.1f, kGlobeDistance}, 0.1f);
     s.jawGlobe = &globe(scene, "Globe_Rotation_Jaw", {0.65f, 0.4f, kGlobeDistance}, 0.08f);
+    // The jaw takes the jaw globe's local rotation. The globe sits in a frame turned like the
+    // characters (half a turn, facing the camera), so at rest it is seen as the jaw is and a
+    // ring turns the jaw about the axis it is drawn around.
+    fw::Object& jawFrame = scene.createObject("JawGlobeFrame");
+    jawFrame.transform().setLocalRotation(fw::angleAxis(180, fw::kUp));
+    s.jawGlobe->transform().setParent(&jawFrame.transform(), false);
     // Clear of the held controller, the More row and the mode's joysticks: upper right in
     // landscape, bottom centre between the joysticks in portrait.
     if (auto* anchor = s.globe->getComponent<GlobeAnchor>()) {

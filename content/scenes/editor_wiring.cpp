@@ -11,6 +11,7 @@
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/rig/character_variables.h"
 #include "app/rig/click_controller.h"
+#include "app/rig/face_controls.h"
 #include "app/rig/rot_scale_followers.h"
 #include "app/rig/rotation_globe.h"
 #include "app/ui/click_animation.h"
@@ -186,6 +187,10 @@ void wireShell(EditorScene& s, UIHandler& h) {
     h.animationListTimeText = ui.animationRowTimes;
     h.animationListContent = ui.animationListContent;
     h.animationSavedFail = ui.animationDeletedNotice;
+    h.facePanel = ui.facePanel;
+    h.rotGlobeJaw = s.jawGlobe;
+    h.LEyeScrollRect = ui.lEyeScrollRect;
+    h.REyeScrollRect = ui.rEyeScrollRect;
     for (fw::Object* row : ui.animationRows) row->addComponent<Click_Animation>().UIHandler = s.uiHandler;
     wireKeyframePanel(ui.keys, s.animationController, s.sounds, h);
     // The editor opens in orbit mode, which records no camera: the camera record toggle starts
@@ -310,6 +315,44 @@ void wireGlobe(EditorScene& s, fw::Object& globe) {
     }
 }
 
+// The jaw follows the jaw globe; each eye controller aims from its joystick or follows the
+// camera. The eyeball is the eye controller's child, its mesh the eyeball's.
+void wireFace(EditorScene& s, CharacterVariables& v) {
+    EditorUI& ui = s.ui;
+    if (fw::Object* jaw = fw::entryAt(v.IKControllersFace1, 6)) {
+        Rotate_Jaw& r = jaw->addComponent<Rotate_Jaw>();
+        r.globe = s.jawGlobe;
+        r.animationController = s.animationController;
+    }
+    auto eyeball = [&](int index) -> fw::Object* {
+        fw::Object* c = fw::entryAt(v.IKControllersFace1, index);
+        return c && c->transform().childCount() > 0 ? &c->transform().child(0)->object() : nullptr;
+    };
+    for (int index : {7, 8}) {
+        fw::Object* controller = fw::entryAt(v.IKControllersFace1, index);
+        if (!controller) continue;
+        Rotate_Eye& e = controller->addComponent<Rotate_Eye>();
+        e.rEye_Joystick = ui.rEyeScrollRect;
+        e.lEye_Joystick = ui.lEyeScrollRect;
+        e.recordButton = ui.recordButton;
+        e.animationController = s.animationController;
+        e.lEye_Image = ui.lEyeImage;
+        e.rEye_Image = ui.rEyeImage;
+        e.leftEye = eyeball(7);
+        e.rightEye = eyeball(8);
+        e.CharacterName = v.CharacterName;
+        e.lEyeToggle = ui.lEyeToggle;
+        e.rEyeToggle = ui.rEyeToggle;
+        e.eyeGlobe = s.jawGlobe;
+        e.maincamera_1 = e.orbitCam = s.orbitCamera;
+        e.maincamera_2 = e.freeCam = s.freeMoveCamera;
+        e.maincamera_3 = e.recordCam = s.recordCamera;
+        e.Sounds = s.sounds;
+        e.zMax = 70.0f;
+        e.yMax = 50.0f;
+    }
+}
+
 // The hand-over targets of every character, and its globe followers and scale movers.
 void wireCharacter(EditorScene& s, fw::Object& character) {
     auto* v = character.getComponent<CharacterVariables>();
@@ -352,6 +395,7 @@ void wireCharacter(EditorScene& s, fw::Object& character) {
         r.scriptNumber = number;
         r.setEnabled(false);
     }
+    wireFace(s, *v);
     std::vector<fw::Object*> scaled;
     for (int i = 0; i <= 4 && i < static_cast<int>(v->CharacterBones.size()); ++i)
         scaled.push_back(v->CharacterBones[i]);
@@ -396,6 +440,24 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     for (size_t i = 0; i < ui.animationRowDeletes.size(); ++i)
         ui.animationRowDeletes[i]->onClick.addListener([&h, i] { h.deleteAnimation(static_cast<int>(i)); });
     ui.infoClose->onClick.addListener([&h] { h.infoFunction(); });
+    ui.faceButton->onClick.addListener([&h] { h.faceFunction(); });
+    // The eye controls: a follow toggle's change and the end of a joystick drag go through the
+    // animation model to the eye controller of that side. A joystick held keeps the orbit camera
+    // still, as every control does.
+    ui.lEyeToggle->onValueChanged.addListener([&a](bool) { a.changedFollowToggle("Left"); });
+    ui.rEyeToggle->onValueChanged.addListener([&a](bool) { a.changedFollowToggle("Right"); });
+    for (auto [area, side] : {std::pair{ui.lEyeScrollRect, "Left"}, std::pair{ui.rEyeScrollRect, "Right"}}) {
+        auto* stick = area->getComponent<fw::ScrollRect>();
+        stick->onBeginDragEvent.addListener([&h](const fw::PointerEvent&) { h.buttonNONONO(); });
+        stick->onEndDragEvent.addListener([&a, &h, side = std::string(side)](const fw::PointerEvent&) {
+            a.eyeWriteKeySend(side);
+            h.buttonJAJAJA();
+        });
+    }
+    for (fw::Toggle* t : {ui.lEyeToggle, ui.rEyeToggle}) {
+        t->pointerDownTrigger.addListener([&h](const fw::PointerEvent&) { h.buttonNONONO(); });
+        t->pointerUpTrigger.addListener([&h](const fw::PointerEvent&) { h.buttonJAJAJA(); });
+    }
     ui.infoLeft->onClick.addListener([&h] { h.infoPage("Left"); });
     ui.infoRight->onClick.addListener([&h] { h.infoPage("Right"); });
     ui.iOSPicButton->onClick.addListener([&h] { h.showiOSPic(); });

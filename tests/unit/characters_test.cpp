@@ -85,7 +85,8 @@ TEST_F(CharactersTest, EveryCharacterIsWiredAsTheEditorExpects) {
         }
         EXPECT_EQ(int(names.size()), objects);
 
-        // Every animated object has a player; every controller a picking sphere and a mesh.
+        // Every animated object has a player; every controller a mesh, and all but the jaw and
+        // the eyes (turned by their globe and joysticks) a picking sphere.
         std::vector<fw::Object*> animated(v.IKControllersBody.begin(), v.IKControllersBody.end());
         animated.insert(animated.end(), v.IKControllersFace1.begin(), v.IKControllersFace1.end());
         animated.insert(animated.end(), v.IKControllersFace2.begin(), v.IKControllersFace2.end());
@@ -101,7 +102,8 @@ TEST_F(CharactersTest, EveryCharacterIsWiredAsTheEditorExpects) {
                                         : v.IKControllerMeshesFace2;
             for (size_t i = 0; i < ctrl.size(); ++i) {
                 auto* col = ctrl[i]->getComponent<fw::SphereCollider>();
-                ASSERT_NE(col, nullptr) << ctrl[i]->name();
+                const bool turnedOnly = g == 1 && i >= 6;
+                ASSERT_EQ(col != nullptr, !turnedOnly) << ctrl[i]->name();
                 ASSERT_NE(mesh[i], nullptr) << ctrl[i]->name();
                 EXPECT_TRUE(mesh[i]->transform().isChildOf(&ctrl[i]->transform()));
                 // Grab highlight first, hide/show second, in the controller's and the mesh's hierarchy.
@@ -116,7 +118,7 @@ TEST_F(CharactersTest, EveryCharacterIsWiredAsTheEditorExpects) {
                 ASSERT_NE(shown, nullptr);
                 EXPECT_TRUE(shown->mesh && shown->mesh->vertexCount() > 0 && shown->material);
                 // Initial state: body shown and pickable, face hidden and not pickable.
-                EXPECT_EQ(col->enabled(), g == 0) << ctrl[i]->name();
+                if (col) EXPECT_EQ(col->enabled(), g == 0) << ctrl[i]->name();
                 EXPECT_EQ(sphere.transform().lossyScale().x > 0, g == 0) << ctrl[i]->name();
                 EXPECT_EQ(inMesh[1]->headingToB(), g != 0);
             }
