@@ -15,7 +15,7 @@
 namespace vantrel {
 
 namespace {
-constexpr int kColumns = 600;       // texels of a strip, one per frame
+constexpr int kColumns = 600;        // texels of a strip, one per frame
 constexpr int kUnitsPerColumn = 10;  // a row is 6000 units wide
 }  // namespace
 

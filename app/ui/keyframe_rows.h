@@ -64,7 +64,7 @@ class ChangeRectDimensions : public fw::Component, public fw::RectSizeListener {
     void onEnable() override;
 
   private:
-    int n_ = -1;  // the number of rows, read once
+    int n_ = -1;             // the number of rows, read once
     float laidOutFor_ = -1;  // the height of the last layout
 };
 

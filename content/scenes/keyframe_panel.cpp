@@ -21,17 +21,17 @@ namespace gui = fw::gui;
 namespace {
 
 constexpr float kHeaderH = 40, kGap = 8, kArrowW = 44, kLabelBoxW = 130;
-constexpr float kInnerTop = 52, kInset = 10;       // the delete toggle's strip, the panel's margin
-constexpr float kRowLabelW = 150, kClearW = 56;    // the columns left of the strips
+constexpr float kInnerTop = 52, kInset = 10;     // the delete toggle's strip, the panel's margin
+constexpr float kRowLabelW = 150, kClearW = 56;  // the columns left of the strips
 constexpr float kStripLeft = kRowLabelW + kClearW + 16;
-constexpr float kRowWidth = 6000;                  // ten units per texel
+constexpr float kRowWidth = 6000;  // ten units per texel
 constexpr float kMaxPanelW = 1100, kMaxPanelH = 470;
 
 const vec2 kTopLeft{0, 1};
 
 struct SubPanelSpec {
-    const char* name;    // the sub-panel's object
-    const char* rows;    // the rows' name stem
+    const char* name;  // the sub-panel's object
+    const char* rows;  // the rows' name stem
 };
 const SubPanelSpec kSpecs[kStripSubPanels] = {
     {"keyframesPanelLoc", "keyframeImages_loc"},       {"keyframesPanelRot", "keyframeImages_rot"},
@@ -45,19 +45,26 @@ const char* const kLocNames[] = {"Hips",           "Right Hand",    "Left Hand",
                                  "Right Shoulder", "Left Shoulder", "Head",      "Right Thigh", "Left Thigh"};
 const char* const kRotNames[] = {"Head", "Right Hand", "Left Hand", "Right Foot", "Left Foot", "Hip"};
 const char* const kCamNames[] = {"Location", "Rotation", "Zoom"};
-const char* const kFace1Names[] = {"Brow Inner Left", "Brow Inner Right", "Brow Outer Left",
-                                   "Brow Outer Right", "Cheek Left",      "Cheek Right",
-                                   "Jaw",              "Left Eye",        "Right Eye"};
-const char* const kFace2Names[] = {"Lip Lower Left",  "Lip Lower Right", "Lip Corner Left", "Lip Corner Right",
-                                   "Lip Upper Left",  "Lip Upper Right", "Lower Lid Left",  "Lower Lid Right",
-                                   "Upper Lid Left",  "Upper Lid Right"};
+const char* const kFace1Names[] = {"Brow Inner Left",
+                                   "Brow Inner Right",
+                                   "Brow Outer Left",
+                                   "Brow Outer Right",
+                                   "Cheek Left",
+                                   "Cheek Right",
+                                   "Jaw",
+                                   "Left Eye",
+                                   "Right Eye"};
+const char* const kFace2Names[] = {"Lip Lower Left", "Lip Lower Right", "Lip Corner Left", "Lip Corner Right",
+                                   "Lip Upper Left", "Lip Upper Right", "Lower Lid Left",  "Lower Lid Right",
+                                   "Upper Lid Left", "Upper Lid Right"};
 
 // The rows of a sub-panel: (channel, label) per row.
 std::vector<std::pair<int, const char*>> rowsOf(int p) {
     std::vector<std::pair<int, const char*>> out;
     switch (p) {
         case 0:
-            for (int k = 0; k < kLocChannels; ++k) out.emplace_back(kLocationRows[k], kLocNames[kLocationRows[k]]);
+            for (int k = 0; k < kLocChannels; ++k)
+                out.emplace_back(kLocationRows[k], kLocNames[kLocationRows[k]]);
             break;
         case 1:
             for (int k = 0; k < kRotChannels; ++k) out.emplace_back(k, kRotNames[k]);
@@ -116,11 +123,13 @@ KeyframePanelUI buildKeyframePanel(fw::Object& root) {
         addPanelTransition(o);
         return &o;
     };
-    ui.left = header(gui::makeButton(root, "keyframePanel_Left", "<", at, {kArrowW, kHeaderH}, kTopLeft).object());
+    ui.left =
+        header(gui::makeButton(root, "keyframePanel_Left", "<", at, {kArrowW, kHeaderH}, kTopLeft).object());
     fw::Text& label = gui::makeText(root, "keyframePanel_Text", "Location", at, {kLabelBoxW, kHeaderH}, 18,
                                     fw::TextAnchor::MiddleCenter, kTopLeft);
     ui.label = header(label.object());
-    ui.right = header(gui::makeButton(root, "keyframePanel_Right", ">", at, {kArrowW, kHeaderH}, kTopLeft).object());
+    ui.right =
+        header(gui::makeButton(root, "keyframePanel_Right", ">", at, {kArrowW, kHeaderH}, kTopLeft).object());
 
     fw::Image& panel = gui::makePanel(root, "keyframesPanel", at, {kMaxPanelW, kMaxPanelH}, kTopLeft);
     panel.rectTransform().setPivot({0.5f, 0.5f});
@@ -143,8 +152,8 @@ KeyframePanelUI buildKeyframePanel(fw::Object& root) {
         auto rows = rowsOf(p);
         const float n = static_cast<float>(rows.size());
 
-        fw::ScrollRect& scroll =
-            gui::makeScrollView(sub.object(), std::string(kSpecs[p].name) + "_Strips", at, {0, 0}, {kRowWidth, 300});
+        fw::ScrollRect& scroll = gui::makeScrollView(sub.object(), std::string(kSpecs[p].name) + "_Strips",
+                                                     at, {0, 0}, {kRowWidth, 300});
         scroll.vertical = false;
         scroll.movementType = fw::ScrollMovement::Clamped;
         fw::RectTransform& view = *scroll.object().getComponent<fw::RectTransform>();
@@ -176,8 +185,8 @@ KeyframePanelUI buildKeyframePanel(fw::Object& root) {
             ui.rows[p].push_back(&row);
             ui.channels[p].push_back(rows[k].first);
 
-            fw::Text& label = gui::makeText(sub.object(), stem + "_label", rows[k].second, at, {kRowLabelW, 18}, 14,
-                                            fw::TextAnchor::MiddleLeft, kTopLeft);
+            fw::Text& label = gui::makeText(sub.object(), stem + "_label", rows[k].second, at,
+                                            {kRowLabelW, 18}, 14, fw::TextAnchor::MiddleLeft, kTopLeft);
             label.rectTransform().setPivot({0, 0.5f});
             label.rectTransform().setAnchoredPosition({0, -20 - fk * 30});
             label.wrap = false;
@@ -219,9 +228,9 @@ void wireKeyframePanel(const KeyframePanelUI& ui, fw::Object* animationControlle
     h.keyframesPanelFace_1 = ui.subPanels[4];
     h.keyframesPanelFace_2 = ui.subPanels[5];
     h.keyframeColors = ui.colors;
-    std::vector<fw::RawImage*>* images[kStripSubPanels] = {&h.keyframeImages_loc,    &h.keyframeImages_rot,
-                                                           &h.keyframeImages_scale,  &h.keyframeImages_cam,
-                                                           &h.keyframeImages_face_1, &h.keyframeImages_face_2};
+    std::vector<fw::RawImage*>* images[kStripSubPanels] = {
+        &h.keyframeImages_loc, &h.keyframeImages_rot,    &h.keyframeImages_scale,
+        &h.keyframeImages_cam, &h.keyframeImages_face_1, &h.keyframeImages_face_2};
     for (int p = 0; p < kStripSubPanels; ++p) {
         *images[p] = ui.rows[p];
         if (!ui.subPanels[p]) continue;
@@ -240,7 +249,8 @@ void wireKeyframePanel(const KeyframePanelUI& ui, fw::Object* animationControlle
         layout.keyframesPanel = ui.subPanels[p]->getComponent<fw::RectTransform>();
         layout.keyframesScrollContent = ui.scrolls[p] ? ui.scrolls[p]->content : nullptr;
         for (fw::Text* t : ui.labels[p]) layout.keyframePanelText.push_back(&t->rectTransform());
-        for (fw::Button* b : ui.clearButtons[p]) layout.keyframePanelClearButtons.push_back(&b->rectTransform());
+        for (fw::Button* b : ui.clearButtons[p])
+            layout.keyframePanelClearButtons.push_back(&b->rectTransform());
     }
 }
 

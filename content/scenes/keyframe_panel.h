@@ -16,10 +16,10 @@ namespace vantrel::scenes {
 inline constexpr int kStripSubPanels = 6;
 
 struct KeyframePanelUI {
-    fw::Object* panel = nullptr;  // "keyframesPanel", closed at scale 0
-    fw::Object* left = nullptr;   // "keyframePanel_Left"
-    fw::Object* right = nullptr;  // "keyframePanel_Right"
-    fw::Object* label = nullptr;  // "keyframePanel_Text"
+    fw::Object* panel = nullptr;         // "keyframesPanel", closed at scale 0
+    fw::Object* left = nullptr;          // "keyframePanel_Left"
+    fw::Object* right = nullptr;         // "keyframePanel_Right"
+    fw::Object* label = nullptr;         // "keyframePanel_Text"
     fw::Toggle* deleteToggle = nullptr;  // "touchDeleteButton"
     // In paging order: keyframesPanelLoc, ...Rot, ...Scale, ...Cam, ...Face_1, ...Face_2.
     fw::Object* subPanels[kStripSubPanels] = {};

@@ -425,6 +425,11 @@ void ScrollRect::lateUpdate() {
     if (!dragging_ && dt > 0) {
         vec2 off = movementType == ScrollMovement::Unrestricted ? vec2(0) : offsetOutside(vec2(0));
         for (int a = 0; a < 2; ++a) {
+            // An axis switched off mid-glide stops where it is.
+            if ((a == 0 && !horizontal) || (a == 1 && !vertical)) {
+                velocity_[a] = 0;
+                continue;
+            }
             if (movementType == ScrollMovement::Elastic && off[a] != 0) {
                 // Critically damped spring back inside the bounds, ending exactly on them.
                 float target = pos[a] + off[a];

@@ -395,6 +395,11 @@ TEST_F(CameraShell, UnlockByCameraModeLeavesCameraAndVideoLockedInFaceMode) {
          L::Playback,
          true,
          {"Reset", "Play", "Record", "Camera record", "Camera", "Video"}},
+        {"keyframes", L::Keyframes, false, {"Menu", "Keyframes", "Camera record"}},
+        {"keyframes in face mode",
+         L::Keyframes,
+         true,
+         {"Menu", "Keyframes", "Camera record", "Camera", "Video"}},
         {"save/load", L::SaveLoad, false, {"Menu", "Save/load", "Camera record"}},
         // Face mode keeps them locked, except that the save/load panel gives them back.
         {"save/load in face mode", L::SaveLoad, true, {"Menu", "Save/load", "Camera record"}},
@@ -411,6 +416,9 @@ TEST_F(CameraShell, UnlockByCameraModeLeavesCameraAndVideoLockedInFaceMode) {
     for (auto& [name, control] : controls) control->setInteractable(false);
     ui->unlockFor(L::Menu);
     EXPECT_EQ(locked(), (Names{"Reset", "Menu", "Face"}));
+    for (auto& [name, control] : controls) control->setInteractable(false);
+    ui->unlockFor(L::Keyframes);
+    EXPECT_EQ(locked(), (Names{"Menu", "Keyframes", "Face"}));
 }
 
 }  // namespace

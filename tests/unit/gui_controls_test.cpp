@@ -291,6 +291,19 @@ TEST_F(GuiControls, ScrollAreaDragsPerEnabledAxisAndSnapsBack) {
     release();
     step(120);
     EXPECT_EQ(sr->horizontalNormalizedPosition(), 0.0f);
+
+    // A glide stops where it is when its axis is switched off, and stays inside the bounds.
+    sr->inertia = true;
+    sr->movementType = ScrollMovement::Clamped;
+    press(mid);
+    for (int i = 1; i <= 4; ++i) moveTo(mid + vec2(-20.0f * i, 0));
+    release();
+    step(2);
+    ASSERT_GT(std::abs(sr->velocity().x), 0.0f) << "it glides";
+    sr->horizontal = false;
+    float stopped = sr->horizontalNormalizedPosition();
+    step(60);
+    EXPECT_FLOAT_EQ(sr->horizontalNormalizedPosition(), stopped);
 }
 
 TEST_F(GuiControls, JoystickKnobNormalizedPositionAndDragEvents) {
