@@ -126,7 +126,7 @@ Names minus(Names a, const Names& b) {
     return a;
 }
 
-// The lock and unlock sets of the three panels and of playback, as the shell's tables give them.
+// The lock and unlock sets of the panels and of playback, as the shell's tables give them.
 struct LockRowCase {
     const char* situation;
     Names lock, orbitUnlock, freeUnlock;
@@ -158,6 +158,22 @@ const LockRowCase kRows[] = {
      unite(kSteps, {"Reset", "Play", "Effects", "More", "Microphone", "Video", "Info", "Delay", "Keyframes",
                     "Camera", "TimeSlider", "Record", "CameraRecord"}),
      false},
+    {"Microphone",
+     unite(kSteps, {"Reset", "Play", "Effects", "More", "Video", "Camera", "Info", "Face", "Delay",
+                    "Keyframes", "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Info", "Face", "Delay", "Keyframes", "SaveLoad",
+                    "TimeSlider", "Record"}),
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Video", "Info", "Delay", "Keyframes", "SaveLoad",
+                    "TimeSlider", "Record", "CameraRecord"}),
+     true},
+    {"Delay",
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Video", "Camera", "Info", "Face",
+                    "Keyframes", "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Info", "Face", "Keyframes", "SaveLoad",
+                    "TimeSlider", "Record"}),
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Video", "Info", "Keyframes",
+                    "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
+     true},
     {"Playback",
      unite(kSteps, {"Keyframes", "Menu", "Effects", "More", "Microphone", "Camera", "Info", "Face", "Delay",
                     "Video", "SaveLoad", "TimeSlider"}),

@@ -21,6 +21,7 @@
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/graphic.h"
+#include "framework/gui/rect_transform.h"
 #include "framework/media/wav.h"
 #include "framework/render/texture.h"
 #include "framework/scene/headless.h"
@@ -142,6 +143,283 @@ TEST_F(Voice, TappingARowLaysItsTakeUnderTheTimelineWithItsSamplesAndSliderPictu
     EXPECT_EQ(track().clip()->channels(), 2);
     EXPECT_EQ(ui().audioSamples, kept);
     EXPECT_EQ(built.ui.sliderWaveFormImage->texture, picture);
+}
+
+// ---- recording a take through the panel ----
+
+struct Recording : Voice {
+    // Record New, the first device, and the ten seconds of the take.
+    void record() {
+        press("recordNewBtn");
+        ASSERT_TRUE(shown(built.ui.micList)) << "the device list comes in";
+        press("micListItems_0", 1);
+        ASSERT_TRUE(mic().startedMic);
+        ASSERT_TRUE(runner.stepUntil([&] { return !mic().startedMic; }, 700)) << "ten seconds, then it ends";
+        runner.step(30);
+    }
+    void name(const std::string& text) {
+        built.ui.nameInput->setText(text);
+        press("addRecording");
+    }
+};
+
+TEST_F(Recording, ATakeRecordsTenSecondsWithTheTimelineAndIsSavedAsA16BitWav) {
+    start();
+    openPanel();
+    press("recordNewBtn");
+    ASSERT_TRUE(shown(built.ui.micList));
+    EXPECT_FALSE(shown(built.ui.recordingsView));
+    EXPECT_EQ(built.ui.micListText[0]->text, "Built-in Microphone");
+    press("micListItems_0", 1);
+    ASSERT_TRUE(mic().startedMic);
+    EXPECT_EQ(mic().maxFreq, 44100) << "a device that takes any rate records at 44100 Hz";
+    EXPECT_FALSE(built.ui.micButton->interactable());
+    for (Selectable* c :
+         std::initializer_list<Selectable*>{built.ui.recordNewBtn, built.ui.closeMicButton,
+                                            built.ui.recordingsListPlay[0], built.ui.recordingsListDelete[9]})
+        EXPECT_FALSE(c->interactable()) << c->object().name();
+    EXPECT_EQ(built.ui.recordNewBtn->object().getComponentInChildren<Text>()->text, "Recording...");
+    runner.step(300);
+    // The slider follows the write position and the pose and readout follow the slider.
+    float frame = built.ui.timeSlider->value();
+    EXPECT_NEAR(frame, 301, 2);
+    EXPECT_EQ(built.ui.timeText->text, std::to_string(static_cast<int>(frame)));
+    ASSERT_TRUE(runner.stepUntil([&] { return !mic().startedMic; }, 400));
+    runner.step(30);
+    EXPECT_EQ(built.ui.timeSlider->value(), 1) << "back at the first frame";
+    EXPECT_EQ(built.ui.timeText->text, "1") << "and the pose with it";
+    EXPECT_TRUE(shown(built.ui.namePanel));
+    EXPECT_TRUE(built.ui.nameInput->isFocused());
+    EXPECT_TRUE(built.ui.recordNewBtn->interactable());
+    EXPECT_EQ(built.ui.recordNewBtn->object().getComponentInChildren<Text>()->text, "Record New");
+
+    runner.input().injectText("take");
+    runner.step();
+    press("addRecording");
+    auto bytes = files::readAll(path("take.wav"));
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 44u + 441000u * 2) << "one channel, ten seconds at 44100 Hz";
+    EXPECT_EQ(bytes->substr(0, 4), "RIFF");
+    bool same = true;
+    for (int k = 0; k < 441000 && same; ++k) {
+        auto lo = static_cast<unsigned char>((*bytes)[44 + 2 * k]);
+        auto hi = static_cast<unsigned char>((*bytes)[45 + 2 * k]);
+        int v = static_cast<std::int16_t>(lo | (hi << 8));
+        same = v == std::lround(static_cast<double>(tone(k)) * 32767.0);
+        EXPECT_TRUE(same) << "sample " << k;
+    }
+    EXPECT_TRUE(shown(built.ui.recordingsView));
+    EXPECT_FALSE(shown(built.ui.namePanel));
+    EXPECT_EQ(built.ui.recordingsListText[0]->text, "take");
+    EXPECT_TRUE(built.ui.micButton->interactable() && built.ui.closeMicButton->interactable());
+    EXPECT_TRUE(built.ui.nameInput->text().empty());
+}
+
+TEST_F(Recording, UnusableNamesAreRefusedAndANameInUseAsksBeforeReplacing) {
+    writeTake(path("old.wav"), 8000, 1, [](int) { return 0.1f; });
+    start();
+    openPanel();
+    record();
+    struct Case {
+        std::string name;
+        bool dialog;  // "Enter Name"; else refused without a word
+    } cases[] = {{"", true},     {".hidden", true},  {std::string(300, 'a'), true},
+                 {"a/b", false}, {"a\\b", false},    {".", false},
+                 {"..", false},  {"tab\there", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.name + "\"");
+        name(c.name);
+        EXPECT_EQ(files::list(dir(), "*.wav").size(), 1u) << "nothing written";
+        EXPECT_TRUE(shown(built.ui.namePanel)) << "the naming view stays";
+        if (c.dialog) {
+            ASSERT_NE(dialog(), nullptr);
+            EXPECT_EQ(dialog()->title(), "Enter Name");
+            dialog()->press("Ok");
+            runner.step();
+        } else {
+            EXPECT_EQ(dialog(), nullptr);
+        }
+    }
+    auto oldBytes = files::readAll(path("old.wav"));
+    name("old");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->title(), "Recording Already Exists");
+    EXPECT_EQ(dialog()->message(), "Do you want to replace the recording?");
+    dialog()->press("Cancel");
+    runner.step(2);
+    EXPECT_EQ(files::readAll(path("old.wav")), oldBytes);
+    EXPECT_TRUE(shown(built.ui.namePanel));
+    EXPECT_EQ(built.ui.nameInput->text(), "old") << "the text is kept";
+    press("addRecording");
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->press("Replace");
+    runner.step(30);
+    EXPECT_EQ(files::readAll(path("old.wav"))->size(), 44u + 441000u * 2) << "written over";
+    EXPECT_TRUE(shown(built.ui.recordingsView));
+    EXPECT_EQ(ui().info.size(), 1u);
+}
+
+TEST_F(Recording, TenTakesRefuseAnEleventhUntilOneIsDeleted) {
+    for (int i = 0; i < 11; ++i) writeTake(path("t" + std::to_string(10 + i) + ".wav"), 8000, 1, tone);
+    start();
+    EXPECT_EQ(rowsShown(), 10) << "only the first ten";
+    auto* content = built.ui.recordingsContent->getComponent<RectTransform>();
+    EXPECT_EQ(content->sizeDelta().y, 500);
+    files::remove(path("t20.wav"));
+    ui().createRecordingList();
+    openPanel();
+    press("recordNewBtn");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->title(), "Can't record.");
+    EXPECT_EQ(dialog()->message(), "Maximum 10 recordings allowed. Delete some and try again.");
+    dialog()->press("Ok");
+    runner.step(30);
+    EXPECT_FALSE(shown(built.ui.micList));
+
+    // "No" keeps the file but resets the row's preview.
+    press("recordingsListPlay_3");
+    ASSERT_TRUE(built.ui.recordingsStopImage[3]->activeSelf());
+    press("recordingsListDelete_3");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->title(), "Delete Recording?");
+    EXPECT_EQ(dialog()->buttonLabel(0), "No");
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_TRUE(built.ui.recordingsPlayImage[3]->activeSelf());
+    EXPECT_FALSE(built.ui.recordingsWaveForm[3]->activeSelf());
+    dialog()->press("No");
+    runner.step();
+    EXPECT_TRUE(files::exists(path("t13.wav")));
+    press("recordingsListDelete_3");
+    dialog()->press("Yes");
+    runner.step(30);
+    EXPECT_FALSE(files::exists(path("t13.wav")));
+    EXPECT_EQ(rowsShown(), 9);
+    EXPECT_EQ(content->sizeDelta().y, 450);
+    EXPECT_EQ(built.ui.recordingsListText[3]->text, "t14");
+    press("recordNewBtn");
+    EXPECT_EQ(dialog(), nullptr);
+    EXPECT_TRUE(shown(built.ui.micList)) << "recording works again";
+}
+
+TEST_F(Recording, RefusedPermissionShowsItsDialogAndNoDevices) {
+    beforeLoad = [](Engine& e) { e.provide<PermissionService>(std::make_unique<RefusingPermissions>()); };
+    start();
+    openPanel();
+    press("recordNewBtn");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->title(), "Can't access microphone.");
+    EXPECT_EQ(dialog()->message(), "You can change this in the settings of your phone.");
+    EXPECT_FALSE(shown(built.ui.micList));
+    EXPECT_TRUE(shown(built.ui.recordingsView));
+}
+
+struct DeviceLists : Recording, ::testing::WithParamInterface<int> {};
+
+TEST_P(DeviceLists, ShowTenRowsAtMostAndClosingFromThemBringsTheRecordingsBack) {
+    const int count = GetParam();
+    devices.clear();
+    for (int i = 0; i < count; ++i) devices.push_back("Mic " + std::to_string(i));
+    start();
+    openPanel();
+    press("recordNewBtn");
+    ASSERT_TRUE(shown(built.ui.micList));
+    int rows = 0;
+    for (Object* r : built.ui.micListItems) rows += r->activeSelf();
+    EXPECT_EQ(rows, std::min(count, 10));
+    EXPECT_EQ(built.ui.micListText[count - 1 < 10 ? count - 1 : 9]->text,
+              "Mic " + std::to_string(std::min(count, 10) - 1));
+    EXPECT_EQ(built.ui.micListContent->getComponent<RectTransform>()->sizeDelta().y,
+              count >= 10 ? 400 : 40 * count);
+    // Closed from the device list, the panel opens on the recordings again.
+    press("Microphone");
+    ASSERT_EQ(built.ui.micPanel->transform().localScale(), vec3(0));
+    EXPECT_TRUE(built.ui.micButton->interactable());
+    press("Microphone");
+    EXPECT_TRUE(shown(built.ui.recordingsView));
+    EXPECT_FALSE(shown(built.ui.micList));
+}
+INSTANTIATE_TEST_SUITE_P(Counts, DeviceLists, ::testing::Values(3, 12));
+
+// ---- previews ----
+
+TEST_F(Voice, PreviewsSwitchRowsStopOnASecondTapAndEndByThemselves) {
+    writeTake(path("a.wav"), 8000, 1, tone);
+    writeTake(path("b.wav"), 8000, 10, tone);
+    start();
+    openPanel();
+    auto playing = [&](size_t row) {
+        return built.ui.recordingsStopImage[row]->activeSelf() &&
+               !built.ui.recordingsPlayImage[row]->activeSelf();
+    };
+    press("recordingsListPlay_1", 2);
+    EXPECT_TRUE(player().isPlaying());
+    EXPECT_TRUE(playing(1));
+    EXPECT_TRUE(built.ui.recordingsWaveForm[1]->activeSelf());
+    press("recordingsListPlay_0", 2);
+    EXPECT_TRUE(playing(0));
+    EXPECT_FALSE(playing(1)) << "the other row is reset";
+    EXPECT_FALSE(built.ui.recordingsWaveForm[1]->activeSelf());
+    EXPECT_EQ(player().clip()->samples(), 8000);
+    // The one-second take ends by itself: its icon is back at once, its veil stays.
+    ASSERT_TRUE(runner.stepUntil([&] { return !player().isPlaying(); }, 120));
+    EXPECT_FALSE(playing(0));
+    EXPECT_TRUE(built.ui.recordingsWaveForm[0]->activeSelf());
+    EXPECT_FALSE(ui().playAudioStarted);
+    press("recordingsListPlay_1", 2);
+    press("recordingsListPlay_1", 2);
+    EXPECT_FALSE(player().isPlaying()) << "a second tap stops it";
+    EXPECT_FALSE(playing(1));
+    // Choosing a take stops a preview and resets every row.
+    press("recordingsListPlay_1", 2);
+    press("recordingsListItems_0", 2);
+    EXPECT_FALSE(player().isPlaying());
+    EXPECT_FALSE(playing(1) || built.ui.recordingsWaveForm[1]->activeSelf());
+}
+
+TEST_F(Voice, ATakeThatDoesNotDecodeListsWithAnEmptyPictureAndPreviewsNothing) {
+    files::writeAtomic(path("broken.wav"), "RIFF....WAVEfmt nonsense");
+    writeTake(path("slow.wav"), 8, 10, tone);  // below ten packs a second
+    start();
+    ASSERT_EQ(rowsShown(), 2);
+    for (RawImage* img : {built.ui.waveFormImages[0], built.ui.waveFormImages[1]}) {
+        ASSERT_TRUE(img->texture);
+        for (int fill : columnFill(*img->texture)) ASSERT_EQ(fill, 0);
+    }
+    openPanel();
+    press("recordingsListPlay_0", 1);
+    EXPECT_FALSE(player().isPlaying());
+    runner.step();
+    EXPECT_TRUE(built.ui.recordingsPlayImage[0]->activeSelf()) << "back to play on the next frame";
+}
+
+// ---- the delay ----
+
+TEST_F(Voice, TheDelayStepsByFiveHundredthsBetweenZeroAndFive) {
+    start();
+    press("More");
+    press("Delay");
+    ASSERT_TRUE(shown(built.ui.delayPanel));
+    EXPECT_FALSE(built.ui.playButton->interactable());
+    press("adjustAudioDelay_1");
+    EXPECT_FLOAT_EQ(anim().audioDelay, 0.05f);
+    EXPECT_EQ(built.ui.audioDelayText->text, "0.05s");
+    for (int i = 1; i < 100; ++i) ui().adjustAudioDelay(1);
+    EXPECT_EQ(anim().audioDelay, 5.000001f);
+    EXPECT_EQ(built.ui.audioDelayText->text, "5.00s");
+    ui().adjustAudioDelay(1);
+    EXPECT_EQ(anim().audioDelay, 5.000001f) << "the 101st press does nothing";
+    for (int i = 0; i < 100; ++i) ui().adjustAudioDelay(0);
+    EXPECT_GT(anim().audioDelay, 0.0f);
+    EXPECT_LT(anim().audioDelay, 0.05f);
+    EXPECT_EQ(built.ui.audioDelayText->text, "0.00s");
+    float low = anim().audioDelay;
+    press("adjustAudioDelay_0");
+    EXPECT_EQ(anim().audioDelay, low);
+    ui().adjustAudioDelay(7);
+    EXPECT_EQ(anim().audioDelay, low);
+    press("delayFunction");
+    EXPECT_EQ(built.ui.delayPanel->transform().localScale(), vec3(0));
+    EXPECT_TRUE(built.ui.playButton->interactable());
 }
 
 }  // namespace
