@@ -89,7 +89,8 @@ void Rotate_Eye::setKnobFromController() {
 
 void Rotate_Eye::update() {
     if (following() || !shown(eyeGlobe) || sliderHeld(animationController)) return;
-    if (fw::ScrollRect* s = joystick()) transform().setLocalEulerAngles(eyeAnglesFor(s->normalizedPosition()));
+    if (fw::ScrollRect* s = joystick())
+        transform().setLocalEulerAngles(eyeAnglesFor(s->normalizedPosition()));
 }
 
 void Rotate_Eye::lateUpdate() {

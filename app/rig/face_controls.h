@@ -66,7 +66,7 @@ class Rotate_Eye : public fw::Component {
     fw::Toggle* lEyeToggle = nullptr;
     fw::Toggle* rEyeToggle = nullptr;
     bool allowFollowR = false, allowFollowL = false;
-    fw::Object* eyeGlobe = nullptr;  // the knobs aim only while this is shown
+    fw::Object* eyeGlobe = nullptr;      // the knobs aim only while this is shown
     fw::Object* maincamera_1 = nullptr;  // orbit, free-move and recording cameras, looked at
     fw::Object* maincamera_2 = nullptr;
     fw::Object* maincamera_3 = nullptr;

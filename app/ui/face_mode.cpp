@@ -61,7 +61,8 @@ void UIHandler::faceFunction() {
         showBodyHandles(Locker::Face);
     // The face controllers: their colliders (those that have one) and their handles.
     if (variables) {
-        auto faceGroup = [&](const std::vector<fw::Object*>& controllers, const std::vector<fw::Object*>& meshes) {
+        auto faceGroup = [&](const std::vector<fw::Object*>& controllers,
+                             const std::vector<fw::Object*>& meshes) {
             for (size_t i = 0; i < meshes.size(); ++i) {
                 fw::Object* c = i < controllers.size() ? controllers[i] : nullptr;
                 if (!c) continue;

@@ -1,6 +1,8 @@
 #include "apps/vantrel/script.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -28,6 +30,7 @@ enum class Arg {
     Frames,   // a frame count
     Finger,   // a touch id
     Pointer,  // left, right or touch
+    Press,    // left or touch
     Button,   // left or right
     KeyName,  // see keyByName
     Steps,    // scroll wheel steps
@@ -53,6 +56,8 @@ const std::map<std::string, Verb>& verbs() {
         {"press", {{A::Word}, {}}},                                                     // press NAME
         {"drag", {{A::Coord, A::Coord, A::Coord, A::Coord, A::Frames}, {A::Pointer}}},  // X Y DX DY FRAMES
         {"drag-object", {{A::Word, A::Coord, A::Coord, A::Frames}, {A::Pointer}}},      // NAME DX DY FRAMES
+        {"press-at", {{A::Word, A::Coord}, {}}},                                        // NAME X
+        {"drag-at", {{A::Word, A::Coord, A::Coord, A::Frames}, {A::Press}}},            // NAME X1 X2 FRAMES
         {"mouse-down", {{A::Coord, A::Coord}, {A::Button}}},                            // X Y [left|right]
         {"mouse-move", {{A::Coord, A::Coord}, {}}},                                     // X Y
         {"mouse-up", {{}, {A::Button}}},                                                // [left|right]
@@ -122,6 +127,9 @@ std::string checkArg(Arg kind, const std::string& word) {
         case Arg::Pointer:
             if (word == "left" || word == "right" || word == "touch") return {};
             return "unknown pointer " + quoted + " (left, right or touch)";
+        case Arg::Press:
+            if (word == "left" || word == "touch") return {};
+            return "unknown pointer " + quoted + " (left or touch)";
         case Arg::Button:
             if (word == "left" || word == "right") return {};
             return "unknown button " + quoted + " (left or right)";
@@ -187,6 +195,45 @@ class Runner {
         return true;
     }
 
+    // The screen point `x` units from the left edge of a named UI rectangle, in its own units, at
+    // its vertical centre. It must be where the rectangle can be seen: inside the window and
+    // inside every scroll area's mask above it.
+    bool rectPoint(const std::string& name, float x, fw::vec2& out) {
+        fw::Scene* scene = engine_.scene();
+        fw::Object* o = scene ? scene->find(name) : nullptr;
+        if (!o) return fail("no active object named \"" + name + "\"");
+        auto* rect = o->getComponent<fw::RectTransform>();
+        if (!rect) return fail("\"" + name + "\" is not a UI rectangle");
+        fw::gui::system().layoutAll();
+        const float width = rect->rect().width;
+        if (width <= 0) return fail("\"" + name + "\" has no width");
+        auto view = fw::gui::cameraOf(*rect);
+        const fw::CanvasView* cam = view ? &*view : nullptr;
+        fw::vec3 c[4];  // lower-left, upper-left, upper-right, lower-right
+        rect->worldCorners(c);
+        const fw::vec3 world = c[0] + (c[3] - c[0]) * (x / width) + (c[1] - c[0]) * 0.5f;
+        out = fw::gui::worldToScreenPoint(cam, world);
+        const float w = static_cast<float>(engine_.platform().screenWidth());
+        const float h = static_cast<float>(engine_.platform().screenHeight());
+        auto hidden = [&] {
+            char where[64];
+            std::snprintf(where, sizeof where, "%g", static_cast<double>(x));
+            return fail(std::string("x ") + where + " of \"" + name + "\" is not in sight");
+        };
+        if (out.x < 0 || out.y < 0 || out.x > w || out.y > h) return hidden();
+        for (fw::Transform* t = o->transform().parent(); t; t = t->parent()) {
+            if (!t->object().getComponent<fw::RectMask>()) continue;
+            auto* mask = t->object().getComponent<fw::RectTransform>();
+            fw::vec3 m[4];
+            mask->worldCorners(m);
+            fw::vec2 a = fw::gui::worldToScreenPoint(cam, m[0]), b = fw::gui::worldToScreenPoint(cam, m[2]);
+            if (out.x < std::min(a.x, b.x) || out.x > std::max(a.x, b.x) || out.y < std::min(a.y, b.y) ||
+                out.y > std::max(a.y, b.y))
+                return hidden();
+        }
+        return true;
+    }
+
     bool buttonOf(const std::string& s, int& button, bool& touch) {
         touch = false;
         if (s.empty() || s == "left")
@@ -198,6 +245,24 @@ class Runner {
         else
             return fail("unknown pointer \"" + s + "\" (left, right or touch)");
         return true;
+    }
+
+    // A click (or a tap, in touch mode) at a screen point: down in one frame, up in the next.
+    void press(fw::vec2 p) {
+        fw::Input& in = engine_.input();
+        bool touch = in.touchMode();
+        if (touch)
+            in.injectTouch(kScriptFinger, fw::TouchPhase::Began, p);
+        else {
+            in.injectMouseMove(p);
+            in.injectMouseButton(fw::kLeftButton, true);
+        }
+        step();
+        if (touch)
+            in.injectTouch(kScriptFinger, fw::TouchPhase::Ended, p);
+        else
+            in.injectMouseButton(fw::kLeftButton, false);
+        step();
     }
 
     // Press at `from`, move by `delta` over `frames` frames, release.
@@ -240,19 +305,26 @@ class Runner {
         if (c.verb == "press") {
             fw::vec2 p;
             if (!objectPoint(a[0], p)) return false;
-            bool touch = in.touchMode();
-            if (touch)
-                in.injectTouch(kScriptFinger, fw::TouchPhase::Began, p);
-            else {
-                in.injectMouseMove(p);
-                in.injectMouseButton(fw::kLeftButton, true);
-            }
-            step();
-            if (touch)
-                in.injectTouch(kScriptFinger, fw::TouchPhase::Ended, p);
-            else
-                in.injectMouseButton(fw::kLeftButton, false);
-            step();
+            press(p);
+            return true;
+        }
+        if (c.verb == "press-at") {
+            float x;
+            fw::vec2 p;
+            if (!num(1, x) || !rectPoint(a[0], x, p)) return false;
+            press(p);
+            return true;
+        }
+        if (c.verb == "drag-at") {
+            float x1, x2;
+            int frames, button;
+            bool touch;
+            fw::vec2 from, to;
+            if (!num(1, x1) || !num(2, x2) || !count(3, frames)) return false;
+            if (!rectPoint(a[0], x1, from) || !rectPoint(a[0], x2, to)) return false;
+            std::string pointer = a.size() > 4 ? a[4] : (in.touchMode() ? "touch" : "left");
+            if (!buttonOf(pointer, button, touch)) return false;
+            drag(from, to - from, frames, button, touch);
             return true;
         }
         if (c.verb == "drag" || c.verb == "drag-object") {

@@ -111,7 +111,8 @@ class Director {
         f->bottomUp = true;
         drawPointer(*f);
         std::int64_t stamp = std::int64_t(frames_) * 1000000000 / kTutorialFrameRate;
-        if (!recorder_.commitFrame(*f, stamp)) return fail("the recorder refused a frame: " + recorder_.error());
+        if (!recorder_.commitFrame(*f, stamp))
+            return fail("the recorder refused a frame: " + recorder_.error());
         ++frames_;
     }
 
@@ -146,7 +147,8 @@ class Director {
 
 // The caption sits in the top bar between the title and the More button.
 fw::Text& addCaption(EditorUI& ui) {
-    fw::Image& box = fw::gui::makePanel(ui.canvas->object(), "TutorialCaption", {40, -8}, {380, 44}, {0.5f, 1});
+    fw::Image& box =
+        fw::gui::makePanel(ui.canvas->object(), "TutorialCaption", {40, -8}, {380, 44}, {0.5f, 1});
     box.rectTransform().setPivot({0.5f, 1});
     box.raycastTarget = false;
     fw::Text& text = fw::gui::makeText(box.object(), "Text", "", {0, 0}, {0, 0}, 20);
@@ -235,8 +237,9 @@ bool renderTutorial(fw::Engine& engine, const std::string& path, std::string* er
         failure = e;
         done = true;
     });
-    if (!recorder) return failWith("the recorder takes no " + std::to_string(s.width) + "x" +
-                                   std::to_string(s.height) + " video");
+    if (!recorder)
+        return failWith("the recorder takes no " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                        " video");
     Director director(engine, *recorder, caption);
     direct(director, built.ui);
     if (director.failed()) return failWith(director.error());

@@ -1,6 +1,8 @@
 // The tutorial movie the build renders into the read-only data folder: a file other tools read
 // as an H.264 MP4 of the expected size and length, whose picture changes as the editor is
 // driven (a still or a blank recording would not).
+#include "content/scenes/tutorial_movie.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "app/ui/ui_handler.h"
-#include "content/scenes/tutorial_movie.h"
 #include "framework/core/files.h"
 #include "framework/core/paths.h"
 #include "framework/media/movie_decoder.h"
@@ -27,14 +28,17 @@ std::string run(const std::string& command) {
 
 TEST(TutorialMovie, TheBuildMadeAValidMovieThatShowsTheEditorAtWork) {
     ASSERT_EQ(std::getenv("VANTREL_READONLY_DIR"), nullptr) << "the default read-only folder is tested";
-    const std::string path = fw::files::join(fw::paths::readOnlyDataPath(), vantrel::UIHandler::kTutorialMovie);
+    const std::string path =
+        fw::files::join(fw::paths::readOnlyDataPath(), vantrel::UIHandler::kTutorialMovie);
     ASSERT_TRUE(fw::files::exists(path)) << path;
 
-    std::string probe = run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
-                            "-show_entries format=duration,format_name -of default=noprint_wrappers=1 '" +
-                            path + "' 2>&1");
+    std::string probe =
+        run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height "
+            "-show_entries format=duration,format_name -of default=noprint_wrappers=1 '" +
+            path + "' 2>&1");
     EXPECT_NE(probe.find("codec_name=h264"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("width=" + std::to_string(vantrel::scenes::kTutorialWidth)), std::string::npos) << probe;
+    EXPECT_NE(probe.find("width=" + std::to_string(vantrel::scenes::kTutorialWidth)), std::string::npos)
+        << probe;
     EXPECT_NE(probe.find("height=" + std::to_string(vantrel::scenes::kTutorialHeight)), std::string::npos)
         << probe;
     EXPECT_NE(probe.find("mp4"), std::string::npos) << probe;

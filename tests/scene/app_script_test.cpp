@@ -72,6 +72,10 @@ TEST_F(App, MistakesStopTheScriptNamingTheLine) {
         {"key Hyper\n", "script line 1: unknown key \"Hyper\""},
         {"key AB\n", "script line 1: unknown key \"AB\""},
         {"event fire\n", "script line 1: unknown event \"fire\" (low-memory or quit)"},
+        {"drag-at Keyframes 1 2 3 right\n", "script line 1: unknown pointer \"right\" (left or touch)"},
+        {"press-at Keyframes 5000\n", "script line 1: x 5000 of \"Keyframes\" is not in sight"},
+        {"press Keyframes\nwait 30\npress-at keyframeImages_loc_0 2000\n",
+         "script line 3: x 2000 of \"keyframeImages_loc_0\" is not in sight"},
         {"answer Yes\n", "script line 1: no dialog is shown to answer \"Yes\""},
         {"dismiss\n", "script line 1: no dialog is shown to dismiss"},
         {"event low-memory\nanswer Yes\n",
@@ -123,6 +127,33 @@ TEST_F(App, AScriptPosesKeysAndSavesThroughTheControls) {
     EXPECT_NEAR(x[1].value, x[0].value, 0.02f);
     // Nothing else was keyed: the foot still has its start key only.
     EXPECT_EQ(file->keys[0][8].size(), 1u);
+}
+
+TEST_F(App, AScriptRemovesKeysByTouchingAndDraggingAlongAStrip) {
+    // Every channel keyed at 0.5 s (frame 30, drawn at column 29: x 290 to 299 of its row).
+    std::string seed = std::string(VANTREL_TEST_SOURCE_DIR) + "/fuzz/seeds/animation_file_fuzz/two_keys.vtm";
+    std::string text = fw::files::readAll(seed).value();
+    for (size_t at; (at = text.find("\"2.083\"")) != std::string::npos;) text.replace(at, 7, "\"0.5\"");
+    fw::files::writeAtomic((data / "keyed.vtm").string(), text);
+    AppRun r = runScript(
+        "press Keyframes\nwait 30\npress touchDeleteButton\n"
+        "press-at keyframeImages_loc_0 295\n"          // the Head's mark
+        "drag-at keyframeImages_loc_1 100 420 4\n"     // 80 units a frame over the Right Shoulder's
+        "drag-at keyframeImages_loc_2 5 150 3 left\n"  // short of the Left Shoulder's mark
+        "press Keyframes\nwait 30\npress More\nwait 30\npress SaveLoad\nwait 30\npress SaveNew\nwait 30\n"
+        "type trimmed\npress SaveNameConfirm\nwait 30\nquit\n",
+        "--headless --open keyed");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::string error;
+    auto file = vantrel::readAnimationFile((data / "trimmed.vtm").string(), &error);
+    ASSERT_TRUE(file) << error << "\n" << r.output;
+    // Location channels: 7 Head, 5 Right Shoulder, 6 Left Shoulder; x, y and z alike.
+    for (int component = 0; component < 3; ++component) {
+        EXPECT_EQ(file->keys[component][7].size(), 1u);
+        EXPECT_EQ(file->keys[component][5].size(), 1u);
+        EXPECT_EQ(file->keys[component][6].size(), 2u);
+        EXPECT_EQ(file->keys[component][0].size(), 2u);
+    }
 }
 
 TEST_F(App, LettersKeysInEitherCase) {

@@ -70,8 +70,9 @@ struct FaceMode : ::testing::Test {
     void pressFace() {
         if (!ui().moreOpened) press("More");
         press("Face");
-        runner.stepUntil([&] { return glm::length(built.cameraRig->transform().position() -
-                                                  orbit().target->position()) < 0.005f; });
+        runner.stepUntil([&] {
+            return glm::length(built.cameraRig->transform().position() - orbit().target->position()) < 0.005f;
+        });
     }
     AnimationController& anim() { return *built.animationController->getComponent<AnimationController>(); }
     UIHandler& ui() { return *built.uiHandler->getComponent<UIHandler>(); }
@@ -106,7 +107,8 @@ struct FaceMode : ::testing::Test {
     // Every controller's collider state and handle size, in rig order.
     std::vector<float> controllerState() {
         std::vector<float> out;
-        for (const auto* group : {&rig().IKControllersBody, &rig().IKControllersFace1, &rig().IKControllersFace2})
+        for (const auto* group :
+             {&rig().IKControllersBody, &rig().IKControllersFace1, &rig().IKControllersFace2})
             for (Object* c : *group) {
                 auto* col = c->getComponent<SphereCollider>();
                 out.push_back(col ? float(col->enabled()) : -1.0f);
@@ -133,8 +135,8 @@ TEST_F(FaceMode, FaceButtonOpensAndClosesTheCloseUp) {
     EXPECT_TRUE(built.jawGlobe->activeInHierarchy());
     EXPECT_EQ(ui().facePanel->transform().localScale(), vec3(1));
     // The close-up: the camera came in to the face.
-    const float distance = glm::length(built.orbitCamera->transform().position() -
-                                       rig().NostrilsBone->transform().position());
+    const float distance =
+        glm::length(built.orbitCamera->transform().position() - rig().NostrilsBone->transform().position());
     EXPECT_LT(distance, 1.6f);
     EXPECT_EQ(pickAt("Brow Inner Left"), "Brow Inner Left");
     EXPECT_EQ(pickAt("Left Shoulder"), "") << "body controllers are not pickable in face mode";
@@ -178,6 +180,5 @@ TEST_F(FaceMode, ClosingDuringTheOpeningCancelsItsPendingSteps) {
     EXPECT_FALSE(stick("LEyeScrollRect").horizontal);
     EXPECT_FALSE(stick("REyeScrollRect").vertical);
 }
-
 
 }  // namespace

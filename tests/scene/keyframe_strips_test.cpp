@@ -99,8 +99,8 @@ struct Strips : ::testing::Test {
     }
     // Keys on every component of location channel `channel` at the frames' times.
     void keyLocation(int channel, std::initializer_list<int> frames) {
-        for (auto* curves : {&anim().animationCurves_loc_x, &anim().animationCurves_loc_y,
-                             &anim().animationCurves_loc_z})
+        for (auto* curves :
+             {&anim().animationCurves_loc_x, &anim().animationCurves_loc_y, &anim().animationCurves_loc_z})
             for (int f : frames) (*curves)[channel]->addKey(AnimationController::roundTime(f / 60.0f), 0.1f);
     }
     std::vector<int> frames(const AnimationCurve* c) {
@@ -138,7 +138,8 @@ constexpr int kHead = 7;
 TEST_F(Strips, FirstOpeningMarksTheStartKeyOnEveryRowWithPointTexturesOfSixHundredTexels) {
     EXPECT_EQ(find("keyframePanel_Text").getComponent<Text>()->text, "Location");
     EXPECT_EQ(ui().panelSwitcher, 0);
-    for (int p = 0; p < scenes::kStripSubPanels; ++p) EXPECT_EQ(keys().subPanels[p]->activeSelf(), p == 0) << p;
+    for (int p = 0; p < scenes::kStripSubPanels; ++p)
+        EXPECT_EQ(keys().subPanels[p]->activeSelf(), p == 0) << p;
     openStrips();
     EXPECT_EQ(ui().lastRedrawnRows.size(), 43u) << "every row is drawn the first time";
     const char* stems[] = {"loc", "rot", "scale", "cam", "face_1", "face_2"};
@@ -146,7 +147,8 @@ TEST_F(Strips, FirstOpeningMarksTheStartKeyOnEveryRowWithPointTexturesOfSixHundr
     for (int p = 0; p < scenes::kStripSubPanels; ++p)
         for (size_t k = 0; k < keys().rows[p].size(); ++k, ++rows) {
             const RawImage& row = *keys().rows[p][k];
-            EXPECT_EQ(row.object().name(), std::string("keyframeImages_") + stems[p] + "_" + std::to_string(k));
+            EXPECT_EQ(row.object().name(),
+                      std::string("keyframeImages_") + stems[p] + "_" + std::to_string(k));
             SCOPED_TRACE(row.object().name());
             auto& tex = row.texture;
             ASSERT_TRUE(tex);
@@ -209,7 +211,8 @@ TEST_F(Strips, TouchingAMarkRemovesItsKeyAndNothingElseDoes) {
             keySound().stop();
             touchAt(kHeadRow, x);
             EXPECT_EQ(frames(head), std::vector<int>{1});
-            EXPECT_EQ(frames(anim().animationCurves_loc_z[kHead]), std::vector<int>{1}) << "on every component";
+            EXPECT_EQ(frames(anim().animationCurves_loc_z[kHead]), std::vector<int>{1})
+                << "on every component";
             EXPECT_TRUE(keySound().isPlaying()) << "sound 4 plays";
             EXPECT_EQ(marks(kHeadRow), std::vector<int>{0}) << "the row is redrawn at once";
         }
@@ -300,7 +303,8 @@ TEST_F(Strips, PagingWrapsBothWaysAndNamesTheShownSubPanel) {
     press("keyframePanel_Left", 2);
     EXPECT_EQ(ui().panelSwitcher, 5);
     EXPECT_EQ(find("keyframePanel_Text").getComponent<Text>()->text, "Face 2/2");
-    for (int p = 0; p < scenes::kStripSubPanels; ++p) EXPECT_EQ(keys().subPanels[p]->activeSelf(), p == 5) << p;
+    for (int p = 0; p < scenes::kStripSubPanels; ++p)
+        EXPECT_EQ(keys().subPanels[p]->activeSelf(), p == 5) << p;
     press("keyframePanel_Right", 2);
     EXPECT_EQ(find("keyframePanel_Text").getComponent<Text>()->text, "Location");
     const char* names[] = {"Rotation", "Scale", "Camera", "Face 1/2"};
@@ -405,8 +409,8 @@ TEST_F(Strips, LoadedKeysThatMovedWithTheirCountKeptAreDrawnWhereTheyAre) {
     for (auto [name, frame] : {std::pair{"a", 30}, std::pair{"b", 60}}) {
         keyLocation(kHead, {frame});
         ASSERT_TRUE(anim().saveActualAnim(files::join(dir, std::string(name) + ".vtm")));
-        for (auto* curves : {&anim().animationCurves_loc_x, &anim().animationCurves_loc_y,
-                             &anim().animationCurves_loc_z})
+        for (auto* curves :
+             {&anim().animationCurves_loc_x, &anim().animationCurves_loc_y, &anim().animationCurves_loc_z})
             (*curves)[kHead]->removeKey(1);
     }
     ASSERT_TRUE(anim().loadAnimation(files::join(dir, "a.vtm")));
@@ -427,8 +431,8 @@ TEST_F(Strips, LoadedKeysThatMovedWithTheirCountKeptAreDrawnWhereTheyAre) {
 
 TEST_F(Strips, KeysOutsideTheTimelineDrawAtTheEnds) {
     // From a file: far before the start, far after the end, and between.
-    for (auto* curves : {&anim().animationCurves_loc_x, &anim().animationCurves_loc_y,
-                         &anim().animationCurves_loc_z}) {
+    for (auto* curves :
+         {&anim().animationCurves_loc_x, &anim().animationCurves_loc_y, &anim().animationCurves_loc_z}) {
         (*curves)[kHead]->addKey(-3.0f, 0);
         (*curves)[kHead]->addKey(1e30f, 0);
         (*curves)[kHead]->addKey(std::ldexp(1.0f, 40), 0);
@@ -448,36 +452,34 @@ TEST_F(Strips, KeysOutsideTheTimelineDrawAtTheEnds) {
 
 // What the panel locks while open and gives back when it closes, by camera mode.
 TEST_F(Strips, ThePanelLocksItsSetAndGivesBackWhatTheCameraModeAllows) {
-    const std::set<std::string> kOpen = {"Reset",  "PlusTen", "Effects",    "MinusTen", "PlusOne",
-                                         "MinusOne", "Play",  "More",       "Microphone", "Camera",
-                                         "Info",   "Face",    "Delay",      "Video",    "SaveLoad",
-                                         "TimeSlider", "Record", "CameraRecord"};
+    const std::set<std::string> kOpen = {"Reset",      "PlusTen", "Effects",     "MinusTen",   "PlusOne",
+                                         "MinusOne",   "Play",    "More",        "Microphone", "Camera",
+                                         "Info",       "Face",    "Delay",       "Video",      "SaveLoad",
+                                         "TimeSlider", "Record",  "CameraRecord"};
     auto& orbit = *built.cameraRig->getComponent<OrbitFollowCam>();
     struct Mode {
         const char* name;
         std::function<void()> enter;
     };
-    const Mode modes[] = {
-        {"orbit", [] {}},
-        {"free move",
-         [&] {
-             press("More");
-             press("Camera");
-             press("FreeToggle");
-             press("Camera");
-             press("More");
-             ASSERT_TRUE(built.freeMoveRig->activeInHierarchy());
-         }},
-        // Face mode: the orbit rig follows the face instead of the hips, and holds Camera and Video.
-        {"face mode", [&] {
-             press("More");
-             press("Camera");
-             press("OrbitToggle");
-             press("Camera");
-             press("More");
-             orbit.setTarget(&ui().variables->IKControllersBody[kHead]->transform());
-             ui().lockFor(UIHandler::Locker::Face);
-         }}};
+    const Mode modes[] = {{"orbit", [] {}},
+                          {"free move",
+                           [&] {
+                               press("More");
+                               press("Camera");
+                               press("FreeToggle");
+                               press("Camera");
+                               press("More");
+                               ASSERT_TRUE(built.freeMoveRig->activeInHierarchy());
+                           }},
+                          // Face mode holds Camera and Video.
+                          {"face mode", [&] {
+                               press("More");
+                               press("Camera");
+                               press("OrbitToggle");
+                               press("Camera");
+                               press("Face", 90);
+                               ASSERT_TRUE(ui().lockerActive(UIHandler::Locker::Face)) << "face mode is on";
+                           }}};
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.name);
         m.enter();
@@ -506,7 +508,8 @@ TEST_F(Strips, ResizingLaysOutLabelsAndClearButtonsByTheRowCount) {
         EXPECT_NEAR(content.size().y, c, 0.01f);
         for (size_t i = 0; i < keys().rows[p].size(); ++i) {
             const float fi = static_cast<float>(i);
-            EXPECT_NEAR(keys().labels[p][i]->rectTransform().anchoredPosition().y, -20 - fi * c / n, 0.01f) << i;
+            EXPECT_NEAR(keys().labels[p][i]->rectTransform().anchoredPosition().y, -20 - fi * c / n, 0.01f)
+                << i;
             RectTransform& clear = keys().clearButtons[p][i]->rectTransform();
             EXPECT_NEAR(clear.anchoredPosition().y, -fi * c / n - c / (2 * n), 0.01f) << i;
             EXPECT_NEAR(clear.size().y, n == 3 ? H / n - c / (2.7f * n) : H / n - c / (4 * n), 0.01f) << i;
@@ -516,7 +519,8 @@ TEST_F(Strips, ResizingLaysOutLabelsAndClearButtonsByTheRowCount) {
     float locHeight = keys().subPanels[0]->getComponent<RectTransform>()->size().y;
     runner.engine().platform().setScreenSize(720, 1280);
     runner.step(2);
-    ASSERT_NE(keys().subPanels[0]->getComponent<RectTransform>()->size().y, locHeight) << "the panel has resized";
+    ASSERT_NE(keys().subPanels[0]->getComponent<RectTransform>()->size().y, locHeight)
+        << "the panel has resized";
     check(0, locBefore);
     for (int i = 0; i < 3; ++i) press("keyframePanel_Right", 2);
     check(3, camBefore);
