@@ -46,14 +46,24 @@ void Builder::meshes() {
     // copy of the lower half so the colours meet at a waistline.
     mb.lathe({0, crotch, 0}, {0, torsoTop, 0}, torso, s.top, torsoSkin, 28, 22);
     const float waist = 0.42f;
+    // Toward the waist they close in onto the shirt, so a big belly shows no step at the belt.
     Profile pants = [=](float t) {
         vec2 r = torso(t * waist);
-        return r * 1.035f + vec2(t >= 1 ? 0 : 0.0f);
+        return r * (1.004f + 0.031f * (1 - smooth(0.55f, 1.0f, t)));
     };
     mb.lathe({0, crotch - 0.003f, 0}, {0, crotch + span * waist, 0}, pants, s.bottom, torsoSkin, 28, 10);
-    // Belt line.
-    mb.torus({0, crotch + span * waist, 0}, {0, 1, 0}, torso(waist).x * 1.02f, 0.012f, shade(s.bottom, 0.7f),
-             torsoSkin, 28, 6);
+    // The belt: a flat band hugging the waist rather than a tube standing out from it.
+    {
+        const float beltY = crotch + span * waist;
+        mb.lathe(
+            {0, beltY - 0.014f, 0}, {0, beltY + 0.01f, 0},
+            [=](float t) {
+                float r = torso(waist + (t - 0.6f) * 0.024f / span).x * 1.006f;
+                float bulge = std::sin(kPi * t) * 0.006f;
+                return vec2(r + bulge, (r + bulge) * 0.82f);
+            },
+            shade(s.accent, 0.85f), torsoSkin, 28, 4);
+    }
 
     // Neck and head.
     mb.limb(at(neck_), at(head_) + vec3(0, headR_.y * 0.3f, 0), neckR, neckR * 0.95f, s.skin,
@@ -132,22 +142,36 @@ void Builder::meshes() {
             break;
     }
 
+    wings(mb);
+
     // Face: brows, cheeks, mouth, lids, then the head's own features.
     const vec4 browColor = s.hair == Hair::None ? shade(s.skin, 0.45f) : shade(s.hairColor, 0.85f);
     for (int k = 0; k < 2; ++k) {
         const int bIn = bone(face1_[k]), bOut = bone(face1_[2 + k]);
-        vec3 in = at(face1_[k]) + vec3(0, 0, -0.012f), outp = at(face1_[2 + k]) + vec3(0, 0, -0.012f);
-        mb.limb(
-            in, outp, headR_.x * 0.055f, headR_.x * 0.04f, browColor,
-            [=](vec3 p) {
-                float t =
-                    std::clamp(glm::dot(p - in, outp - in) / glm::dot(outp - in, outp - in), 0.0f, 1.0f);
-                InfluenceSet w;
-                w.add(bIn, 1 - t);
-                w.add(bOut, t);
-                return w.finish();
-            },
-            10, 6);
+        // The brow follows the forehead's curve from its inner to its outer controller, half sunk
+        // into the skin and arched a little, rather than a straight bar that floats off the
+        // forehead's sides or cuts into its middle.
+        const vec3 in = at(face1_[k]), outp = at(face1_[2 + k]);
+        const float rIn = headR_.x * 0.055f, rOut = headR_.x * 0.04f;
+        auto browAt = [&](float t) {
+            vec3 q = in + (outp - in) * t;
+            float r = rIn + (rOut - rIn) * t;
+            vec3 surf = headSurface(q.x, q.y + r * 0.5f * std::sin(kPi * t));
+            return surf + vec3(0, 0, r * 0.35f);
+        };
+        auto browSkin = [=](vec3 p) {
+            float t = std::clamp(glm::dot(p - in, outp - in) / glm::dot(outp - in, outp - in), 0.0f, 1.0f);
+            InfluenceSet w;
+            w.add(bIn, 1 - t);
+            w.add(bOut, t);
+            return w.finish();
+        };
+        const int pieces = 3;
+        for (int j = 0; j < pieces; ++j) {
+            float t0 = float(j) / pieces, t1 = float(j + 1) / pieces;
+            mb.limb(browAt(t0), browAt(t1), rIn + (rOut - rIn) * t0, rIn + (rOut - rIn) * t1, browColor,
+                    browSkin, 10, 4);
+        }
         const int bCh = bone(face1_[4 + k]);
         vec3 ch = at(face1_[4 + k]) + vec3(0, 0, -0.014f);
         mb.ellipsoid(ch, vec3(headR_.x * 0.16f, headR_.x * 0.1f, headR_.x * 0.05f), fw::identityQuat(),
@@ -161,11 +185,17 @@ void Builder::meshes() {
     mb.ellipsoid(mouth_ + vec3(0, -headR_.y * 0.01f, headR_.z * 0.014f),
                  vec3(mouthW_ * 0.96f, headR_.y * 0.045f, headR_.z * 0.05f), fw::identityQuat(),
                  vec4(0.32f, 0.07f, 0.1f, 1), lipSkin(), 22, 10);
+    const SkinRule lips = lipSkin();
     for (size_t v = mouthStart; v < mb.mesh.positions.size(); ++v) {
         vec3& p = mb.mesh.positions[v];
         float u = (p.x - mouth_.x) / mouthW_;
         p.y += headR_.y * 0.09f * u * u;
         p.z = headSurface(p.x, p.y).z + (p.z - mouth_.z) - 0.006f;
+        // Weighed where they now lie, by the same split as the skin around them, so the lips and
+        // the skin part together when the jaw opens.
+        Influence w = lips(p);
+        mb.mesh.boneIndices[v] = w.bone;
+        mb.mesh.boneWeights[v] = w.weight;
     }
     for (int k = 0; k < 2; ++k) {
         vec3 e = eyeC_[k == 0 ? 1 : 0];
@@ -203,6 +233,39 @@ void Builder::meshes() {
     parts_.eyeMesh = std::make_shared<CpuMesh>(std::move(eye.mesh));
 }
 
+// Wings on the upper back, turning with the chest; they stand out past the shoulders, so they
+// change the figure's outline from the front as well.
+void Builder::wings(MeshBuilder& mb) {
+    const Style& s = st_;
+    if (s.wings == Wings::None) return;
+    const SkinRule chest = rigid(bone(chest_));
+    const float backZ = -s.chest * 0.82f * 0.85f;
+    const float rootY = neckY_ - 0.06f - s.limb;
+    for (float x : {-1.0f, 1.0f}) {
+        vec3 root{x * 0.03f, rootY, backZ};
+        if (s.wings == Wings::Insect) {
+            // Two pairs of thin, pale blades.
+            vec4 c = mixc(s.accent, vec4(1), 0.55f);
+            mb.ellipsoid(root + vec3(x * 0.17f, 0.11f, -0.04f), {0.17f, 0.065f, 0.007f},
+                         fw::angleAxis(x * 32, {0, 0, 1}), c, chest, 18, 8);
+            mb.ellipsoid(root + vec3(x * 0.13f, -0.04f, -0.045f), {0.12f, 0.045f, 0.007f},
+                         fw::angleAxis(x * -22, {0, 0, 1}), shade(c, 0.92f), chest, 16, 8);
+            mb.limb(root, root + vec3(x * 0.04f, 0.02f, -0.04f), 0.014f, 0.012f, shade(s.skin, 0.8f), chest,
+                    8, 4);
+        } else {
+            // A membrane held by a bony arm along its top edge, with two ribs fanning down.
+            vec4 c = shade(s.hairColor, 1.4f), bone = shade(s.hairColor, 0.7f);
+            vec3 elbow = root + vec3(x * 0.14f, 0.14f, -0.05f), tip = root + vec3(x * 0.32f, 0.08f, -0.07f);
+            mb.ellipsoid(root + vec3(x * 0.17f, 0.04f, -0.06f), {0.17f, 0.1f, 0.008f},
+                         fw::angleAxis(x * 12, {0, 0, 1}), c, chest, 18, 8);
+            mb.limb(root, elbow, 0.016f, 0.012f, bone, chest, 8, 4);
+            mb.limb(elbow, tip, 0.012f, 0.006f, bone, chest, 8, 4);
+            for (vec3 end : {root + vec3(x * 0.2f, -0.05f, -0.065f), root + vec3(x * 0.3f, -0.01f, -0.07f)})
+                mb.limb(elbow, end, 0.007f, 0.004f, bone, chest, 6, 3);
+        }
+    }
+}
+
 Influence Builder::faceWeights(vec3 p, int bHead) {
     InfluenceSet w;
     float total = 0;
@@ -214,10 +277,10 @@ Influence Builder::faceWeights(vec3 p, int bHead) {
     auto at = [](fw::Object* o) { return o->transform().position(); };
     const float rx = headR_.x;
     // The chin and lower face ride on the jaw.
-    float jaw = smooth(mouth_.y - 0.01f, mouth_.y - 0.2f * headR_.y, p.y) *
-                smooth(headC_.z - 0.35f * headR_.z, headC_.z + 0.3f * headR_.z, p.z);
-    add(face1_[6], 0.95f * jaw);
+    float jaw = jawShare(p) * smooth(headC_.z - 0.35f * headR_.z, headC_.z + 0.3f * headR_.z, p.z);
+    add(face1_[6], jaw);
     for (int k = 0; k < 2; ++k) {
+        add(face2_[k], 0.35f * falloff(glm::length(p - at(face2_[k])) / (0.12f * rx)));
         add(face1_[4 + k], 0.6f * falloff(glm::length(p - at(face1_[4 + k])) / (0.32f * rx)));
         add(face1_[k], 0.35f * falloff(glm::length(p - at(face1_[k])) / (0.18f * rx)));
         add(face1_[2 + k], 0.35f * falloff(glm::length(p - at(face1_[2 + k])) / (0.18f * rx)));
@@ -228,17 +291,28 @@ Influence Builder::faceWeights(vec3 p, int bHead) {
     return w.finish();
 }
 
+// How much of a point rides on the jaw: all of it below the mouth's line, none above. Across the
+// mouth the change is quick, so the lips part there and the skin next to them goes with them;
+// toward the cheeks it spreads out, so they stretch gently.
+float Builder::jawShare(vec3 p) const {
+    float u = std::clamp((p.x - mouth_.x) / mouthW_, -1.2f, 1.2f);
+    float line = mouth_.y + headR_.y * 0.09f * u * u;  // the smile's curve
+    float k = smooth(mouthW_ * 0.9f, mouthW_ * 1.8f, std::abs(p.x - mouth_.x));
+    float above = headR_.y * (0.012f - 0.022f * k), below = headR_.y * (0.07f + 0.13f * k);
+    return smooth(line + above, line - below, p.y);
+}
+
 SkinRule Builder::lipSkin() {
     // Upper half follows the upper lips, lower half the lower lips, the ends the corners.
     const int upL = bone(face2_[4]), upR = bone(face2_[5]), loL = bone(face2_[0]), loR = bone(face2_[1]),
               coL = bone(face2_[2]), coR = bone(face2_[3]);
     const vec3 m = mouth_;
     const float mw = mouthW_;
-    return [=](vec3 p) {
+    return [=, this](vec3 p) {
         float sx = std::clamp((p.x - m.x) / (mw * 1.1f), -1.0f, 1.0f);
         float corner = smooth(0.55f, 1.0f, std::abs(sx));
         float right = smooth(-0.3f, 0.3f, sx);  // +X is the character's right
-        float up = smooth(-0.35f, 0.35f, (p.y - m.y) / (mw * 0.2f));
+        float up = 1 - jawShare(p);
         InfluenceSet w;
         float mid = 1 - corner;
         w.add(upR, mid * right * up);
@@ -260,6 +334,10 @@ void Builder::headFeatures(MeshBuilder& mb) {
     };
     const float crownY = headTop_;
     const quat none = fw::identityQuat();
+    // The top of the brows: hair and hats stay above it.
+    float browTop = -1e9f;
+    for (int k = 0; k < 4; ++k)
+        browTop = std::max(browTop, face1_[k]->transform().position().y + R.x * 0.06f);
 
     // Nose, between the eyes and the mouth.
     float noseY = nostrils_->transform().position().y;
@@ -370,20 +448,25 @@ void Builder::headFeatures(MeshBuilder& mb) {
                         head, 10);
             }
             break;
-        case Hair::Bob:
+        case Hair::Bob: {
+            // Set back far enough that its sides frame the face behind the eyes' outer corners
+            // instead of crossing in front of them.
             mb.lathe(
-                {C.x, C.y - R.y * 0.35f, C.z - R.z * 0.1f}, {C.x, crownY + R.y * 0.08f, C.z - R.z * 0.06f},
+                {C.x, C.y - R.y * 0.35f, C.z - R.z * 0.16f}, {C.x, crownY + R.y * 0.08f, C.z - R.z * 0.1f},
                 [&](float t) {
                     float y = C.y - R.y * 0.35f + t * (R.y * 1.43f);
                     float w = side(std::min(y, crownY - 0.01f)) * 1.1f + 0.012f;
                     float close = t > 0.85f ? std::sqrt(std::max(0.0f, (1 - t) / 0.15f)) : 1.0f;
-                    return vec2(std::max(w, R.x * 0.5f) * close, R.z * 1.02f * close);
+                    return vec2(std::max(w, R.x * 0.5f) * close, R.z * 0.98f * close);
                 },
                 hc, head, 28, 14);
-            // Fringe.
-            mb.ellipsoid({0, C.y + R.y * 0.62f, C.z + R.z * 0.45f},
-                         vec3(R.x * 0.75f, R.y * 0.22f, R.z * 0.45f), none, hc, head, 20, 10);
+            // The fringe ends above the brows, so the brows and eyes stay clear.
+            const float fy = R.y * 0.2f;
+            const float bottom = std::max(browTop + R.y * 0.03f, C.y + R.y * 0.4f);
+            mb.ellipsoid({0, bottom + fy, C.z + R.z * 0.45f}, vec3(R.x * 0.75f, fy, R.z * 0.45f), none, hc,
+                         head, 20, 10);
             break;
+        }
         case Hair::Mohawk:
             for (int i = 0; i < 5; ++i) {
                 float z = C.z + R.z * (0.5f - i * 0.3f);
@@ -410,7 +493,7 @@ void Builder::headFeatures(MeshBuilder& mb) {
 
     // Hats.
     const vec4 ac = s.accent;
-    const vec4 hatColor = s.hairColor;
+    const vec4 hatColor = s.hatColor.w > 0 ? s.hatColor : s.hairColor;
     const float brimY = crownY - R.y * 0.28f;
     const float brimR = side(brimY) * 1.08f + 0.01f;
     switch (s.hat) {
@@ -442,9 +525,15 @@ void Builder::headFeatures(MeshBuilder& mb) {
             mb.ellipsoid({0, crownY + R.y * 0.3f, C.z}, vec3(R.x * 0.2f), none, ac, head, 12, 8);
             break;
         case Hat::Wizard:
+            // The brim droops from the crown to its edge, so from the front it reads as a hat's
+            // brim above the brows, not as a band across the forehead.
             mb.lathe(
-                {0, brimY - 0.012f, C.z}, {0, brimY + 0.008f, C.z},
-                [&](float) { return vec2(brimR * 1.55f); }, hatColor, head, 28, 2);
+                {0, brimY - R.y * 0.1f, C.z}, {0, brimY + 0.006f, C.z},
+                [&](float t) {
+                    float r = brimR * (1.35f - 0.4f * t);
+                    return vec2(t >= 1 ? 0.0f : r);
+                },
+                shade(hatColor, 0.85f), head, 28, 3);
             mb.cone({0, brimY, C.z}, {0, brimY + R.y * 2.2f, C.z - R.z * 0.35f}, brimR * 0.95f, hatColor,
                     head, 28, -0.25f);
             mb.torus({0, brimY + 0.015f, C.z}, {0, 1, 0}, brimR * 0.93f, R.y * 0.06f, ac, head, 28, 6);
@@ -459,8 +548,10 @@ void Builder::headFeatures(MeshBuilder& mb) {
                     return vec2(brimR * c);
                 },
                 hatColor, head, 28, 10);
+            // The visor in the cap's own colour, a shade darker: a light one would read as a band
+            // across the forehead.
             mb.ellipsoid({0, brimY + 0.005f, C.z + brimR * 0.95f}, vec3(brimR * 0.8f, 0.012f, brimR * 0.6f),
-                         none, ac, head, 18, 6);
+                         none, shade(hatColor, 0.8f), head, 18, 6);
             mb.ellipsoid({0, crownY + R.y * 0.1f, C.z}, vec3(R.x * 0.07f), none, ac, head, 8, 6);
             break;
         case Hat::Crown:

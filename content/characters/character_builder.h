@@ -75,7 +75,9 @@ class Builder {
     void meshes();
     void headFeatures(MeshBuilder& mb);
     Influence faceWeights(vec3 p, int headBone);
+    float jawShare(vec3 p) const;
     SkinRule lipSkin();
+    void wings(MeshBuilder& mb);
     void rigDescription();
     void bodyColliders();
     void solver();

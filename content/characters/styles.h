@@ -13,6 +13,7 @@ enum class Hair { None, Tuft, Spiky, Bob, Mohawk, Bun, Curls };
 enum class Hat { None, Top, Beanie, Wizard, Cap, Crown };
 enum class Nose { Button, Long, Bulb, Pointy, Snout };
 enum class Tail { None, Thin, Fluffy, Lizard };
+enum class Wings { None, Insect, Bat };
 
 struct Style {
     std::string_view name;
@@ -33,9 +34,11 @@ struct Style {
     Nose nose;
     Tail tail;
     fw::vec4 skin, top, bottom, shoes, hairColor, accent, iris;
-    float eyeSize;           // eyeball radius over head half-width
-    float eyeSpread;         // eye centre offset over head half-width
-    fw::vec3 eyeGlow{0.0f};  // the eyes' emissive light: eyes that glow on glow cameras
+    float eyeSize;            // eyeball radius over head half-width
+    float eyeSpread;          // eye centre offset over head half-width
+    fw::vec3 eyeGlow{0.0f};   // the eyes' emissive light: eyes that glow on glow cameras
+    fw::vec4 hatColor{0.0f};  // alpha 0: the hat takes the hair's colour
+    Wings wings = Wings::None;
 };
 
 const Style* findStyle(std::string_view name);

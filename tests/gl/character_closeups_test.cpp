@@ -1,11 +1,13 @@
-// Close-ups of the fifteen, face and right hand, written beside the build as one sheet for
-// people to look at; each eye's iris must be in sight (no hair, hat or lid over it).
+// Close-ups of the fifteen, face, face with the mouth open and right hand, written beside the
+// build as one sheet for people to look at; each eye's iris must be in sight (no hair, hat or
+// lid over it).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 
+#include "app/rig/character_variables.h"
 #include "content/characters/character_stage.h"
 #include "content/characters/styles.h"
 #include "framework/core/files.h"
@@ -21,7 +23,7 @@ using namespace vantrel::chars;
 
 constexpr int kW = 200, kH = 200;
 
-enum class Shot { Face, Hand };
+enum class Shot { Face, OpenMouth, Hand };
 
 class CloseUps : public vantrel::testing::OffscreenTest {
   protected:
@@ -37,8 +39,12 @@ class CloseUps : public vantrel::testing::OffscreenTest {
             fw::Transform& cam = st.camera->object().transform();
             fw::vec3 fwd = st.parts.root->transform().forward();
             fw::vec3 look, eye;
-            if (shot == Shot::Face) {
+            if (shot != Shot::Hand) {
                 look = st.parts.headCenter;
+                // The jaw turned open as far as a user would turn it.
+                if (shot == Shot::OpenMouth)
+                    st.parts.variables->IKControllersFace1[6]->transform().setLocalRotation(
+                        fw::angleAxis(22, {1, 0, 0}));
                 eye = look + fwd * 1.3f + fw::vec3(0, 0.05f, 0);
             } else {
                 look = s.find("hand.R")->transform().position() + fw::vec3(0, -0.04f, 0);
@@ -69,7 +75,7 @@ class CloseUps : public vantrel::testing::OffscreenTest {
 };
 
 TEST_F(CloseUps, FacesShowBothEyesAndASheetIsWritten) {
-    const int cols = 5, rows = 6;  // three rows of faces, three of hands
+    const int cols = 5, rows = 9;  // three rows each of faces, open mouths and hands
     fw::Bitmap sheet;
     sheet.width = kW * cols;
     sheet.height = kH * rows;
@@ -99,7 +105,8 @@ TEST_F(CloseUps, FacesShowBothEyesAndASheetIsWritten) {
             EXPECT_TRUE(iris || pupil)
                 << "eye hidden at " << p.x << "," << p.y << ": " << got.x << " " << got.y << " " << got.z;
         }
-        paste(shoot(name, Shot::Hand), int(i) + 15);
+        paste(shoot(name, Shot::OpenMouth), int(i) + 15);
+        paste(shoot(name, Shot::Hand), int(i) + 30);
     }
     std::vector<std::uint8_t> png;
     std::string error;

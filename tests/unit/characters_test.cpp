@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/rig/character_variables.h"
+#include "content/characters/styles.h"
 #include "framework/anim/animation.h"
 #include "framework/core/log.h"
 #include "framework/gui/transition.h"
@@ -224,6 +225,77 @@ TEST_F(CharactersTest, FaceControllersDeformOnlyTheFaceNearThem) {
         EXPECT_LT(farMax, 1e-5f);
         c.controller->transform().setLocalPosition(start);
         engine->step(1.0f / 60);
+    }
+}
+
+// True when a ray from p straight out of the face (+Z in the body's space) meets triangle abc.
+bool coveredFromTheFront(vec3 p, vec3 a, vec3 b, vec3 c) {
+    const vec3 dir{0, 0, 1};
+    vec3 e1 = b - a, e2 = c - a, h = glm::cross(dir, e2);
+    float det = glm::dot(e1, h);
+    if (std::abs(det) < 1e-12f) return false;
+    vec3 s = p - a;
+    float u = glm::dot(s, h) / det;
+    if (u < 0 || u > 1) return false;
+    vec3 q = glm::cross(s, e1);
+    float v = glm::dot(dir, q) / det;
+    if (v < 0 || u + v > 1) return false;
+    return glm::dot(e2, q) / det > 1e-4f;
+}
+
+TEST_F(CharactersTest, TheMouthOpensWithTheJawAndStaysInFrontOfTheSkin) {
+    const vec4 inside{0.32f, 0.07f, 0.1f, 1};  // the mouth's dark inside
+    for (CharacterParts& p : all) {
+        SCOPED_TRACE(p.root->name());
+        const CpuMesh& m = *p.bodyMesh;
+        const vec4 skin = findStyle(p.root->name())->skin;
+        fw::Object* jaw = p.variables->IKControllersFace1[6];
+        fw::Object* lowerLip = p.variables->IKControllersFace2[0];
+        const std::vector<vec3> rest = posedBodyPositions(p);
+        std::vector<size_t> mouth;
+        vec3 lo(1e9f), hi(-1e9f);
+        for (size_t v = 0; v < m.positions.size(); ++v)
+            if (m.colors[v] == inside) {
+                mouth.push_back(v);
+                lo = glm::min(lo, rest[v]);
+                hi = glm::max(hi, rest[v]);
+            }
+        ASSERT_GT(mouth.size(), 50u);
+        // The head's own skin around the mouth.
+        const vec3 pad(hi.x - lo.x, (hi.x - lo.x) * 0.6f, 1);
+        std::vector<std::array<std::uint32_t, 3>> around;
+        for (size_t t = 0; t < m.indices.size(); t += 3) {
+            std::array<std::uint32_t, 3> tri{m.indices[t], m.indices[t + 1], m.indices[t + 2]};
+            bool keep = true;
+            for (std::uint32_t v : tri)
+                keep = keep && m.colors[v] == skin && glm::all(glm::greaterThan(rest[v], lo - pad)) &&
+                       glm::all(glm::lessThan(rest[v], hi + pad));
+            if (keep) around.push_back(tri);
+        }
+        ASSERT_GT(around.size(), 20u);
+        auto coveredIn = [&](const std::vector<vec3>& at, size_t v) {
+            for (const auto& tri : around)
+                if (coveredFromTheFront(at[v], at[tri[0]], at[tri[1]], at[tri[2]])) return true;
+            return false;
+        };
+        // What shows of the inside at rest (its back half lies within the head).
+        std::erase_if(mouth, [&](size_t v) { return coveredIn(rest, v); });
+        ASSERT_GT(mouth.size(), 50u);
+        const float lipY = pos(lowerLip).y;
+        jaw->transform().setLocalRotation(fw::angleAxis(22, {1, 0, 0}));
+        ASSERT_LT(pos(lowerLip).y, lipY - 0.01f) << "the jaw turned open";
+        const std::vector<vec3> open = posedBodyPositions(p);
+        float top = -1e9f, bottom = 1e9f, restTop = -1e9f, restBottom = 1e9f;
+        int covered = 0;
+        for (size_t v : mouth) {
+            top = std::max(top, open[v].y), bottom = std::min(bottom, open[v].y);
+            restTop = std::max(restTop, rest[v].y), restBottom = std::min(restBottom, rest[v].y);
+            covered += coveredIn(open, v);
+        }
+        EXPECT_GT(top - bottom, (restTop - restBottom) + 0.01f) << "the mouth opened";
+        // The skin never comes through the open mouth: at most a sliver of its rim dips under.
+        EXPECT_LE(covered, int(mouth.size() / 20)) << covered << " of " << mouth.size();
+        jaw->transform().setLocalRotation(fw::identityQuat());
     }
 }
 
