@@ -115,6 +115,12 @@ const LockRow& row(UIHandler::Locker who) {
         kSteps | of(Reset, Effects, Play, More, Mic, Info, Face, Keys, SaveLoad, Slider, Record),
         kSteps | of(Reset, Effects, Play, More, Mic, Video, Info, Keys, SaveLoad, Slider, Record, RecordCam),
         true};
+    static const LockRow effects{
+        kSteps | of(Reset, SaveLoad, Info, Play, Delay, More, Mic, Video, Camera, Face, Keys, Slider, Record,
+                    RecordCam),
+        kSteps | of(Reset, Keys, Play, More, Mic, Info, Face, Delay, SaveLoad, Slider, Record),
+        kSteps | of(Reset, Keys, Play, More, Mic, Info, Delay, Video, SaveLoad, Slider, Record, RecordCam),
+        true};
     switch (who) {
         case L::Menu:
             return menu;
@@ -136,19 +142,21 @@ const LockRow& row(UIHandler::Locker who) {
             return mic;
         case L::Delay:
             return delay;
+        case L::Effects:
+            return effects;
     }
     return face;
 }
 
-constexpr UIHandler::Locker kLockers[] = {UIHandler::Locker::Menu,      UIHandler::Locker::Info,
-                                          UIHandler::Locker::SaveLoad,  UIHandler::Locker::Camera,
-                                          UIHandler::Locker::Keyframes, UIHandler::Locker::RotScale,
-                                          UIHandler::Locker::Playback,  UIHandler::Locker::Face,
-                                          UIHandler::Locker::Mic,       UIHandler::Locker::Delay};
+constexpr UIHandler::Locker kLockers[] = {
+    UIHandler::Locker::Menu,     UIHandler::Locker::Info,      UIHandler::Locker::SaveLoad,
+    UIHandler::Locker::Camera,   UIHandler::Locker::Keyframes, UIHandler::Locker::RotScale,
+    UIHandler::Locker::Playback, UIHandler::Locker::Face,      UIHandler::Locker::Mic,
+    UIHandler::Locker::Delay,    UIHandler::Locker::Effects};
 constexpr UIHandler::Locker kPanels[] = {UIHandler::Locker::Menu,      UIHandler::Locker::Info,
                                          UIHandler::Locker::SaveLoad,  UIHandler::Locker::Camera,
                                          UIHandler::Locker::Keyframes, UIHandler::Locker::Mic,
-                                         UIHandler::Locker::Delay};
+                                         UIHandler::Locker::Delay,     UIHandler::Locker::Effects};
 
 }  // namespace
 
@@ -249,6 +257,8 @@ bool UIHandler::lockerActive(Locker who) const {
             return micPanelOpened;
         case Locker::Delay:
             return delayPanelOpened;
+        case Locker::Effects:
+            return effectsPanelOpened;
         case Locker::RotScale:
             for (fw::Object* cam : {mainCamera, freeMoveCam})
                 if (ClickController* c = clickOn(cam); c && c->didEnterIntoRotScaleMode) return true;
@@ -301,7 +311,7 @@ void UIHandler::unlockControls(Locker who, const std::vector<fw::Selectable*>& c
 
 bool UIHandler::inputHeld(Locker ending) const {
     for (Locker l : {Locker::Menu, Locker::Info, Locker::SaveLoad, Locker::Camera, Locker::Keyframes,
-                     Locker::Mic, Locker::Delay, Locker::RotScale})
+                     Locker::Mic, Locker::Delay, Locker::Effects, Locker::RotScale})
         if (l != ending && lockerActive(l)) return true;
     return false;
 }

@@ -230,10 +230,28 @@ class UIHandler : public fw::Component, public RigConsumer {
     void joystickUnlock(bool upDownHorizontal = false);
     // ---- end of cameras ----
 
+    // ---- effects panel (body in effects_panel.cpp) ----
+    fw::Object* effectsPanel = nullptr;  // closed at scale x 0, open at 1
+    // The effects button: opens or closes the effects panel.
+    void effectsFunction();
+    // ---- end of effects panel ----
+
     // ---- control locking (bodies in control_locks.cpp) ----
     // Whatever holds controls locked while it lasts: the panels, the rotation/scale mode,
     // playback and face mode (the orbit rig following something else than the hips).
-    enum class Locker { Menu, Info, SaveLoad, Camera, Keyframes, RotScale, Playback, Face, Mic, Delay };
+    enum class Locker {
+        Menu,
+        Info,
+        SaveLoad,
+        Camera,
+        Keyframes,
+        RotScale,
+        Playback,
+        Face,
+        Mic,
+        Delay,
+        Effects
+    };
     // Locks the set `who` locks when it begins.
     void lockFor(Locker who);
     // `who` ends: unlocks its set for the camera mode (the orbit set when the orbit rig is
@@ -402,7 +420,7 @@ class UIHandler : public fw::Component, public RigConsumer {
     bool menuButtonsClicked = false;          // a reset or character-menu dialog is in progress
     int saveAnimToIndex = 0;                  // the library row last tapped
     bool playAudioStarted = false;            // a recording plays from the recordings list
-    fw::Object* effectsController = nullptr;  // holds the EffectsController, once there is one
+    fw::Object* effectsController = nullptr;  // holds the EffectsController
     // Later steps of the dispatch that other subsystems install: one frame of video rendering
     // while a recorder exists, and the end of a recording's preview in the recordings list.
     std::function<void()> renderingStep, previewEndStep;

@@ -6,8 +6,10 @@
 // frame's update() clears the flag and shows the dialog, in a fixed order, so two flags raised
 // in one frame give two dialogs in that order.
 #include <string>
+#include <string_view>
 
 #include "app/animation/animation_controller.h"
+#include "app/effects/effects_controller.h"
 #include "app/ui/ui_handler.h"
 #include "framework/core/log.h"
 #include "framework/gui/activity_indicator.h"
@@ -51,10 +53,12 @@ void UIHandler::update() {
 }
 
 void UIHandler::turnOffAll() {
-    // The effects controller switches its post-processing off here once the effects panel
-    // exists; until then there is nothing to switch off.
-    fw::logInfo(effectsController ? "turnOffAll: the effects controller has no effects yet"
-                                  : "turnOffAll: no effects controller");
+    auto* fx = effectsController ? effectsController->getComponent<EffectsController>() : nullptr;
+    if (!fx) {
+        fw::logInfo("turnOffAll: no effects controller");
+        return;
+    }
+    fx->turnOffAll();
 }
 
 fw::Routine UIHandler::Load() {
@@ -65,6 +69,9 @@ fw::Routine UIHandler::Load() {
 }
 
 void UIHandler::leaveFor(const char* scene) {
+    // Every editor starts with the picture its effect labels describe (all off), whichever way
+    // the last one was left.
+    if (std::string_view(scene) == kCarouselScene) turnOffAll();
     startRoutine(Load());
     engine().scenes().load(scene);
 }

@@ -32,6 +32,7 @@ constexpr float kRowButtonW = 90, kRowButtonH = 40, kRowPitch = 96;  // the More
 constexpr int kRowButtons = 7;
 constexpr float kMenuPanelW = 260, kMenuPanelH = 220;
 constexpr float kCameraPanelW = 300, kCameraPanelH = 170;
+constexpr float kEffectsPanelW = 400, kEffectsPanelH = 268;
 constexpr float kInfoPanelW = 560, kInfoPanelH = 360;
 constexpr float kSaveLoadW = 520, kSaveLoadH = 420, kHeaderH = 40, kNoticeW = 240;
 constexpr float kNamePanelW = 460, kNamePanelH = 200;
@@ -601,6 +602,7 @@ class EditorLayout : public fw::Component {
         place(ui.cameraPanel, W - m - kCameraPanelW, cam.y, kCameraPanelW, kCameraPanelH);
 
         centreIn(ui.infoPanel, areaFor(kInfoPanelW * 0.85f), kInfoPanelW, kInfoPanelH);
+        centreIn(ui.effectsPanel, areaFor(kEffectsPanelW), kEffectsPanelW, kEffectsPanelH);
 
         Area keys = areaFor(kKeyframePanelMinW);
         placeKeyframePanel(ui.keys, keys.x, keys.y, keys.w, keys.h);
@@ -849,6 +851,25 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.freeToggle->setGroup(&group);
 
     ui.keys = buildKeyframePanel(root);
+
+    // Two columns of four: a button and its label ("OFF" at start).
+    ui.effectsPanel = &panel(root, "EffectsPanel", "Effects", {kEffectsPanelW, kEffectsPanelH});
+    struct EffectEntry {
+        const char *name, *label, *text;
+    };
+    const EffectEntry effects[] = {
+        {"AA", "Anti-alias", "aa_text"},   {"AO", "Occlusion", "ambient_text"},
+        {"DOF", "Focus blur", "dof_text"}, {"BLUR", "Motion blur", "mb_text"},
+        {"BLOOM", "Bloom", "bloom_text"},  {"VIGNETTE", "Vignette", "vignette_text"},
+        {"CC", "Colour look", "cc_text"},  {"switchFlares", "Lens flare", "flare_text"}};
+    for (int i = 0; i < 8; ++i) {
+        const float x = 14 + (i % 2) * 193.0f, y = -56 - (i / 2) * 52.0f;
+        ui.effectsButtons.push_back(&gui::makeButton(*ui.effectsPanel, effects[i].name, effects[i].label,
+                                                     {x, y}, {128, kButtonH}, kTopLeft));
+        ui.effectsLabels.push_back(&gui::makeText(*ui.effectsPanel, effects[i].text, "OFF", {x + 132, y},
+                                                  {54, kButtonH}, 18, fw::TextAnchor::MiddleCenter,
+                                                  kTopLeft));
+    }
 
     ui.panelSceneName = &gui::makePanel(root, "PanelSceneName", at, {270, kHeaderH}, kTopLeft).object();
     gui::makeText(*ui.panelSceneName, "Label", "Animations", {0, 0}, {0, 0}, 20)

@@ -71,6 +71,11 @@ struct EditorUI {
     fw::Button* AndroidPicButton = nullptr;
     fw::Button* tutorialButton = nullptr;  // on the first info page
     fw::Object* cameraPanel = nullptr;
+    // The effects panel: eight buttons named after their handlers (AA, AO, DOF, BLUR, BLOOM,
+    // VIGNETTE, CC, switchFlares), each with its label (aa_text ... flare_text) beside it.
+    fw::Object* effectsPanel = nullptr;
+    std::vector<fw::Button*> effectsButtons;
+    std::vector<fw::Text*> effectsLabels;
     fw::Toggle* orbitToggle = nullptr;
     fw::Toggle* freeToggle = nullptr;
     KeyframePanelUI keys;  // the keyframe strips, opened with the Keys button

@@ -16,6 +16,7 @@
 #include "app/rig/rotation_globe.h"
 #include "app/ui/click_animation.h"
 #include "app/ui/ui_handler.h"
+#include "content/scenes/effects_content.h"
 #include "content/scenes/keyframe_panel.h"
 #include "framework/anim/animation.h"
 #include "framework/gui/gui.h"
@@ -488,6 +489,7 @@ void wireEditor(EditorScene& s) {
         body->collisionMask = fw::layerBit(fw::kIgnoreRaycastLayer);
     bindControls(s, a, h);
     wireVoice(s, h);
+    wireEffects(s, h);
 }
 
 }  // namespace vantrel::scenes

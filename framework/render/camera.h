@@ -57,6 +57,9 @@ class Camera : public Component {
     float glowThreshold = 0.75f;  // luminance above which an emissive surface glows
     float glowRadius = 1.0f;      // spread, relative to the default
 
+    // Drawn through the engine's post-processing stack (its shared profile) and lens flares.
+    bool postProcessing = false;
+
     // --- over the current scene ---
     static Camera* main();
     // Every enabled camera on an active object, by depth (creation order among equals).

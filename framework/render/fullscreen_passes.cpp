@@ -1,5 +1,4 @@
-// Passes over a whole view: the glow camera effect (where a post-processing stack will go), and
-// texture copies.
+// Passes over a whole view: the glow camera effect, and texture copies.
 #include <glm/gtc/type_ptr.hpp>
 
 #include "framework/render/light.h"
@@ -24,6 +23,7 @@ void Renderer::Impl::initPasses() {
 }
 
 void Renderer::Impl::fullscreen() {
+    ++passCount;
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);

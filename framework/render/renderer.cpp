@@ -80,11 +80,13 @@ void Renderer::Impl::init() {
     initSkinning();
     initPasses();
     initShadowMap();
+    initPost();
     white = std::make_unique<Texture2D>(1, 1);
     white->fill(vec4(1.0f));
 }
 
 void Renderer::Impl::shutdown() {
+    shutdownPost();
     for (auto& a : shading)
         for (auto& b : a)
             for (auto& c : b)
@@ -287,12 +289,15 @@ void Renderer::Impl::drawCameraWithEffects(Camera& cam, GraphicsDevice& device, 
                                            RenderStats& stats) {
     RenderTarget* rt = cam.targetTexture.get();
     unsigned fbo = rt ? rt->glFramebuffer() : device.screenFramebuffer();
-    drawCamera(cam, fbo, sun, stats);
-    if (cam.glow) applyGlow(cam, fbo, sun, stats);
+    if (!cam.postProcessing || !drawPostProcessed(cam, fbo, rt, sun, stats)) {
+        drawCamera(cam, fbo, sun, stats);
+        if (cam.glow) applyGlow(cam, fbo, sun, stats);
+    }
     if (rt) rt->markDrawn();
 }
 Renderer::Renderer(Engine& engine, std::unique_ptr<GraphicsDevice> device)
     : engine_(engine), device_(std::move(device)), impl_(std::make_unique<Impl>()) {
+    impl_->engine = &engine_;
     if (device_) {
         device_->makeCurrent();
         gpu::deviceStarted();
@@ -347,6 +352,7 @@ void Renderer::renderCamera(Camera& camera) {
 
 void Renderer::renderFrame() {
     stats_ = {};
+    impl_->passCount = 0;
     if (!device_) return;
     device_->makeCurrent();
     gpu::drainReleases();
@@ -374,6 +380,7 @@ void Renderer::renderFrame() {
         impl_->renderShadows(sun, stats_);
         for (Camera* cam : cams) impl_->drawCameraWithEffects(*cam, *device_, sun, stats_);
     }
+    stats_.passes = impl_->passCount;
     glUseProgram(0);
     bindScreen();
 }

@@ -52,6 +52,7 @@ struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
     int shadowCasters = 0;
+    int passes = 0;  // full-screen passes (glow, post-processing, flares)
 };
 
 class Renderer {

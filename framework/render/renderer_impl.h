@@ -4,6 +4,7 @@
 //   gpu_mesh.cpp           mesh upload, skinning, the frame's draw list
 //   shadow_map.cpp         the sun's shadow map: fit, caster state, drawing, soft taps, reach
 //   fullscreen_passes.cpp  passes over a whole view (the glow) and texture copies
+//   post_stack.cpp         the post-processing stack and lens flares
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -24,7 +25,9 @@
 
 namespace fw {
 
+class Engine;
 class Light;
+class PostProcessing;
 class RenderTarget;
 class Scene;
 class SkinnedMeshRenderer;
@@ -161,6 +164,8 @@ inline void corners(const Bounds& b, vec3 out[8]) {
         out[i] = vec3((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
 }
 
+struct PostStack;
+
 struct Renderer::Impl {
     // Shading programs by variant: [unlit][textured][rim][shadow mode].
     MeshProgram shading[2][2][2][3];
@@ -231,6 +236,17 @@ struct Renderer::Impl {
     bool drawGlowSource(Camera& cam, Light* sun, int w, int h, RenderStats& stats);
     void applyGlow(Camera& cam, unsigned drawFbo, Light* sun, RenderStats& stats);
     static bool emits(const Material& m) { return m.emissive.x > 0 || m.emissive.y > 0 || m.emissive.z > 0; }
+    int passCount = 0;  // full-screen passes this frame
+
+    // --- post_stack.cpp: the post-processing stack and lens flares ---
+    Engine* engine = nullptr;
+    PostStack* post = nullptr;
+    void initPost();
+    void shutdownPost();
+    // Draws a camera that post-processes through the stack into `destFbo`; false (nothing drawn)
+    // when the camera does not take part or nothing is enabled and no flare is in the scene.
+    bool drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarget* rt, Light* sun, RenderStats& stats);
+    void drawFlares(Camera& cam, unsigned destFbo, const PostProcessing& pp, std::uint64_t frame);
 };
 
 }  // namespace fw

@@ -296,6 +296,7 @@ struct PanelCase {
 const PanelCase kPanels[] = {{"Camera", [](const scenes::EditorUI& ui) { return ui.cameraPanel; }},
                              {"SaveLoad", [](const scenes::EditorUI& ui) { return ui.saveLoadPanel; }},
                              {"Info", [](const scenes::EditorUI& ui) { return ui.infoPanel; }},
+                             {"Effects", [](const scenes::EditorUI& ui) { return ui.effectsPanel; }},
                              {"Keyframes", [](const scenes::EditorUI& ui) { return ui.keys.panel; }},
                              {"Menu", [](const scenes::EditorUI& ui) { return ui.menuPanel; }}};
 

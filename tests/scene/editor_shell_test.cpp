@@ -24,6 +24,7 @@
 #include "framework/gui/gui.h"
 #include "framework/media/movie_player.h"
 #include "framework/render/light.h"
+#include "framework/render/post_processing.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
@@ -346,11 +347,13 @@ TEST_F(Shell, ResetWithUnsavedWorkAsksFirstAndDontSaveReloadsTheSameCharacter) {
             "Unsaved Animation: There is unsaved animation. Do you want to save your animation first?"});
     EXPECT_EQ(top()->buttonLabel(0), "Save");
     EXPECT_EQ(top()->buttonLabel(1), "Don't save");
+    PostProcessingProfile& profile = postProcessing(runner.engine()).profile;
+    profile.setEnabled(Effect::Bloom, true);
     answer("Don't save");
     runner.step(2);
     EXPECT_EQ(builds, 2) << "the editor is built again";
     EXPECT_TRUE(logged("Loading character Tilbo"));
-    EXPECT_TRUE(logged("turnOffAll: no effects controller"));
+    EXPECT_FALSE(profile.anyEnabled()) << "the reset switched the effects off";
     EXPECT_EQ(ui().variables->CharacterName, "Tilbo");
     EXPECT_FALSE(dialogs().anyShown());
 }
@@ -551,10 +554,12 @@ TEST_F(Shell, ClosingTheWindowWithUnsavedWorkAsksFirst) {
     EXPECT_TRUE(open(built.ui.saveLoadPanel));
     EXPECT_FALSE(runner.engine().quitRequested());
     EXPECT_FALSE(platform.requestQuit());
+    PostProcessingProfile& profile = postProcessing(runner.engine()).profile;
+    profile.setEnabled(Effect::Vignette, true);
     answer("Quit");
     EXPECT_TRUE(runner.engine().quitRequested());
     EXPECT_TRUE(logged("application quit"));
-    EXPECT_TRUE(logged("turnOffAll: no effects controller"));
+    EXPECT_FALSE(profile.anyEnabled()) << "quitting switched the effects off";
 }
 
 TEST_F(Shell, ClosingTheWindowWithSavedWorkQuitsAtOnce) {
