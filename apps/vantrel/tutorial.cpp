@@ -1,11 +1,15 @@
 #include "apps/vantrel/tutorial.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/ui/ui_handler.h"
 #include "content/scenes/editor_scene.h"
+#include "content/scenes/help_pictures.h"
 #include "content/scenes/tutorial_movie.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
@@ -14,22 +18,45 @@
 
 namespace vantrel {
 
+namespace {
+
+// One offscreen engine of the given size on the app's scenes; false when there is no device.
+bool withEngine(int width, int height, bool touch, const std::string& scratch,
+                const std::function<bool(fw::Engine&, std::string&)>& work, std::string& error) {
+    fw::EngineOptions options;
+    options.mode = fw::RunMode::Offscreen;
+    options.width = width;
+    options.height = height;
+    options.touchInput = touch;
+    options.preferencesPath = fw::files::join(scratch, "preferences.txt");
+    fw::Engine engine(options);
+    fw::Renderer& renderer = fw::installRenderer(engine, "Vantrel tutorial");
+    if (!renderer.hasDevice()) {
+        error = "no graphics device";
+        return false;
+    }
+    scenes::registerScenes(engine);
+    return work(engine, error);
+}
+
+}  // namespace
+
 int runTutorial(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: vantrel tutorial FILE.mp4\n", stderr);
+        std::fputs("usage: vantrel tutorial DIR\n", stderr);
         return 2;
     }
     namespace fs = std::filesystem;
-    std::string out = argv[2];
-    std::error_code ec;
-    fs::path folder = fs::path(out).parent_path();
-    if (!folder.empty() && !fw::files::makeDirectories(folder.string())) {
-        std::fprintf(stderr, "vantrel: cannot make %s\n", folder.string().c_str());
+    const std::string dir = argv[2];
+    if (!fw::files::makeDirectories(dir)) {
+        std::fprintf(stderr, "vantrel: cannot make %s\n", dir.c_str());
         return 1;
     }
     // The editor runs on a data folder of its own, so no saved animation or preference of the
-    // person building shows in the movie, and nothing of theirs is touched.
-    std::string scratch = out + ".data";
+    // person building shows, and nothing of theirs is touched.
+    std::error_code ec;
+    const std::string scratch =
+        (fs::temp_directory_path(ec) / ("vantrel_tutorial_" + std::to_string(getpid()))).string();
     fs::remove_all(scratch, ec);
     if (!fw::files::makeDirectories(scratch)) {
         std::fprintf(stderr, "vantrel: cannot make %s\n", scratch.c_str());
@@ -41,29 +68,26 @@ int runTutorial(int argc, char** argv) {
         if (level != fw::LogLevel::Info) std::fprintf(stderr, "%.*s\n", int(m.size()), m.data());
     });
 
-    int status = 0;
-    {
-        fw::EngineOptions options;
-        options.mode = fw::RunMode::Offscreen;
-        options.width = scenes::kTutorialWidth;
-        options.height = scenes::kTutorialHeight;
-        options.preferencesPath = fw::files::join(scratch, "preferences.txt");
-        fw::Engine engine(options);
-        fw::Renderer& renderer = fw::installRenderer(engine, "Vantrel tutorial");
-        std::string error;
-        if (!renderer.hasDevice()) {
-            std::fputs("vantrel: no graphics device; the tutorial movie was not made\n", stderr);
-        } else {
-            scenes::registerScenes(engine);
-            if (!scenes::renderTutorial(engine, out, &error)) {
-                std::fprintf(stderr, "vantrel: the tutorial movie was not made: %s\n", error.c_str());
-                status = 1;
-            }
-        }
-    }
+    std::string error;
+    const std::string movie = fw::files::join(dir, UIHandler::kTutorialMovie);
+    bool ok =
+        withEngine(
+            scenes::kTutorialWidth, scenes::kTutorialHeight, false, scratch,
+            [&](fw::Engine& e, std::string& why) { return scenes::renderTutorial(e, movie, &why); }, error) &&
+        withEngine(
+            scenes::kHelpViewWidth, scenes::kHelpViewHeight, true, scratch,
+            [&](fw::Engine& e, std::string& why) { return scenes::renderHelpPictures(e, dir, &why); }, error);
+
     fw::setLogSink(previous);
     fs::remove_all(scratch, ec);
-    return status;
+    if (ok) return 0;
+    if (error == "no graphics device") {
+        std::fputs("vantrel: no graphics device; the tutorial movie and help pictures were not made\n",
+                   stderr);
+        return 0;
+    }
+    std::fprintf(stderr, "vantrel: the tutorial movie and help pictures were not made: %s\n", error.c_str());
+    return 1;
 }
 
 }  // namespace vantrel

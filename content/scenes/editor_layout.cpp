@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/scenes/help_pictures.h"
 #include "framework/gui/factory.h"
 #include "framework/render/texture.h"
 #include "framework/scene/engine.h"
@@ -221,50 +222,6 @@ const InfoPageText kInfoPages[] = {
     {"Starting over", "Menu: Reset starts a fresh animation, Character Menu picks another character."},
 };
 static_assert(std::size(kInfoPages) == 14);
-
-// A help picture of the touch gestures on a phone: one finger drags a controller, a second finger
-// held beside it starts turning and scaling, two fingers apart or together zoom. The iPhone has
-// its notch at the top, the Android phone its three navigation keys at the bottom.
-std::shared_ptr<fw::Texture2D> gesturePicture(bool iphone) {
-    constexpr int W = 240, H = 150;
-    auto t = std::make_shared<fw::Texture2D>(W, H);
-    t->fill({0.2f, 0.21f, 0.25f, 1});  // opaque: it covers the page's text while shown
-    const vec4 frame{0.15f, 0.16f, 0.2f, 1}, screen{0.55f, 0.74f, 0.93f, 1}, finger{1.0f, 0.78f, 0.6f, 1},
-        arrow{0.93f, 0.27f, 0.27f, 1};
-    auto rect = [&](int x0, int y0, int x1, int y1, vec4 c) {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) t->setPixel(x, y, c);
-    };
-    auto disc = [&](int cx, int cy, int r, vec4 c) {
-        for (int y = -r; y <= r; ++y)
-            for (int x = -r; x <= r; ++x)
-                if (x * x + y * y <= r * r) t->setPixel(cx + x, cy + y, c);
-    };
-    // Three phones side by side (rows bottom to top), one gesture each.
-    for (int k = 0; k < 3; ++k) {
-        const int x0 = 8 + k * 78, x1 = x0 + 68;
-        rect(x0, 6, x1, 144, frame);
-        rect(x0 + 5, 20, x1 - 5, 130, screen);
-        if (iphone)
-            rect(x0 + 24, 124, x1 - 24, 130, frame);
-        else
-            for (int d = 0; d < 3; ++d) disc(x0 + 18 + d * 16, 13, 3, screen);
-        const int cx = (x0 + x1) / 2;
-        if (k == 0) {
-            disc(cx - 8, 60, 8, finger);
-            rect(cx - 8, 58, cx + 20, 62, arrow);
-        } else if (k == 1) {
-            disc(cx - 12, 75, 8, finger);
-            disc(cx + 12, 55, 8, finger);
-        } else {
-            disc(cx - 14, 85, 7, finger);
-            disc(cx + 14, 50, 7, finger);
-            rect(cx - 4, 66, cx + 4, 70, arrow);
-        }
-    }
-    t->apply();
-    return t;
-}
 
 // Keeps a text on one line in its rectangle: a text too wide for it is shown cut, ending in
 // "...". Whoever writes the text writes it whole; the cut follows the next time the text or
@@ -818,7 +775,7 @@ EditorUI buildEditorUI(fw::Scene& scene) {
                                                {k * 180.0f, 0}, {170, kButtonH}, kBottomLeft);
                 fw::RectTransform& area = gui::makeRect(body.object(), names[k], {0, 0}, {240, 150}, kCentre);
                 fw::RawImage& pic = area.object().addComponent<fw::RawImage>();
-                pic.texture = gesturePicture(k == 0);
+                pic.texture = helpPicture(k == 0);
                 pic.transform().setLocalScale(vec3(0));
                 addPanelTransition(pic.object(), 0.2f);
                 *pictures[k] = &pic.object();
