@@ -263,7 +263,7 @@ class OneLine : public fw::Component {
     float width_ = -1;
 };
 
-// Small white-on-clear pictures for the preview buttons.
+// Small dark-on-clear pictures for the preview buttons.
 std::shared_ptr<fw::Texture2D> previewIcon(bool stop) {
     constexpr int n = 24;
     auto t = std::make_shared<fw::Texture2D>(n, n);
@@ -277,7 +277,7 @@ std::shared_ptr<fw::Texture2D> previewIcon(bool stop) {
                 float fx = static_cast<float>(x) - 7, fy = static_cast<float>(y) - 11.5f;
                 on = fx >= 0 && fx <= 12 && std::abs(fy) <= 7.5f * (1.0f - fx / 12.0f);
             }
-            if (on) t->setPixel(x, y, {1, 1, 1, 1});
+            if (on) t->setPixel(x, y, {0.15f, 0.15f, 0.18f, 1});
         }
     t->apply();
     return t;

@@ -20,6 +20,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -29,8 +30,11 @@
 
 #include "app/animation/animation_controller.h"
 #include "content/scenes/editor_scene.h"
+#include "framework/audio/audio_clip.h"
 #include "framework/core/files.h"
+#include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
+#include "framework/media/wav.h"
 #include "framework/render/camera.h"
 #include "framework/render/mesh_renderer.h"
 #include "framework/scene/headless.h"
@@ -275,6 +279,14 @@ class FullLibrary {
             if (i == 11) text = "not an animation";
             files::writeAtomic(files::join(dir, name + ".vtm"), text);
         }
+        // Ten voice takes fill the recordings list, one with a name no row could show whole.
+        auto take = AudioClip::create("take", 8000, 1, 8000);
+        for (size_t k = 0; k < take->sampleCount(); ++k)
+            take->setSample(k, 0.2f * std::sin(0.01f * float(k)));
+        for (int i = 0; i < 10; ++i) {
+            std::string name = i == 4 ? std::string(60, 'W') : "take " + std::to_string(i + 1);
+            wav::write(files::join(dir, name + ".wav"), *take);
+        }
     }
     ~FullLibrary() { std::filesystem::remove_all(dir); }
     std::string dir;
@@ -297,6 +309,8 @@ const PanelCase kPanels[] = {{"Camera", [](const scenes::EditorUI& ui) { return 
                              {"SaveLoad", [](const scenes::EditorUI& ui) { return ui.saveLoadPanel; }},
                              {"Info", [](const scenes::EditorUI& ui) { return ui.infoPanel; }},
                              {"Effects", [](const scenes::EditorUI& ui) { return ui.effectsPanel; }},
+                             {"Microphone", [](const scenes::EditorUI& ui) { return ui.micPanel; }},
+                             {"Delay", [](const scenes::EditorUI& ui) { return ui.delayPanel; }},
                              {"Keyframes", [](const scenes::EditorUI& ui) { return ui.keys.panel; }},
                              {"Menu", [](const scenes::EditorUI& ui) { return ui.menuPanel; }}};
 
@@ -366,6 +380,16 @@ TEST_P(EditorWithFullLibraryAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothin
             e.runner().step(60);
             e.expectNoOverlap("Save/load open, list scrolled to its end");
             EXPECT_TRUE(e.shown("AnimationRow_20")) << "the last row comes into view";
+        }
+        if (panel == e.built.ui.micPanel) {
+            for (size_t i = 0; i < e.built.ui.recordingsListItems.size(); ++i)
+                EXPECT_TRUE(e.built.ui.recordingsListItems[i]->activeSelf()) << "recording row " << i;
+            // A full list refuses another take.
+            e.press("recordNewBtn");
+            Dialog* refusal = dialogs().top();
+            ASSERT_TRUE(refusal && refusal->title() == "Can't record.");
+            refusal->press("Ok");
+            e.runner().step();
         }
         // The menu may be opened over the other panels (it is not in their lock sets).
         if (std::string(c.button) != "Menu") {

@@ -29,7 +29,8 @@ TEST(WaveLevels, MeanMagnitudePerPackDroppingTheRemainder) {
     struct Case {
         int pack;
         std::vector<float> levels;
-    } cases[] = {{2, {0.5f, 0.5f, 0.25f}}, {3, {2.0f / 3, 0.5f / 3}}, {7, {3.4f / 7}}, {8, {}}, {0, {}}, {-3, {}}};
+    } cases[] = {
+        {2, {0.5f, 0.5f, 0.25f}}, {3, {2.0f / 3, 0.5f / 3}}, {7, {3.4f / 7}}, {8, {}}, {0, {}}, {-3, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pack);
         auto got = waveLevels(v, c.pack);
@@ -113,7 +114,8 @@ TEST(Triangulation, EarClippingCoversSimpleOutlinesAndStopsOnBadOnes) {
     for (const auto* outline : {&wave, &l}) {
         auto tri = triangulatePolygon(*outline);
         ASSERT_EQ(tri.size(), (outline->size() - 2) * 3);
-        EXPECT_NEAR(area(*outline, tri), std::fabs(outlineArea(*outline)), 1e-6 * std::fabs(outlineArea(*outline)));
+        EXPECT_NEAR(area(*outline, tri), std::fabs(outlineArea(*outline)),
+                    1e-6 * std::fabs(outlineArea(*outline)));
         for (size_t i = 0; i < tri.size(); i += 3)
             EXPECT_GT(area(*outline, {tri[i], tri[i + 1], tri[i + 2]}), 0) << "counter-clockwise";
     }
@@ -126,8 +128,9 @@ TEST(Triangulation, EarClippingCoversSimpleOutlinesAndStopsOnBadOnes) {
     EXPECT_TRUE(triangulatePolygon({{1, 1}, {1, 1}, {1, 1}, {1, 1}}).empty());
     // Self-crossing: the closing edge cuts the outline (a bow tie, and a waveform dipping under
     // the line from its end back to the origin). It ends, with triangles inside the points' hull.
-    for (const std::vector<vec2>& bad : {std::vector<vec2>{{0, 0}, {2, 2}, {2, 0}, {0, 2}},
-                                         std::vector<vec2>{{0, 1}, {1, 0.1f}, {2, 5}, {3, 0.2f}, {4, 9}, {0, 0}}}) {
+    for (const std::vector<vec2>& bad :
+         {std::vector<vec2>{{0, 0}, {2, 2}, {2, 0}, {0, 2}},
+          std::vector<vec2>{{0, 1}, {1, 0.1f}, {2, 5}, {3, 0.2f}, {4, 9}, {0, 0}}}) {
         auto tri = triangulatePolygon(bad);
         EXPECT_LE(tri.size(), (bad.size() - 2) * 3);
         for (std::uint32_t i : tri) EXPECT_LT(i, bad.size());
