@@ -28,20 +28,23 @@ TEST(VoiceTake, RecordedFromTheDiskMicrophoneIsSavedSampleForSample) {
     // extremes and a few exact values.
     std::vector<float> in(44100 * 12);
     for (size_t k = 0; k < in.size(); ++k)
-        in[k] = 0.7f * std::sin(static_cast<float>(k) * 0.031f) * std::fabs(std::sin(static_cast<float>(k) * 4e-5f));
+        in[k] = 0.7f * std::sin(static_cast<float>(k) * 0.031f) *
+                std::fabs(std::sin(static_cast<float>(k) * 4e-5f));
     in[1] = 1.0f;
     in[2] = -1.0f;
     in[3] = 0.25f;
     {
         std::ofstream f(dir / "in.f32", std::ios::binary);
-        f.write(reinterpret_cast<const char*>(in.data()), static_cast<std::streamsize>(in.size() * sizeof(float)));
+        f.write(reinterpret_cast<const char*>(in.data()),
+                static_cast<std::streamsize>(in.size() * sizeof(float)));
     }
     // The disk driver delivers its file as fast as it is read (no delay), so the ten seconds
     // pass within a few frames of the script.
     std::ofstream(dir / "session.txt") << "press More\nwait 20\npress Microphone\nwait 30\n"
                                           "press recordNewBtn\nwait 30\npress micListItems_0\nwait 120\n"
                                           "type take\npress addRecording\nwait 30\nquit\n";
-    std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 " +
+    std::string cmd = "cd '" + dir.string() +
+                      "' && env -u DISPLAY SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 " +
                       "SDL_DISKAUDIOFILEIN='" + (dir / "in.f32").string() + "' SDL_DISKAUDIOFILE=/dev/null " +
                       "VANTREL_DATA_DIR='" + (dir / "data").string() + "' " + VANTREL_BINARY +
                       " --offscreen --character Tilbo --script session.txt";
@@ -56,7 +59,8 @@ TEST(VoiceTake, RecordedFromTheDiskMicrophoneIsSavedSampleForSample) {
         "import sys, wave, struct, math\n"
         "w = wave.open(sys.argv[1])\n"
         "n = w.getnframes()\n"
-        "assert (w.getnchannels(), w.getsampwidth(), w.getframerate(), n) == (1, 2, 44100, 441000), w.getparams()\n"
+        "assert (w.getnchannels(), w.getsampwidth(), w.getframerate(), n) == (1, 2, 44100, 441000), "
+        "w.getparams()\n"
         "assert open(sys.argv[1], 'rb').read(44)[36:40] == b'data'\n"
         "got = struct.unpack('<%dh' % n, w.readframes(n))\n"
         "x = struct.unpack('<%df' % n, open(sys.argv[2], 'rb').read(4 * n))\n"
@@ -64,9 +68,7 @@ TEST(VoiceTake, RecordedFromTheDiskMicrophoneIsSavedSampleForSample) {
         "bad = [k for k in range(n) if got[k] != want[k]]\n"
         "assert not bad, 'first differing samples %s' % bad[:5]\n"
         "print('ok')\n";
-    {
-        std::ofstream(dir / "check.py") << py;
-    }
+    { std::ofstream(dir / "check.py") << py; }
     auto check = runCommand("python3 '" + (dir / "check.py").string() + "' '" + take.string() + "' '" +
                             (dir / "in.f32").string() + "'");
     EXPECT_EQ(check.status, 0) << check.output;
