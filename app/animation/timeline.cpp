@@ -12,6 +12,7 @@
 #include "framework/gui/controls.h"
 #include "framework/gui/graphic.h"
 #include "framework/render/camera.h"
+#include "framework/render/post_processing.h"
 #include "framework/scene/engine.h"
 
 namespace vantrel {
@@ -187,6 +188,9 @@ void AnimationController::jumpToKeyframeForRendering(int n) {
 }
 
 void AnimationController::jumpToZero() {
+    // A jump back to the start is no motion: the next frame's motion blur does not streak from
+    // the pose before it (a video's first frame starts here).
+    fw::postProcessing(engine()).resetHistory();
     if (slider) slider->setValue(1.0f);
     allowChangeTime = true;
     changeAnimationTime();

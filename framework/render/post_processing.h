@@ -140,9 +140,10 @@ class PostProcessingProfile {
 class PostProcessing {
   public:
     PostProcessingProfile profile;
-    // Above zero: effects that change over time (motion blur, flare fades) take this as the
-    // frame's duration instead of the clock's. Set while a video renders frame by frame, so the
-    // result does not depend on how fast the machine renders.
+    // Above zero: what eases over time (flare fades, the effects controller's focus) takes this
+    // as the frame's duration instead of the clock's. The video renderer sets it to 1/60 s while
+    // a recording runs and back to 0 after, so a video does not depend on how fast the machine
+    // renders. (Motion blur streaks over one frame's displacement and needs no duration.)
     float fixedFrameDuration = 0.0f;
     float frameDuration(const Engine& engine) const;
     // The next frame's motion blur starts from the objects' and cameras' poses of that frame

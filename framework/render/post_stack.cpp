@@ -253,8 +253,9 @@ void main() {
     float br = luma(c);
     float soft = clamp(br - uThreshold + uKnee, 0.0, 2.0 * uKnee);
     soft = soft * soft / (4.0 * uKnee + 1e-4);
-    float k = max(soft, br - uThreshold) / max(br, 1e-4);
-    oColor = vec4(c * max(k, 0.0), 1.0);
+    // What lies above the threshold, stretched so that white blooms fully: the image is 0..1.
+    float k = max(soft, br - uThreshold) / max(1.0 - uThreshold, 1e-3) / max(br, 1e-4);
+    oColor = vec4(c * clamp(k, 0.0, 1.0 / max(br, 1e-4)), 1.0);
 }
 )";
 
@@ -606,8 +607,8 @@ void bindTex(int unit, GLuint tex) {
 bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarget* rt, Light* sun,
                                        RenderStats& stats) {
     if (!post || !engine) return false;
-    PostProcessing* pp = engine->service<PostProcessing>();
-    if (!pp || cam.clearFlags != CameraClearFlags::SolidColor) return false;
+    if (cam.clearFlags != CameraClearFlags::SolidColor) return false;
+    PostProcessing* pp = &postProcessing(*engine);
     const PostProcessingProfile& prof = pp->profile;
     PostStack& s = *post;
 
@@ -879,6 +880,7 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     // --- bloom ---
     const bool bloom = prof.enabled(Effect::Bloom);
     GLuint bloomTex = 0;
+    int bloomLevels = 0;
     if (bloom) {
         const BloomSettings& b = prof.bloom;
         const int levels = std::clamp(static_cast<int>(std::lround(b.radius)), 1, 7);
@@ -898,16 +900,16 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
             const Surface& from = s.bloomChain[static_cast<size_t>(i - 1)];
             run(s.bloomDown, s.bloomChain[static_cast<size_t>(i)], from.color, from.w, from.h, fullUv);
         }
-        // Back up the chain, each level half its own and half the wider blur from below.
+        // Back up the chain, each level adding the wider blur from below to its own.
         glEnable(GL_BLEND);
-        glBlendColor(0, 0, 0, 0.5f);
-        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        glBlendFunc(GL_ONE, GL_ONE);
         for (int i = made - 2; i >= 0; --i) {
             const Surface& from = s.bloomChain[static_cast<size_t>(i + 1)];
             run(s.bloomUp, s.bloomChain[static_cast<size_t>(i)], from.color, from.w, from.h, fullUv);
         }
         glDisable(GL_BLEND);
         bloomTex = s.bloomChain[0].color;
+        bloomLevels = made;
     }
 
     // --- bloom, grading and vignette in one pass; then antialiasing; then flares ---

@@ -1,0 +1,207 @@
+// The post-processing stack on the GL driver: with everything off it draws exactly what a camera
+// without it draws, with the same draw calls and passes; the looks, the vignette, bloom and lens
+// flares change the picture the way they should.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/effects/effects_controller.h"
+#include "content/scenes/editor_scene.h"
+#include "framework/render/camera.h"
+#include "framework/render/light.h"
+#include "framework/render/material.h"
+#include "framework/render/mesh.h"
+#include "framework/render/mesh_renderer.h"
+#include "framework/render/post_processing.h"
+#include "framework/render/renderer.h"
+#include "framework/render/texture.h"
+#include "framework/scene/headless.h"
+#include "framework/scene/scene.h"
+#include "gl/offscreen_test.h"
+
+using namespace fw;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+    int luma() const { return (2126 * r + 7152 * g + 722 * b) / 10000; }
+};
+
+class PostGl : public vantrel::testing::OffscreenTest {
+  protected:
+    static constexpr int kW = 256, kH = 160;
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(startOffscreen(kW, kH));
+        runner->registerScene("T", [](Scene&) {});
+        runner->load("T");
+        scene = runner->scene();
+        Object& c = scene->createObject("Camera");
+        c.transform().setPosition({0, 1, -5});
+        c.transform().setRotation(lookRotation(vec3(0, 0.5f, 0) - vec3(0, 1, -5)));
+        cam = &c.addComponent<Camera>();
+        cam->backgroundColor = {0.5f, 0.6f, 0.8f, 1};
+        cam->postProcessing = true;
+        Object& sun = scene->createObject("Sun");
+        sun.transform().setEulerAngles({50, -30, 0});
+        sun.addComponent<Light>().shadows = ShadowType::Hard;
+        add(Mesh::plane(20, 20), Material::toon({0.4f, 0.7f, 0.3f, 1}), {0, 0, 0});
+        add(Mesh::sphere(0.8f), Material::toon({0.9f, 0.3f, 0.2f, 1}, 0.02f, 0.3f), {-0.8f, 0.8f, 0});
+        add(Mesh::sphere(0.5f), Material::toon({0.2f, 0.4f, 0.95f, 1}), {1.0f, 0.5f, 0.5f});
+    }
+    MeshRenderer& add(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, vec3 at) {
+        Object& o = scene->createObject("Obj");
+        o.transform().setPosition(at);
+        return o.addComponent<MeshRenderer>(std::move(mesh), std::move(mat));
+    }
+    PostProcessingProfile& profile() { return postProcessing(runner->engine()).profile; }
+    std::vector<std::uint8_t> frame() {
+        runner->step();
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(renderer->readScreenPixels(px, w, h));
+        return px;
+    }
+    static Rgb at(const std::vector<std::uint8_t>& px, int x, int y) {
+        const std::uint8_t* p = &px[(static_cast<size_t>(y) * kW + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    Scene* scene = nullptr;
+    Camera* cam = nullptr;
+};
+
+TEST_F(PostGl, AllOffDrawsTheSameAsNoStackWithTheSameDrawCallsAndPasses) {
+    cam->postProcessing = false;
+    frame();
+    const std::vector<std::uint8_t> plain = frame();
+    const RenderStats bare = renderer->stats();
+    cam->postProcessing = true;
+    ASSERT_FALSE(profile().anyEnabled());
+    const std::vector<std::uint8_t> off = frame();
+    EXPECT_EQ(renderer->stats().drawCalls, bare.drawCalls);
+    EXPECT_EQ(renderer->stats().passes, bare.passes);
+    EXPECT_EQ(renderer->stats().cameras, bare.cameras);
+    EXPECT_TRUE(off == plain) << "the same picture";
+    // Any one effect on takes passes of its own.
+    profile().setEnabled(Effect::Vignette, true);
+    frame();
+    EXPECT_GT(renderer->stats().passes, bare.passes);
+}
+
+TEST_F(PostGl, VignetteDarkensTheCornersNotTheCentre) {
+    const auto off = frame();
+    profile().setEnabled(Effect::Vignette, true);
+    const auto on = frame();
+    const Rgb c0 = at(off, kW / 2, kH / 2), c1 = at(on, kW / 2, kH / 2);
+    EXPECT_NEAR(c1.luma(), c0.luma(), 2) << "the centre keeps its brightness";
+    for (auto [x, y] : {std::pair{1, 1}, {kW - 2, 1}, {1, kH - 2}, {kW - 2, kH - 2}})
+        EXPECT_LT(at(on, x, y).luma(), at(off, x, y).luma() - 10) << x << "," << y;
+}
+
+TEST_F(PostGl, BloomSpreadsABrightSpotIntoItsSurroundingsAndNothingWhenOff) {
+    // A dark view with one small white spot in its middle.
+    cam->backgroundColor = {0.05f, 0.05f, 0.05f, 1};
+    for (MeshRenderer* r : scene->findComponents<MeshRenderer>()) r->visible = false;
+    MeshRenderer& spot = add(Mesh::sphere(0.08f), Material::unlit({1, 1, 1, 1}), {0, 0.5f, 0});
+    spot.castShadows = false;
+    Camera* c = cam;
+    const vec3 centre = c->worldToScreenPoint({0, 0.5f, 0});
+    const int cx = static_cast<int>(centre.x), cy = static_cast<int>(centre.y);
+    cam->postProcessing = false;
+    const auto plain = frame();
+    cam->postProcessing = true;
+    const auto off = frame();
+    EXPECT_TRUE(off == plain) << "bloom off changes nothing";
+    profile().bloom.threshold = 0.8f;
+    profile().bloom.intensity = 1.5f;
+    profile().setEnabled(Effect::Bloom, true);
+    const auto on = frame();
+    ASSERT_GT(at(plain, cx, cy).luma(), 240) << "the spot is on screen";
+    const int ring = 8;  // pixels beside the spot, dark without bloom
+    for (auto [dx, dy] : {std::pair{ring, 0}, {-ring, 0}, {0, ring}, {0, -ring}}) {
+        EXPECT_LT(at(plain, cx + dx, cy + dy).luma(), 20);
+        EXPECT_GT(at(on, cx + dx, cy + dy).luma(), at(plain, cx + dx, cy + dy).luma() + 6) << dx << "," << dy;
+    }
+    EXPECT_LE(std::abs(at(on, 2, 2).luma() - at(plain, 2, 2).luma()), 2) << "far from the spot: nothing";
+}
+
+// A flare is drawn while its source shows, fades in over frames, and goes once something hides it.
+TEST_F(PostGl, LensFlareFadesInWhileItsSourceShowsAndOutWhenHidden) {
+    cam->backgroundColor = {0.0f, 0.0f, 0.0f, 1};
+    for (MeshRenderer* r : scene->findComponents<MeshRenderer>()) r->visible = false;
+    Object& f = scene->createObject("flare");
+    f.transform().setPosition({1.5f, 2.0f, 4.0f});
+    LensFlare& lens = f.addComponent<LensFlare>();
+    auto picture = std::make_shared<Texture2D>(8, 8);
+    picture->fill(vec4(1));
+    lens.flare = picture;
+    lens.ghostCount = 0;
+    lens.fadeSpeed = 2.0f;  // half a second to full
+    const vec3 p = cam->worldToScreenPoint(f.transform().position());
+    const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+    ASSERT_TRUE(x > 0 && x < kW && y > 0 && y < kH && p.z > 0) << "the source is in view";
+    std::vector<int> seen;
+    for (int i = 0; i < 40; ++i) seen.push_back(at(frame(), x, y).luma());
+
+    EXPECT_LT(seen[1], seen[10]) << "fading in";
+    EXPECT_LT(seen[10], seen[25]);
+    EXPECT_GT(seen[39], 240) << "fully in";
+    // A black ball between the camera and the source hides it: the flare fades out.
+    const vec3 between = glm::mix(cam->transform().position(), f.transform().position(), 0.3f);
+    add(Mesh::sphere(0.6f), Material::unlit({0, 0, 0, 1}), between).castShadows = false;
+    const int still = at(frame(), x, y).luma();
+    EXPECT_GT(still, 200) << "fading out takes time";
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_LT(at(frame(), x, y).luma(), 10) << "hidden: faded out";
+}
+
+// Looks 9 and 10 over the user camera's picture of the editor: black and white, 10 harder.
+class LooksGl : public vantrel::testing::OffscreenTest {};
+
+TEST_F(LooksGl, LooksNineAndTenAreBlackAndWhiteAndTenHasMoreContrast) {
+    constexpr int kW = 320, kH = 180;
+    ASSERT_NO_FATAL_FAILURE(startOffscreen(kW, kH));
+    runner->engine().prefs().setString("loadChar", "Pendra");
+    runner->engine().prefs().setString("firstTime", "yes");
+    vantrel::scenes::EditorScene editor;
+    runner->registerScene("All", [&](Scene& s) { editor = vantrel::scenes::buildEditorScene(s); });
+    runner->load("All");
+    runner->step(3);
+    // Only the user camera's own picture: no UI, controller or globe cameras on top.
+    runner->scene()->find("Canvas")->setActive(false);
+    for (Object* o : {editor.controllerCam1, editor.globeCam1}) o->setActive(false);
+    auto& fx = *runner->scene()->find("EffectsController")->getComponent<vantrel::EffectsController>();
+    auto picture = [&] {
+        runner->step();
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(renderer->readScreenPixels(px, w, h));
+        return px;
+    };
+    auto spread = [&](const std::vector<std::uint8_t>& px) {
+        double sum = 0, sq = 0;
+        int worst = 0;
+        const size_t n = px.size() / 4;
+        for (size_t i = 0; i < n; ++i) {
+            int r = px[i * 4], g = px[i * 4 + 1], b = px[i * 4 + 2];
+            worst = std::max({worst, std::abs(r - g), std::abs(g - b), std::abs(r - b)});
+            sum += g;
+            sq += double(g) * g;
+        }
+        EXPECT_LE(worst, 1) << "equal channels";
+        return std::sqrt(sq / n - (sum / n) * (sum / n));
+    };
+    const auto colour = picture();
+    int coloured = 0;
+    for (size_t i = 0; i < colour.size(); i += 4)
+        coloured = std::max(coloured, std::abs(colour[i] - colour[i + 2]));
+    ASSERT_GT(coloured, 40) << "the view has colour to take away";
+    for (int i = 0; i < 9; ++i) fx.CC();
+    ASSERT_EQ(fx.yo_2, 9);
+    const double nine = spread(picture());
+    fx.CC();
+    const double ten = spread(picture());
+    EXPECT_GT(ten, nine * 1.2) << "look 10 has more contrast";
+}
+
+}  // namespace
