@@ -2,11 +2,13 @@
 // each (about 2 MB apiece) in the data directory, listed into the twenty rows with their names,
 // characters and times, the files warm in the page cache as after the first listing.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include "framework/core/log.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
+#include "framework/render/renderer.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 
@@ -87,12 +90,14 @@ void BM_AnimationList(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimationList)->Iterations(200);
 
-// The twenty full files in a fresh data directory, and an editor opened on them.
+// The twenty full files in a fresh data directory, and an editor opened on them (headless, or
+// drawn offscreen by the app's renderer).
 struct FullLibrary {
     std::string dir;
     std::unique_ptr<fw::HeadlessRunner> runner;
     scenes::EditorScene built;
-    FullLibrary() {
+    fw::Renderer* renderer = nullptr;
+    explicit FullLibrary(fw::EngineOptions options = {}) {
         fw::discardLog();
         dir = (std::filesystem::temp_directory_path() / ("vantrel_shell_bench_" + std::to_string(::getpid())))
                   .string();
@@ -101,7 +106,8 @@ struct FullLibrary {
         const std::string text = fullAnimationText();
         for (int i = 0; i < 20; ++i)
             fw::files::writeAtomic(fw::files::join(dir, "animation " + std::to_string(i + 1) + ".vtm"), text);
-        runner = std::make_unique<fw::HeadlessRunner>(fw::EngineOptions{}, dir);
+        runner = std::make_unique<fw::HeadlessRunner>(options, dir);
+        if (options.mode == fw::RunMode::Offscreen) renderer = &fw::installRenderer(runner->engine());
         runner->engine().prefs().setString("loadChar", "Tilbo");
         runner->engine().prefs().setString("firstTime", "yes");
         runner->registerScene("All", [this](fw::Scene& s) { built = scenes::buildEditorScene(s); });
@@ -116,6 +122,14 @@ struct FullLibrary {
     fw::vec2 centreOf(const char* name) {
         fw::gui::system().layoutAll();
         return fw::gui::screenPointOf(*runner->scene()->find(name)->getComponent<fw::RectTransform>());
+    }
+    void click(const char* name) {
+        fw::Input& in = runner->input();
+        in.injectMouseMove(centreOf(name));
+        in.injectMouseButton(fw::kLeftButton, true);
+        runner->step();
+        in.injectMouseButton(fw::kLeftButton, false);
+        runner->step();
     }
 };
 
@@ -175,5 +189,60 @@ void BM_ResetReload(benchmark::State& state) {
     state.counters["reset_reload_ms|ms"] = median(times);
 }
 BENCHMARK(BM_ResetReload)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// The editor at 1280x720 offscreen with the save/load panel open on its twenty rows, opened by
+// clicks on More and Save, and nothing moving: every frame is drawn in full and ends with a fence
+// wait, as a window's swap waits for the frame. Three runs; the median is the figure. llvmpipe
+// reads its thread count when EGL starts: bench/saveload_fps.sh runs this in a process of its own
+// with LP_NUM_THREADS=2.
+void BM_SaveLoadPanelFrames(benchmark::State& state) {
+    fw::EngineOptions options;
+    options.mode = fw::RunMode::Offscreen;
+    options.width = 1280;
+    options.height = 720;
+    FullLibrary lib(options);
+    if (!lib.renderer || !lib.renderer->hasDevice()) {
+        state.SkipWithError("no offscreen GL device");
+        return;
+    }
+    lib.runner->step(30);  // shaders, meshes, the framing
+    lib.click("More");
+    lib.runner->step(30);
+    lib.click("SaveLoad");
+    lib.runner->step(60);
+    int rows = 0;
+    for (fw::Object* row : lib.built.ui.animationRows) rows += row->activeInHierarchy();
+    if (lib.built.ui.saveLoadPanel->transform().localScale() != fw::vec3(1) || rows != 20) {
+        state.SkipWithError("the save/load panel is not open on twenty rows");
+        return;
+    }
+    auto frame = [&] {
+        lib.runner->step();
+        GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(60) * 1000000000);
+        glDeleteSync(fence);
+    };
+    constexpr int kFrames = 120;
+    std::vector<double> fps;
+    int drawn = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < 3; ++run) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < kFrames; ++i) {
+                frame();
+                drawn += lib.renderer->stats().drawCalls > 0;
+            }
+            fps.push_back(kFrames / std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+    }
+    if (drawn != 3 * kFrames) {
+        state.SkipWithError("a frame was not drawn");
+        return;
+    }
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    const bool two = threads && std::string(threads) == "2";
+    state.counters[std::string("saveload_fps_") + (two ? "2threads" : "default") + "|fps"] = median(fps);
+}
+BENCHMARK(BM_SaveLoadPanelFrames)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
