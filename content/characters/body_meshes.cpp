@@ -5,6 +5,10 @@
 
 namespace vantrel::chars::detail {
 
+namespace {
+constexpr float kFaceShadow = 0.3f;  // how much of a cast shadow the head shows
+}  // namespace
+
 void Builder::meshes() {
     const Style& s = st_;
     MeshBuilder mb;
@@ -220,6 +224,10 @@ void Builder::meshes() {
             lidColor, rigid(bLow), 20, 4);
     }
     headFeatures(mb);
+    // The head takes little of the shadows cast on it (vertex alpha, on this opaque mesh): its
+    // nose, brows, lids and brim would otherwise throw dark blotches across the face.
+    for (size_t v = 0; v < mb.mesh.positions.size(); ++v)
+        if (mb.mesh.positions[v].y > headBottom_ + headR_.y * 0.1f) mb.mesh.colors[v].w = kFaceShadow;
 
     parts_.bodyMesh = std::make_shared<CpuMesh>(std::move(mb.mesh));
 
@@ -230,6 +238,7 @@ void Builder::meshes() {
     eye.ellipsoid({0, -0.93f, 0}, {0.32f, 0.12f, 0.32f}, fw::identityQuat(), {0.05f, 0.05f, 0.07f, 1},
                   rigid(0), 14, 6);
     eye.ellipsoid({-0.3f, -0.97f, 0.22f}, vec3(0.12f), fw::identityQuat(), vec4(1), rigid(0), 8, 6);
+    for (vec4& c : eye.mesh.colors) c.w = kFaceShadow;
     parts_.eyeMesh = std::make_shared<CpuMesh>(std::move(eye.mesh));
 }
 
@@ -481,6 +490,18 @@ void Builder::headFeatures(MeshBuilder& mb) {
                          10);
             break;
         case Hair::Curls:
+            if (s.hat != Hat::None) {
+                // Under a hat: a ring of curls below its brim, round the sides and the back, so
+                // none pokes through the brim or falls over the face.
+                const float y = crownY - R.y * 0.45f;
+                for (int i = 0; i < 9; ++i) {
+                    float a = kPi * (0.42f + 1.16f * float(i) / 8.0f);  // from +Z, round the back
+                    vec3 p{std::sin(a) * side(y) * 0.92f, y - R.y * 0.04f * float(i % 2),
+                           C.z + std::cos(a) * R.z * 0.9f};
+                    mb.ellipsoid(p, vec3(R.x * 0.2f), none, shade(hc, 0.9f + 0.05f * (i % 3)), head, 12, 8);
+                }
+                break;
+            }
             for (int i = 0; i < 9; ++i) {
                 float a = i * 2.4f;
                 float r = 0.25f + 0.5f * (i % 3) / 2.0f;

@@ -175,7 +175,10 @@ void main() {
     float ndl = dot(n, -uLightDirection);
     float lit = smoothstep(uShadeThreshold - uShadeSoftness, uShadeThreshold + uShadeSoftness, ndl);
 #if SHADOWS > 0
-    lit *= mix(1.0, shadowFactor(ndl, lit > 0.0), uShadowStrength);
+    // Vertex alpha below one takes cast shadows off a part (of an opaque mesh): a face keeps
+    // clear of the blotches its own nose, brows and brim would throw on it.
+    float receive = uTransparent != 0 ? 1.0 : vColor.a;
+    lit *= mix(1.0, shadowFactor(ndl, lit > 0.0), uShadowStrength * receive);
 #endif
     // The second band: where the surface turns well away from the light the shade deepens, with
     // the same soft edge as the first.

@@ -200,6 +200,15 @@ TEST_F(GlFixture, ShadowsAppearOnlyWithShadowTypeOn) {
             }
         }
     }
+    // A receiver whose vertex alpha is below one (an opaque mesh) takes that share of the shadow.
+    std::vector<vec4> faint(g.mesh->positions.size(), vec4(1, 1, 1, 0.3f));
+    g.mesh->colors = faint;
+    g.mesh->markModified();
+    light.shadows = ShadowType::Hard;
+    frame();
+    int lit = brightness(open), under = brightness(shadowed);
+    EXPECT_LT(under, lit - 10);
+    EXPECT_GT(under, lit * 0.85);
 }
 
 // Close up, a lit surface must not shadow itself: a faceted ball under a soft sun at the

@@ -244,18 +244,18 @@ bool coveredFromTheFront(vec3 p, vec3 a, vec3 b, vec3 c) {
 }
 
 TEST_F(CharactersTest, TheMouthOpensWithTheJawAndStaysInFrontOfTheSkin) {
-    const vec4 inside{0.32f, 0.07f, 0.1f, 1};  // the mouth's dark inside
+    const vec3 inside{0.32f, 0.07f, 0.1f};  // the mouth's dark inside (alpha tells shadows apart)
     for (CharacterParts& p : all) {
         SCOPED_TRACE(p.root->name());
         const CpuMesh& m = *p.bodyMesh;
-        const vec4 skin = findStyle(p.root->name())->skin;
+        const vec3 skin = vec3(findStyle(p.root->name())->skin);
         fw::Object* jaw = p.variables->IKControllersFace1[6];
         fw::Object* lowerLip = p.variables->IKControllersFace2[0];
         const std::vector<vec3> rest = posedBodyPositions(p);
         std::vector<size_t> mouth;
         vec3 lo(1e9f), hi(-1e9f);
         for (size_t v = 0; v < m.positions.size(); ++v)
-            if (m.colors[v] == inside) {
+            if (vec3(m.colors[v]) == inside) {
                 mouth.push_back(v);
                 lo = glm::min(lo, rest[v]);
                 hi = glm::max(hi, rest[v]);
@@ -268,7 +268,7 @@ TEST_F(CharactersTest, TheMouthOpensWithTheJawAndStaysInFrontOfTheSkin) {
             std::array<std::uint32_t, 3> tri{m.indices[t], m.indices[t + 1], m.indices[t + 2]};
             bool keep = true;
             for (std::uint32_t v : tri)
-                keep = keep && m.colors[v] == skin && glm::all(glm::greaterThan(rest[v], lo - pad)) &&
+                keep = keep && vec3(m.colors[v]) == skin && glm::all(glm::greaterThan(rest[v], lo - pad)) &&
                        glm::all(glm::lessThan(rest[v], hi + pad));
             if (keep) around.push_back(tri);
         }
