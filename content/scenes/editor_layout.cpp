@@ -39,8 +39,10 @@ constexpr float kSaveLoadW = 520, kSaveLoadH = 420, kHeaderH = 40, kNoticeW = 24
 constexpr float kNamePanelW = 460, kNamePanelH = 200;
 constexpr float kTimePanelW = 220, kTimePanelH = 40;
 constexpr float kJoystick = 150;
-constexpr float kFollowH = 36;  // a follow toggle over each eye joystick
-constexpr float kRowH = 60;     // list row pitch; the editor sizes the list content from it
+// The face panel: a follow toggle over each eye joystick, as tall as the joystick band together.
+constexpr float kFollowH = 36;
+constexpr float kEyeStick = kJoystick - kFollowH - kGap;
+constexpr float kRowH = 60;  // list row pitch; the editor sizes the list content from it
 // Inside a row: the margins, the delete button and the three lines of text.
 constexpr float kRowInset = 10, kDeleteW = 76, kDeleteH = 36;
 constexpr float kRowTextTop = 3, kRowNameH = 20, kRowLineH = 16;
@@ -133,9 +135,9 @@ fw::Object& joystick(fw::Object& parent, const char* name, bool horizontal, bool
 // An eye joystick: a round area whose knob stays where it is let go (clamped inside, no
 // spring back), so the knob shows where the eye looks. The knob carries the eye's letter.
 fw::ScrollRect& eyeJoystick(fw::Object& parent, const char* name, const char* letter, fw::Image*& knob) {
-    constexpr float kKnob = 56;
+    constexpr float kKnob = 44;
     fw::ScrollRect& s =
-        gui::makeScrollView(parent, name, {0, 0}, {kJoystick, kJoystick}, {kKnob, kKnob}, {0, 1});
+        gui::makeScrollView(parent, name, {0, 0}, {kEyeStick, kEyeStick}, {kKnob, kKnob}, {0, 1});
     s.movementType = fw::ScrollMovement::Clamped;
     s.inertia = false;
     // Frozen until face mode has opened.
@@ -143,7 +145,7 @@ fw::ScrollRect& eyeJoystick(fw::Object& parent, const char* name, const char* le
     s.vertical = false;
     if (auto* bg = s.object().getComponent<fw::Image>()) {
         bg->setColor({1, 1, 1, 0.22f});
-        bg->cornerRadius = kJoystick / 2;
+        bg->cornerRadius = kEyeStick / 2;
     }
     if (fw::Transform* content = s.transform().find("Content")) {
         auto* rt = content->object().getComponent<fw::RectTransform>();
@@ -152,7 +154,7 @@ fw::ScrollRect& eyeJoystick(fw::Object& parent, const char* name, const char* le
         rt->setAnchoredPosition({0, 0});
         knob = &gui::makeImage(content->object(), "Knob", {0, 0}, {kKnob, kKnob}, {1, 1, 1, 1});
         knob->cornerRadius = kKnob / 2;
-        fw::Text& t = gui::makeText(knob->object(), "Letter", letter, {0, 0}, {kKnob, kKnob}, 22);
+        fw::Text& t = gui::makeText(knob->object(), "Letter", letter, {0, 0}, {kKnob, kKnob}, 20);
         t.color = {0.2f, 0.2f, 0.25f, 1};
         t.raycastTarget = false;
     }
@@ -601,17 +603,18 @@ class EditorLayout : public fw::Component {
 
     // The face panel sits in the joystick band (face mode opens only with the orbit camera, so
     // the free-move joysticks are hidden then, and the rotation/scale mode takes no face
-    // controller): at its left end, or, once its second transition has played, at its right end,
-    // raised by a gap. That one is clear of the menu panel, which the shell opens over it.
+    // controller): at its right end, raised by a gap, or, once its second transition has played
+    // (the shell plays it when the menu or info panel opens, once), at its left end. That end is
+    // clear of both panels, which open over face mode: below the menu, beside the info panel.
     void placeFacePanel(float W, float bandBottom) {
         fw::Object* p = ui.facePanel;
         auto* rt = p ? p->getComponent<fw::RectTransform>() : nullptr;
         auto moves = p ? p->getComponents<fw::Transition>() : std::vector<fw::Transition*>{};
         if (!rt || moves.size() < 2) return;
-        const float w = 2 * kJoystick + kGap, h = kFollowH + kGap + kJoystick;
-        place(p, kMargin, bandBottom - h, w, h);
-        const vec2 start = rt->anchoredPosition();
+        const float w = 2 * kEyeStick + kGap, h = kJoystick;
         place(p, W - kMargin - w, bandBottom - h - kGap, w, h);
+        const vec2 start = rt->anchoredPosition();
+        place(p, kMargin, bandBottom - h, w, h);
         const vec2 end = rt->anchoredPosition();
         fw::Transition* move = moves[1];
         move->from = vec3(start, 0);
@@ -940,11 +943,11 @@ EditorUI buildEditorUI(fw::Scene& scene) {
             fw::Toggle** follow;
         } eyes[] = {
             {"REyeScrollRect", "rEyeToggle", "R", 0, &ui.rEyeScrollRect, &ui.rEyeImage, &ui.rEyeToggle},
-            {"LEyeScrollRect", "lEyeToggle", "L", kJoystick + kGap, &ui.lEyeScrollRect, &ui.lEyeImage,
+            {"LEyeScrollRect", "lEyeToggle", "L", kEyeStick + kGap, &ui.lEyeScrollRect, &ui.lEyeImage,
              &ui.lEyeToggle}};
         for (Eye& e : eyes) {
             fw::Toggle& t = gui::makeToggle(face.object(), e.toggle, "Follow", {e.x, 0},
-                                            {kJoystick, kFollowH}, false, {0, 1});
+                                            {kEyeStick, kFollowH}, false, {0, 1});
             t.rectTransform().setPivot({0, 1});
             *e.follow = &t;
             fw::ScrollRect& stick = eyeJoystick(face.object(), e.stick, e.letter, *e.knob);

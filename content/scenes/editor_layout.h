@@ -140,7 +140,7 @@ struct EditorUI {
     fw::Button* delayLater = nullptr;    // adjustAudioDelay(1)
     fw::Button* delayClose = nullptr;
     // Face mode: the face panel (closed at scale zero; its second transition moves it from the
-    // band's left end to its right end), with the eye joysticks (scroll areas whose content is the
+    // band's right end to its left end), with the eye joysticks (scroll areas whose content is the
     // knob; the character's right eye on the left, as it faces the viewer), their knob images and
     // the follow toggles.
     fw::Object* facePanel = nullptr;

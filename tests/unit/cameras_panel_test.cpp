@@ -400,6 +400,12 @@ TEST_F(CameraShell, UnlockByCameraModeLeavesCameraAndVideoLockedInFaceMode) {
          L::Keyframes,
          true,
          {"Menu", "Keyframes", "Camera record", "Camera", "Video"}},
+        // The camera panel never locks the Camera button; face mode keeps Camera and Video.
+        {"camera panel in face mode", L::Camera, true, {"Menu", "Camera", "Camera record", "Video"}},
+        {"rotation/scale mode in face mode",
+         L::RotScale,
+         true,
+         {"Menu", "Effects", "Save/load", "Face", "Camera", "Camera record", "Video"}},
         {"save/load", L::SaveLoad, false, {"Menu", "Save/load", "Camera record"}},
         // Face mode keeps them locked, except that the save/load panel gives them back.
         {"save/load in face mode", L::SaveLoad, true, {"Menu", "Save/load", "Camera record"}},
