@@ -58,7 +58,8 @@ struct TakeLibrary {
             float t = static_cast<float>(k) / 44100.0f;
             take->setSample(k, 0.6f * std::sin(2.0f * 3.14159f * 180.0f * t) * std::fabs(std::sin(2.3f * t)));
         }
-        for (int i = 0; i < 10; ++i) fw::wav::write(fw::files::join(dir, "take " + std::to_string(i) + ".wav"), *take);
+        for (int i = 0; i < 10; ++i)
+            fw::wav::write(fw::files::join(dir, "take " + std::to_string(i) + ".wav"), *take);
         fw::EngineOptions o;
         o.mode = fw::RunMode::Offscreen;
         runner = std::make_unique<fw::HeadlessRunner>(o, dir);
@@ -92,7 +93,8 @@ void BM_RecordingList(benchmark::State& state) {
             if (img->texture) img->texture->glTexture();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         cpu.push_back(threadCpuMs() - c0);
-        size = {lib.built.ui.waveFormImages[9]->texture->width(), lib.built.ui.waveFormImages[9]->texture->height()};
+        size = {lib.built.ui.waveFormImages[9]->texture->width(),
+                lib.built.ui.waveFormImages[9]->texture->height()};
     }
     if (lib.shell().info.size() != 10 || lib.shell().waveForm.size() != 100)
         state.SkipWithError("the ten rows were not drawn");
