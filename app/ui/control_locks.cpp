@@ -121,6 +121,14 @@ const LockRow& row(UIHandler::Locker who) {
         kSteps | of(Reset, Keys, Play, More, Mic, Info, Face, Delay, SaveLoad, Slider, Record),
         kSteps | of(Reset, Keys, Play, More, Mic, Info, Delay, Video, SaveLoad, Slider, Record, RecordCam),
         true};
+    // The video button itself stays usable: it closes the panel. Camera comes back with face
+    // mode off (the video button is not in the set).
+    static const LockRow video{
+        kSteps | of(Reset, Effects, Play, More, Mic, Camera, Info, Face, Delay, Keys, SaveLoad, Slider,
+                    Record, RecordCam),
+        kSteps | of(Reset, Effects, Play, More, Mic, Info, Face, Delay, Keys, SaveLoad, Slider, Record),
+        kSteps | of(Reset, Effects, Play, More, Mic, Info, Delay, Keys, SaveLoad, Slider, Record, RecordCam),
+        true};
     switch (who) {
         case L::Menu:
             return menu;
@@ -144,6 +152,8 @@ const LockRow& row(UIHandler::Locker who) {
             return delay;
         case L::Effects:
             return effects;
+        case L::Video:
+            return video;
     }
     return face;
 }
@@ -152,11 +162,11 @@ constexpr UIHandler::Locker kLockers[] = {
     UIHandler::Locker::Menu,     UIHandler::Locker::Info,      UIHandler::Locker::SaveLoad,
     UIHandler::Locker::Camera,   UIHandler::Locker::Keyframes, UIHandler::Locker::RotScale,
     UIHandler::Locker::Playback, UIHandler::Locker::Face,      UIHandler::Locker::Mic,
-    UIHandler::Locker::Delay,    UIHandler::Locker::Effects};
-constexpr UIHandler::Locker kPanels[] = {UIHandler::Locker::Menu,      UIHandler::Locker::Info,
-                                         UIHandler::Locker::SaveLoad,  UIHandler::Locker::Camera,
-                                         UIHandler::Locker::Keyframes, UIHandler::Locker::Mic,
-                                         UIHandler::Locker::Delay,     UIHandler::Locker::Effects};
+    UIHandler::Locker::Delay,    UIHandler::Locker::Effects,   UIHandler::Locker::Video};
+constexpr UIHandler::Locker kPanels[] = {
+    UIHandler::Locker::Menu,   UIHandler::Locker::Info,      UIHandler::Locker::SaveLoad,
+    UIHandler::Locker::Camera, UIHandler::Locker::Keyframes, UIHandler::Locker::Mic,
+    UIHandler::Locker::Delay,  UIHandler::Locker::Effects,   UIHandler::Locker::Video};
 
 }  // namespace
 
@@ -268,6 +278,8 @@ bool UIHandler::lockerActive(Locker who) const {
                 animationController ? animationController->getComponent<AnimationController>() : nullptr;
             return a && (!a->isPlayed || a->playStarting());
         }
+        case Locker::Video:
+            return videoLocksHeld;
         case Locker::Face: {
             // Face mode moves the orbit rig's target off the hips (a scene without either has none).
             OrbitFollowCam* orbit = orbitOf(cameraRig);
@@ -299,7 +311,7 @@ void UIHandler::unlockFor(Locker who) {
     Set set = 0;
     if (orbitActive()) set |= r.orbitUnlock;
     if (freeMoveActive()) set |= r.freeUnlock;
-    if (r.cameraAndVideo && faceModeOff()) set |= of(Camera, Video);
+    if (r.cameraAndVideo && faceModeOff()) set |= who == Locker::Video ? of(Camera) : of(Camera, Video);
     unlockControls(who, Controls{*this}.list(set));
 }
 
@@ -311,7 +323,7 @@ void UIHandler::unlockControls(Locker who, const std::vector<fw::Selectable*>& c
 
 bool UIHandler::inputHeld(Locker ending) const {
     for (Locker l : {Locker::Menu, Locker::Info, Locker::SaveLoad, Locker::Camera, Locker::Keyframes,
-                     Locker::Mic, Locker::Delay, Locker::Effects, Locker::RotScale})
+                     Locker::Mic, Locker::Delay, Locker::Effects, Locker::RotScale, Locker::Video})
         if (l != ending && lockerActive(l)) return true;
     return false;
 }
@@ -331,7 +343,7 @@ void UIHandler::hideBodyHandles() {
 
 void UIHandler::showBodyHandles(Locker closing) {
     if (!variables) return;
-    for (Locker p : {Locker::SaveLoad, Locker::Camera, Locker::Mic, Locker::Face})
+    for (Locker p : {Locker::SaveLoad, Locker::Camera, Locker::Mic, Locker::Face, Locker::Video})
         if (p != closing && lockerActive(p)) return;
     // In the mode only the held controller shows (the mode shows the rest again on OK).
     ClickController* mode = nullptr;

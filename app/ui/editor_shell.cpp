@@ -230,7 +230,9 @@ void UIHandler::firstFrame() {
         infoFunction();
     }
     gatherKeyframePanels();
+    removeUnnamedVideos();
     createAnimationList();
+    createVideoList();
 }
 
 void UIHandler::lowMemory() {

@@ -10,6 +10,7 @@
 #include "framework/gui/controls.h"
 #include "framework/gui/gui.h"
 #include "framework/gui/transition.h"
+#include "framework/media/mp4_recorder.h"
 
 namespace vantrel {
 
@@ -46,6 +47,7 @@ UIHandler::~UIHandler() = default;
 void UIHandler::awake() {
     bindShellMethods();
     bindFaceMethods();
+    installVideo();
     creationStep();
 }
 
@@ -63,6 +65,8 @@ void UIHandler::playSound(int index) const {
 }
 
 bool UIHandler::frameStepUsable(int n) const {
+    // A rendering moves the timeline itself, one frame per captured frame.
+    if (mediaRecorder) return false;
     const fw::Button* step = n >= 0 ? plusOne : minusOne;
     if (!step || !step->interactable() || !step->object().activeInHierarchy()) return false;
     const fw::GuiSystem& gui = fw::gui::system();

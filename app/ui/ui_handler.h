@@ -8,6 +8,7 @@
 // control_locks.cpp, camera_panel.cpp, editor_shell.cpp, unsaved_prompts.cpp,
 // animation_library.cpp (the saved animations list) and keyframe_strips.cpp. Scene-wired
 // references are public fields set by the scene builder.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +22,14 @@
 
 namespace fw {
 class AdService;
+class AudioClip;
 class Button;
+class Canvas;
+class Image;
+class InputField;
+class Material;
+class Mp4Recorder;
+class RenderTarget;
 class Dialog;
 class RawImage;
 class Selectable;
@@ -250,7 +258,8 @@ class UIHandler : public fw::Component, public RigConsumer {
         Face,
         Mic,
         Delay,
-        Effects
+        Effects,
+        Video
     };
     // Locks the set `who` locks when it begins.
     void lockFor(Locker who);
@@ -436,6 +445,84 @@ class UIHandler : public fw::Component, public RigConsumer {
     void update() override;
     // ---- end of prompts ----
 
+    // ---- video rendering and the video library (bodies in app/video/) ----
+    // Rendering: the resolution panel, the unsaved-work check, the ad, the set-up, one step per
+    // frame while mediaRecorder exists, the finish and the completion (video_rendering.cpp).
+    // The library: the video panel, My Videos, naming, watching, sharing and deleting
+    // (video_library.cpp). Files live in persPath: "<name>.mov" with "<name>.png" beside it.
+    static constexpr int kMaxVideos = 10;
+    static constexpr int kVideoFrames = 601;  // captured frames of a rendering
+    bool videoLocksHeld = false;  // the video panel's lock set holds (open, or left for a rendering)
+    float renderWidth = 0, renderHeight = 0;
+    fw::vec2 defaultPosition{0};            // the logo's anchored position before scaling
+    fw::Image* vantrelImage = nullptr;      // the logo on the rendering canvas
+    fw::Canvas* renderingCanvas = nullptr;  // drawn by the chosen controller camera
+    std::shared_ptr<fw::RenderTarget> videoFrameTexture, VantrelLogoTexture;
+    std::shared_ptr<fw::Material> renderingVantrelMaterial;  // draws the logo layer over the frame
+    std::unique_ptr<fw::Mp4Recorder> mediaRecorder;          // present while rendering
+    int frameForRendering = 0;  // 0 arms, 1..601 captures that frame, 602 finishes
+    std::int64_t currentTimestamp = 0;
+    std::shared_ptr<fw::AudioClip> renderingAudio;  // the voice track's clip at the set-up
+    std::vector<float> tempSamples;
+    bool thumbnailSaved = false;
+    fw::Object* resolutionPanel = nullptr;
+    fw::Object* showVideoPanel = nullptr;  // the video panel
+    fw::Text *quaterResolutionText = nullptr, *halfResolutionText = nullptr,
+             *threeQuartersResolutionText = nullptr, *fullResolutionText = nullptr;
+    fw::Object* blackForRendering = nullptr;
+    fw::Object* renderingPanel = nullptr;
+    fw::Slider* renderingSlider = nullptr;
+    fw::Text* renderingProgress = nullptr;
+    fw::Object* videoNamingPanel = nullptr;
+    fw::InputField* videoName = nullptr;
+    std::string videoPath, videoNameOnly;
+    std::vector<FileEntry> info_video;  // the "*.mov" files as last listed
+    std::vector<fw::Object*> videoListItems;
+    std::vector<fw::Text*> videoListText;
+    std::vector<fw::RawImage*> videoThumbnails;
+    fw::Object* videoContent = nullptr;
+    fw::Object* panelMyVideos = nullptr;
+    fw::Object *videoSavedSuccess = nullptr, *videoSavedFail = nullptr;
+    // What the last rendering committed (for the command-line renderer and checks).
+    struct RenderingCounts {
+        int frames = 0, chunks = 0;
+        std::size_t chunkValues = 0;
+        std::int64_t firstStamp = 0, lastStamp = 0;
+    } lastRendering;
+    // Called with the finished file's path (empty on failure) and the error text, after OnVideo.
+    std::function<void(const std::string& path, const std::string& error)> videoFinished;
+    // Progress of a rendering, once per captured frame (frame 1..601).
+    std::function<void(int frame)> renderingProgressed;
+
+    void SaveAsVideoButton();
+    void closeResolutionPanel();
+    void checkForSaveBeforeVideo(const std::string& res);
+    void ShowRewardedVideo();
+    void HandleShowResult(int result);  // an fw::AdResult
+    void SaveAsVideo();
+    void renderVideoFrame();  // the rendering step
+    void finishVideo();
+    void saveThumbnail();  // the temporary thumbnail from the frame being captured
+    void OnVideo(const std::string& path, const std::string& error);
+    void openVideoPanel();
+    void buttonMyVideos();
+    void closeMyVideos();
+    void addVideo();
+    void createVideoList();
+    void videoClicked(int index);  // a row was tapped: watch or share
+    void openVideo(int index);
+    void shareVideo(int index);
+    void deleteVideo(int listItem);
+    void lateCloseVideo();
+    void lateOpenVideo();
+    // The thumbnail beside a video: every ".mov" of its file name (not of its folder) as ".png".
+    static std::string thumbnailPathFor(const std::string& videoPath);
+    // Removes recorder files of earlier runs and a stale temporary thumbnail (nothing can name them).
+    void removeUnnamedVideos();
+    // Installs the dispatch hooks and the timed methods of the video subsystem (from awake()).
+    void installVideo();
+    // ---- end of video ----
+
     void awake() override;
     void start() override;
     void onDestroy() override;
@@ -453,7 +540,10 @@ class UIHandler : public fw::Component, public RigConsumer {
     void facePanelCheck();
     void dropShellListeners();
     int lowMemoryListener_ = 0, quitListener_ = 0;
-    bool modalSeen_ = false;  // a dialog or the movie was up at the end of the last frame
+    bool modalSeen_ = false;
+    std::shared_ptr<int> videoAlive_ =
+        std::make_shared<int>(0);  // completions check it is still here  // a dialog or the movie was up at
+                                   // the end of the last frame
     fw::Button* resetButton() const;
     fw::Button* keyframesButtonControl() const;
     bool orbitActive() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ constexpr float kEffectsPanelW = 400, kEffectsPanelH = 268;
 constexpr float kInfoPanelW = 560, kInfoPanelH = 360;
 constexpr float kSaveLoadW = 520, kSaveLoadH = 420, kHeaderH = 40, kNoticeW = 240;
 constexpr float kNamePanelW = 460, kNamePanelH = 200;
+constexpr float kVideoPanelW = 300, kVideoPanelH = 170;
+constexpr float kResolutionW = 320, kResolutionH = 330;
+constexpr float kMyVideosW = 520, kMyVideosH = 420;
+constexpr float kVideoRowH = 70, kThumbnail = 60;  // the editor sizes the list from the row pitch
+constexpr float kRenderingW = 420, kRenderingH = 120;
 constexpr float kTimePanelW = 220, kTimePanelH = 40;
 constexpr float kJoystick = 150;
 // The face panel: a follow toggle over each eye joystick, as tall as the joystick band together.
@@ -599,6 +605,21 @@ class EditorLayout : public fw::Component {
             wrt->setSizeDelta(srt->sizeDelta());
             wrt->setAnchoredPosition(srt->anchoredPosition());
         }
+        // Video: its panel sits at the lower right, above the video button; the resolution
+        // choice, the naming view and My Videos (with its notices above it) take its place.
+        Area va = areaFor(kVideoPanelW);
+        place(ui.videoPanel, W - m - kVideoPanelW, va.y + va.h - kVideoPanelH, kVideoPanelW, kVideoPanelH);
+        centreIn(ui.resolutionPanel, areaFor(kResolutionW), kResolutionW, kResolutionH);
+        Area mv = areaFor(kMyVideosW * 0.9f);
+        const float mw = std::min(kMyVideosW, mv.w);
+        const float mh = std::min(kMyVideosH, mv.h - kHeaderH - g);
+        const float mx = mv.x + (mv.w - mw) / 2, my = mv.y + (mv.h - (kHeaderH + g + mh)) / 2;
+        place(ui.videoSavedSuccess, mx + mw - kNoticeW, my, kNoticeW, kHeaderH);
+        place(ui.videoSavedFail, mx + mw - kNoticeW, my, kNoticeW, kHeaderH);
+        place(ui.panelMyVideos, mx, my + kHeaderH + g, mw, mh);
+        centreIn(ui.videoNamingPanel, areaFor(kNamePanelW * 0.8f), kNamePanelW, kNamePanelH);
+        place(ui.renderingPanel, (W - std::min(kRenderingW, W - 2 * m)) / 2, (H - kRenderingH) / 2,
+              std::min(kRenderingW, W - 2 * m), kRenderingH);
     }
 
     // The face panel sits in the joystick band (face mode opens only with the orbit camera, so
@@ -645,6 +666,125 @@ fw::Transition& addFadeTransition(fw::Object& object, bool startVisible, float s
     t.snapTo(false);
     return t;
 }
+
+namespace {
+
+// The video panels. `notice` makes a notice like the library's.
+void buildVideoUI(fw::Scene& scene, fw::Object& root, EditorUI& ui,
+                  const std::function<fw::Object*(const char*, const char*, vec4)>& notice) {
+    ui.videoPanel = &panel(root, "VideoPanel", "Video", {kVideoPanelW, kVideoPanelH}, kBottomRight);
+    ui.createVideoButton =
+        &gui::makeButton(*ui.videoPanel, "CreateVideo", "Create Video", {0, -56}, {240, kButtonH}, {0.5f, 1});
+    ui.myVideosButton =
+        &gui::makeButton(*ui.videoPanel, "MyVideos", "My Videos", {0, -108}, {240, kButtonH}, {0.5f, 1});
+
+    ui.resolutionPanel = &panel(root, "ResolutionPanel", "Video size", {kResolutionW, kResolutionH});
+    struct Choice {
+        const char* name;
+        fw::Button** button;
+        fw::Text** text;
+    } choices[] = {{"QuarterResolution", &ui.quarterButton, &ui.quarterText},
+                   {"HalfResolution", &ui.halfButton, &ui.halfText},
+                   {"ThreeQuartersResolution", &ui.threeQuartersButton, &ui.threeQuartersText},
+                   {"FullResolution", &ui.fullButton, &ui.fullText}};
+    float y = -52;
+    for (Choice& c : choices) {
+        *c.button = &gui::makeButton(*ui.resolutionPanel, c.name, "", {0, y}, {260, kButtonH}, {0.5f, 1});
+        *c.text = (*c.button)->transform().find("Text")->object().getComponent<fw::Text>();
+        y -= kButtonH + kGap;
+    }
+    ui.resolutionClose =
+        &gui::makeButton(*ui.resolutionPanel, "ResolutionClose", "Back", {0, 16}, {160, kButtonH}, {0.5f, 0});
+
+    ui.videoNamingPanel = &panel(root, "VideoNamingPanel", "Name your video", {kNamePanelW, kNamePanelH});
+    ui.videoNameInput =
+        &gui::makeInputField(*ui.videoNamingPanel, "VideoNameInput", "Name", {0, 10}, {380, kButtonH});
+    ui.videoNameConfirm = &gui::makeButton(*ui.videoNamingPanel, "VideoNameConfirm", "Save", {0, 16},
+                                           {160, kButtonH}, {0.5f, 0});
+
+    ui.panelMyVideos = &panel(root, "PanelMyVideos", "My Videos", {kMyVideosW, kMyVideosH});
+    ui.myVideosClose =
+        &gui::makeButton(*ui.panelMyVideos, "MyVideosClose", "Close", {0, 16}, {160, kButtonH}, {0.5f, 0});
+    fw::ScrollRect& list =
+        gui::makeScrollView(*ui.panelMyVideos, "VideoList", {0, 0}, {0, 0}, {0, 0}, kCentre);
+    list.horizontal = false;
+    fw::RectTransform& lrt = *list.object().getComponent<fw::RectTransform>();
+    lrt.stretchToParent();
+    lrt.setOffsetMin({20, 16 + kButtonH + kGap});
+    lrt.setOffsetMax({-20, -52});
+    fw::Object& content = list.transform().find("Content")->object();
+    auto* crt = content.getComponent<fw::RectTransform>();
+    crt->setAnchors({0, 1}, {1, 1});
+    crt->setPivot({0.5f, 1});
+    crt->setSizeDelta({0, 0});
+    crt->setAnchoredPosition({0, 0});
+    ui.videoContent = &content;
+    for (int i = 0; i < 10; ++i) {
+        fw::Image& row = gui::makeImage(content, "VideoRow_" + std::to_string(i + 1),
+                                        {0, -kVideoRowH * static_cast<float>(i)}, {0, kVideoRowH - 4},
+                                        {1, 1, 1, 0.1f}, {0.5f, 1});
+        spanWidth(row.rectTransform(), 0);
+        fw::RectTransform& pic =
+            gui::makeRect(row.object(), "Thumbnail", {kRowInset, 0}, {kThumbnail, kThumbnail}, kLeft);
+        pic.setPivot({0, 0.5f});
+        fw::RawImage& thumb = pic.object().addComponent<fw::RawImage>();
+        thumb.raycastTarget = false;
+        pic.object().setActive(false);
+        ui.videoThumbnails.push_back(&thumb);
+        fw::Button& del =
+            gui::makeButton(row.object(), "Delete", "Delete", {-kRowInset, 0}, {kDeleteW, kDeleteH}, kRight);
+        ui.videoRowDeletes.push_back(&del);
+        fw::Text& name =
+            gui::makeText(row.object(), "Name", "", {0, 0}, {0, 0}, 16, fw::TextAnchor::MiddleLeft, kLeft);
+        fw::RectTransform& nrt = name.rectTransform();
+        nrt.setAnchors({0, 0.5f}, {1, 0.5f});
+        nrt.setPivot({0, 0.5f});
+        const float textX = kRowInset + kThumbnail + kGap;
+        nrt.setSizeDelta({-(textX + kRowInset + kGap + kDeleteW), kRowNameH});
+        nrt.setAnchoredPosition({textX, 0});
+        name.wrap = false;
+        name.object().addComponent<OneLine>();
+        ui.videoRowNames.push_back(&name);
+        row.object().setActive(false);
+        ui.videoRows.push_back(&row.object());
+    }
+    ui.videoSavedSuccess = notice("VideoSavedSuccess", "Video saved", vec4{0.18f, 0.55f, 0.28f, 0.95f});
+    ui.videoSavedFail = notice("VideoDeleted", "Video deleted", vec4{0.62f, 0.3f, 0.2f, 0.95f});
+
+    // While rendering: black over the editor, the progress on top of it.
+    fw::Image& black = gui::makeImage(root, "BlackForRendering", {0, 0}, {0, 0}, {0, 0, 0, 1});
+    black.rectTransform().stretchToParent();
+    black.object().setActive(false);
+    ui.blackForRendering = &black.object();
+    fw::Image& rendering =
+        gui::makePanel(root, "RenderingPanel", {0, 0}, {kRenderingW, kRenderingH}, kTopLeft);
+    gui::makeText(rendering.object(), "Title", "Creating video...", {0, -10}, {300, 30}, 20,
+                  fw::TextAnchor::MiddleCenter, {0.5f, 1});
+    ui.renderingSlider = &gui::makeSlider(rendering.object(), "RenderingSlider", {-30, 24}, {300, 30}, 0, 600,
+                                          true, {0.5f, 0});
+    ui.renderingSlider->setInteractable(false);
+    ui.renderingProgress = &gui::makeText(rendering.object(), "RenderingProgress", "", {150, 24}, {70, 30},
+                                          20, fw::TextAnchor::MiddleRight, {0.5f, 0});
+    rendering.object().setActive(false);
+    ui.renderingPanel = &rendering.object();
+
+    // The logo layer: a camera canvas that the chosen controller camera draws into the logo
+    // target; off the screen otherwise.
+    ui.renderingCanvas = &gui::makeCanvas(scene, "RenderingCanvas", fw::CanvasRenderMode::Camera);
+    ui.renderingCanvas->planeDistance = 1.0f;
+    fw::Image& logo =
+        gui::makePanel(ui.renderingCanvas->object(), "VantrelLogo", {-32, 32}, {300, 84}, kBottomRight);
+    logo.rectTransform().setPivot({1, 0});
+    logo.color = {1, 1, 1, 0.8f};
+    fw::Text& word = gui::makeText(logo.object(), "Word", "Vantrel", {0, 0}, {0, 0}, 48);
+    word.rectTransform().stretchToParent();
+    word.color = {0.93f, 0.27f, 0.27f, 1};
+    word.bold = true;
+    ui.vantrelImage = &logo;
+    ui.renderingCanvas->object().setActive(false);
+}
+
+}  // namespace
 
 EditorUI buildEditorUI(fw::Scene& scene) {
     EditorUI ui;
@@ -916,6 +1056,8 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.recordingSavedSuccess = notice("recordingSavedSuccess", "Recording saved");
     ui.recordingSavedFail = notice("recordingSavedFail", "Recording deleted", {0.62f, 0.3f, 0.2f, 0.95f});
     buildVoicePanels(root, ui);
+
+    buildVideoUI(scene, root, ui, notice);
 
     // --- free-move joysticks (hidden until free-move mode) ---
     ui.leftJoystick = &joystick(root, "LeftJoystick", true, true, ui.leftJoystickImage, true);

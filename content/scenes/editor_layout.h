@@ -150,6 +150,34 @@ struct EditorUI {
     fw::Image* lEyeImage = nullptr;
     fw::Toggle* rEyeToggle = nullptr;
     fw::Toggle* lEyeToggle = nullptr;
+    // Video: the video panel, the resolution choice, the rendering progress over a black
+    // overlay, the naming view, My Videos (10 rows: name, thumbnail, delete) and its notices,
+    // and the logo canvas that a controller camera draws into the logo layer while rendering.
+    fw::Object* videoPanel = nullptr;
+    fw::Button* createVideoButton = nullptr;
+    fw::Button* myVideosButton = nullptr;
+    fw::Object* resolutionPanel = nullptr;
+    fw::Button *quarterButton = nullptr, *halfButton = nullptr, *threeQuartersButton = nullptr,
+               *fullButton = nullptr, *resolutionClose = nullptr;
+    fw::Text *quarterText = nullptr, *halfText = nullptr, *threeQuartersText = nullptr, *fullText = nullptr;
+    fw::Object* blackForRendering = nullptr;
+    fw::Object* renderingPanel = nullptr;
+    fw::Slider* renderingSlider = nullptr;
+    fw::Text* renderingProgress = nullptr;
+    fw::Object* videoNamingPanel = nullptr;
+    fw::InputField* videoNameInput = nullptr;
+    fw::Button* videoNameConfirm = nullptr;
+    fw::Object* panelMyVideos = nullptr;
+    fw::Button* myVideosClose = nullptr;
+    fw::Object* videoContent = nullptr;
+    std::vector<fw::Object*> videoRows;
+    std::vector<fw::Text*> videoRowNames;
+    std::vector<fw::RawImage*> videoThumbnails;
+    std::vector<fw::Button*> videoRowDeletes;
+    fw::Object* videoSavedSuccess = nullptr;
+    fw::Object* videoSavedFail = nullptr;
+    fw::Canvas* renderingCanvas = nullptr;
+    fw::Image* vantrelImage = nullptr;
 
     // Every button, slider and toggle of the lock sets, for tests.
     std::vector<fw::Selectable*> lockable;

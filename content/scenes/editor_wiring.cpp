@@ -16,6 +16,7 @@
 #include "app/rig/rotation_globe.h"
 #include "app/ui/click_animation.h"
 #include "app/ui/ui_handler.h"
+#include "app/video/click_video.h"
 #include "content/scenes/effects_content.h"
 #include "content/scenes/keyframe_panel.h"
 #include "framework/anim/animation.h"
@@ -194,6 +195,28 @@ void wireShell(EditorScene& s, UIHandler& h) {
     h.REyeScrollRect = ui.rEyeScrollRect;
     for (fw::Object* row : ui.animationRows) row->addComponent<Click_Animation>().UIHandler = s.uiHandler;
     wireKeyframePanel(ui.keys, s.animationController, s.sounds, h);
+    h.showVideoPanel = ui.videoPanel;
+    h.resolutionPanel = ui.resolutionPanel;
+    h.quaterResolutionText = ui.quarterText;
+    h.halfResolutionText = ui.halfText;
+    h.threeQuartersResolutionText = ui.threeQuartersText;
+    h.fullResolutionText = ui.fullText;
+    h.blackForRendering = ui.blackForRendering;
+    h.renderingPanel = ui.renderingPanel;
+    h.renderingSlider = ui.renderingSlider;
+    h.renderingProgress = ui.renderingProgress;
+    h.videoNamingPanel = ui.videoNamingPanel;
+    h.videoName = ui.videoNameInput;
+    h.panelMyVideos = ui.panelMyVideos;
+    h.videoContent = ui.videoContent;
+    h.videoListItems = ui.videoRows;
+    h.videoListText = ui.videoRowNames;
+    h.videoThumbnails = ui.videoThumbnails;
+    h.videoSavedSuccess = ui.videoSavedSuccess;
+    h.videoSavedFail = ui.videoSavedFail;
+    h.renderingCanvas = ui.renderingCanvas;
+    h.vantrelImage = ui.vantrelImage;
+    for (fw::Object* row : ui.videoRows) row->addComponent<Click_Video>().UIHandler = s.uiHandler;
     // The editor opens in orbit mode, which records no camera: the camera record toggle starts
     // locked, as it is left after a panel closes in that mode.
     if (ui.recordCamButton) ui.recordCamButton->setInteractable(false);
@@ -440,6 +463,20 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     ui.saveNameCancel->onClick.addListener([&h] { h.cancelNaming(); });
     for (size_t i = 0; i < ui.animationRowDeletes.size(); ++i)
         ui.animationRowDeletes[i]->onClick.addListener([&h, i] { h.deleteAnimation(static_cast<int>(i)); });
+    if (ui.videoPanel) {
+        ui.videoButton->onClick.addListener([&h] { h.openVideoPanel(); });
+        ui.createVideoButton->onClick.addListener([&h] { h.SaveAsVideoButton(); });
+        ui.myVideosButton->onClick.addListener([&h] { h.buttonMyVideos(); });
+        ui.myVideosClose->onClick.addListener([&h] { h.closeMyVideos(); });
+        ui.resolutionClose->onClick.addListener([&h] { h.closeResolutionPanel(); });
+        ui.quarterButton->onClick.addListener([&h] { h.checkForSaveBeforeVideo("Quarter"); });
+        ui.halfButton->onClick.addListener([&h] { h.checkForSaveBeforeVideo("Half"); });
+        ui.threeQuartersButton->onClick.addListener([&h] { h.checkForSaveBeforeVideo("3/4"); });
+        ui.fullButton->onClick.addListener([&h] { h.checkForSaveBeforeVideo("Full"); });
+        ui.videoNameConfirm->onClick.addListener([&h] { h.addVideo(); });
+        for (size_t i = 0; i < ui.videoRowDeletes.size(); ++i)
+            ui.videoRowDeletes[i]->onClick.addListener([&h, i] { h.deleteVideo(static_cast<int>(i)); });
+    }
     ui.infoClose->onClick.addListener([&h] { h.infoFunction(); });
     ui.faceButton->onClick.addListener([&h] { h.faceFunction(); });
     // The eye controls: a follow toggle's change and the end of a joystick drag go through the
