@@ -200,7 +200,7 @@ void wireEffects(EditorScene& s, UIHandler& h) {
 
     // Two flares on a line toward the light's side of the sky in front of the start view, the
     // nearer one brighter; both hidden until the flare button picks a picture.
-    const vec3 along = glm::normalize(vec3(0.45f, 0.45f, 1.0f));
+    const vec3 along = glm::normalize(vec3(0.45f, 0.2f, 1.0f));
     const vec3 from{0, 1.2f, 0};
     int i = 0;
     for (fw::Object** slot : {&fx.flare_1, &fx.flare_2}) {

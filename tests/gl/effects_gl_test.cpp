@@ -204,4 +204,38 @@ TEST_F(LooksGl, LooksNineAndTenAreBlackAndWhiteAndTenHasMoreContrast) {
     EXPECT_GT(ten, nine * 1.2) << "look 10 has more contrast";
 }
 
+// In the editor's start view both flare objects are in sight, and the first flare picture shows
+// at each of them.
+TEST_F(LooksGl, BothFlaresShowInTheStartView) {
+    constexpr int kW = 320, kH = 180;
+    ASSERT_NO_FATAL_FAILURE(startOffscreen(kW, kH));
+    runner->engine().prefs().setString("loadChar", "Tilbo");
+    runner->engine().prefs().setString("firstTime", "yes");
+    vantrel::scenes::EditorScene editor;
+    runner->registerScene("All", [&](Scene& s) { editor = vantrel::scenes::buildEditorScene(s); });
+    runner->load("All");
+    runner->step(3);
+    runner->scene()->find("Canvas")->setActive(false);  // the view itself, without the buttons over it
+    auto& fx = *runner->scene()->find("EffectsController")->getComponent<vantrel::EffectsController>();
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    auto luma = [&](Object* f) {
+        std::vector<std::uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(renderer->readScreenPixels(px, w, h));
+        const vec3 p = cam->worldToScreenPoint(f->transform().position());
+        EXPECT_TRUE(p.x >= 0 && p.x < kW && p.y >= 0 && p.y < kH && p.z > 0)
+            << f->name() << " in view at " << p.x << "," << p.y << "," << p.z;
+        const size_t i =
+            (static_cast<size_t>(std::clamp(int(p.y), 0, kH - 1)) * kW + std::clamp(int(p.x), 0, kW - 1)) * 4;
+        return (px[i] + px[i + 1] + px[i + 2]) / 3;
+    };
+    runner->step();
+    const int before1 = luma(fx.flare_1), before2 = luma(fx.flare_2);
+    fx.switchFlares();
+    runner->step(60);
+    EXPECT_GT(luma(fx.flare_1), before1 + 20);
+    EXPECT_GT(luma(fx.flare_2), before2 + 10);
+}
+
 }  // namespace
