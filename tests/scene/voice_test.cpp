@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -89,7 +90,7 @@ struct Voice : ::testing::Test {
         runner.step(settle);
     }
     void openPanel() {
-        press("More");
+        if (!built.ui.micButton->transform().localScale().x) press("More");
         press("Microphone");
         ASSERT_EQ(built.ui.micPanel->transform().localScale(), vec3(1));
     }
@@ -134,6 +135,14 @@ TEST_F(Voice, TappingARowLaysItsTakeUnderTheTimelineWithItsSamplesAndSliderPictu
     ASSERT_TRUE(built.ui.sliderWaveFormImage->object().activeSelf());
     EXPECT_EQ(ui().waveForm.size(), 600u) << "one bar per frame";
     EXPECT_NE(track().clip(), ui().theClip) << "the track has its own decode";
+    press("Microphone");
+    anim().PlayAnim();
+    runner.step(5);
+    EXPECT_TRUE(track().isPlaying()) << "the take plays with the animation";
+    anim().PlayAnim();
+    runner.step(30);
+    EXPECT_FALSE(track().isPlaying());
+    openPanel();
 
     // A file that no longer decodes: the track, the samples and the picture stay.
     auto picture = built.ui.sliderWaveFormImage->texture;
@@ -164,6 +173,7 @@ struct Recording : Voice {
 };
 
 TEST_F(Recording, ATakeRecordsTenSecondsWithTheTimelineAndIsSavedAsA16BitWav) {
+    writeTake(path("zz.wav"), 8000, 1, tone);
     start();
     openPanel();
     press("recordNewBtn");
@@ -180,6 +190,8 @@ TEST_F(Recording, ATakeRecordsTenSecondsWithTheTimelineAndIsSavedAsA16BitWav) {
         EXPECT_FALSE(c->interactable()) << c->object().name();
     EXPECT_EQ(built.ui.recordNewBtn->object().getComponentInChildren<Text>()->text, "Recording...");
     runner.step(300);
+    press("recordingsListItems_0", 1);
+    EXPECT_FALSE(track().clip()) << "a tap on a row is ignored while recording";
     // The slider follows the write position and the pose and readout follow the slider.
     float frame = built.ui.timeSlider->value();
     EXPECT_NEAR(frame, 301, 2);
@@ -257,6 +269,18 @@ TEST_F(Recording, UnusableNamesAreRefusedAndANameInUseAsksBeforeReplacing) {
     EXPECT_EQ(files::readAll(path("old.wav"))->size(), 44u + 441000u * 2) << "written over";
     EXPECT_TRUE(shown(built.ui.recordingsView));
     EXPECT_EQ(ui().info.size(), 1u);
+
+    // A write that fails says so and keeps the naming view with its name.
+    record();
+    std::filesystem::create_directory(path("blocked.wav"));
+    name("blocked");
+    ASSERT_NE(dialog(), nullptr);
+    dialog()->press("Replace");
+    runner.step(2);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->title(), "Can't save.");
+    EXPECT_TRUE(shown(built.ui.namePanel));
+    EXPECT_EQ(built.ui.nameInput->text(), "blocked");
 }
 
 TEST_F(Recording, TenTakesRefuseAnEleventhUntilOneIsDeleted) {
