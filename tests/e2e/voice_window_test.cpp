@@ -55,8 +55,8 @@ Points measure() {
     built.ui.recordingsListItems[0]->setActive(true);
     built.ui.micListItems[0]->setActive(true);
     Points out;
-    for (const char* n : {"More", "Microphone", "Delay", "Play", "recordNewBtn", "micListItems_0", "addRecording",
-                          "recordingsListItems_0", "adjustAudioDelay_1", "delayFunction"}) {
+    for (const char* n : {"More", "Microphone", "Delay", "Play", "recordNewBtn", "micListItems_0",
+                          "addRecording", "recordingsListItems_0", "adjustAudioDelay_1", "delayFunction"}) {
         fw::Object* obj = runner.scene()->find(n);
         if (!obj) continue;
         for (fw::Transform* t = &obj->transform(); t; t = t->parent())
