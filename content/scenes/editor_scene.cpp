@@ -368,7 +368,9 @@ EditorScene buildEditorScene(fw::Scene& scene) {
 
     // --- the two rotation globes (shown in rotation/scale mode and in face mode) ---
     s.globe = &globe(scene, "Globe_Rotation", {0.6f, -0.1f, kGlobeDistance}, 0.1f);
-    s.jawGlobe = &globe(scene, "Globe_Rotation_Jaw", {0.65f, 0.4f, kGlobeDistance}, 0.08f);
+    // Upper right, clear of the More row and, in windows 1000 wide and more, of the info panel that
+    // may open over face mode.
+    s.jawGlobe = &globe(scene, "Globe_Rotation_Jaw", {0.78f, 0.4f, kGlobeDistance}, 0.08f);
     // The jaw takes the jaw globe's local rotation. The globe sits in a frame turned like the
     // characters (half a turn, facing the camera), so at rest it is seen as the jaw is and a
     // ring turns the jaw about the axis it is drawn around.
@@ -377,6 +379,8 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     s.jawGlobe->transform().setParent(&jawFrame.transform(), false);
     // Clear of the held controller, the More row and the mode's joysticks: upper right in
     // landscape, bottom centre between the joysticks in portrait.
+    if (auto* anchor = s.jawGlobe->getComponent<GlobeAnchor>())
+        anchor->portraitOffset = vec3{0.6f, 0.55f, kGlobeDistance};
     if (auto* anchor = s.globe->getComponent<GlobeAnchor>()) {
         anchor->offset = {0.55f, 0.25f, kGlobeDistance};
         anchor->portraitOffset = vec3{0.0f, -0.64f, kGlobeDistance};

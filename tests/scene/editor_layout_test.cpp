@@ -157,24 +157,26 @@ class Editor {
                 out.push_back({o.name(), r, &o});
             }
         }
-        if (built.globe->activeInHierarchy()) out.push_back({"Globe_Rotation", globeRect(), nullptr});
+        for (Object* g : {built.globe, built.jawGlobe})
+            if (g->activeInHierarchy()) out.push_back({g->name(), globeRect(*g), nullptr});
         return out;
     }
 
     // The screen rectangle of the globe's rings as the globe camera draws them: the rings'
     // radius about the globe's centre (a ring's largest world half-extent is its radius,
     // however it is turned).
-    Rect globeRect() {
+    Rect globeRect() { return globeRect(*built.globe); }
+    Rect globeRect(Object& globe) {
         Camera* main = Camera::main();
         Camera* globeCam = main->transform().child(0)->child(0)->object().getComponent<Camera>();
         float radius = 0;
-        for (MeshRenderer* mr : built.globe->getComponentsInChildren<MeshRenderer>(false)) {
+        for (MeshRenderer* mr : globe.getComponentsInChildren<MeshRenderer>(false)) {
             Bounds b = mr->worldBounds();
             vec3 half = (b.max - b.min) * 0.5f;
             radius = std::max({radius, half.x, half.y, half.z});
         }
-        vec3 c = globeCam->worldToScreenPoint(built.globe->transform().position());
-        vec3 e = globeCam->worldToScreenPoint(built.globe->transform().position() +
+        vec3 c = globeCam->worldToScreenPoint(globe.transform().position());
+        vec3 e = globeCam->worldToScreenPoint(globe.transform().position() +
                                               globeCam->transform().right() * radius);
         float r = glm::length(vec2(e) - vec2(c));
         return {c.x - r, c.y - r, 2 * r, 2 * r};
@@ -311,6 +313,7 @@ const PanelCase kPanels[] = {{"Camera", [](const scenes::EditorUI& ui) { return 
                              {"Effects", [](const scenes::EditorUI& ui) { return ui.effectsPanel; }},
                              {"Microphone", [](const scenes::EditorUI& ui) { return ui.micPanel; }},
                              {"Delay", [](const scenes::EditorUI& ui) { return ui.delayPanel; }},
+                             {"Face", [](const scenes::EditorUI& ui) { return ui.facePanel; }},
                              {"Keyframes", [](const scenes::EditorUI& ui) { return ui.keys.panel; }},
                              {"Menu", [](const scenes::EditorUI& ui) { return ui.menuPanel; }}};
 
@@ -380,6 +383,19 @@ TEST_P(EditorWithFullLibraryAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothin
             e.runner().step(60);
             e.expectNoOverlap("Save/load open, list scrolled to its end");
             EXPECT_TRUE(e.shown("AnimationRow_20")) << "the last row comes into view";
+        }
+        // Face mode: the close-up with the jaw globe and the eye joysticks; the info panel may be
+        // opened over it too (the menu follows below, as over every panel). In a window narrower
+        // than the one-row bottom bar the info panel covers the jaw globe's corner: there is no
+        // room beside it, and the globe, under the UI, takes no presses there.
+        if (panel == e.built.ui.facePanel) {
+            e.runner().step(240);  // the rig glides to the face
+            e.expectNoOverlap("face mode, the rig on the face");
+            e.press("Info");
+            ASSERT_TRUE(e.open(e.built.ui.infoPanel));
+            if (e.size().x >= 1000) e.expectNoOverlap("face mode and the info panel open");
+            e.press("InfoClose");
+            ASSERT_TRUE(e.closed(e.built.ui.infoPanel));
         }
         if (panel == e.built.ui.micPanel) {
             for (size_t i = 0; i < e.built.ui.recordingsListItems.size(); ++i)

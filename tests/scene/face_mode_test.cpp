@@ -21,6 +21,7 @@
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
+#include "framework/gui/transition.h"
 #include "framework/physics/collider.h"
 #include "framework/render/camera.h"
 #include "framework/scene/headless.h"
@@ -425,6 +426,28 @@ TEST_F(FaceMode, CameraAndVideoStayLockedInFaceModeButAfterTheSaveLoadPanel) {
     press("Camera");
     press("Camera");
     EXPECT_EQ(cameraAndVideo(), std::pair(true, false)) << "after the camera panel in orbit";
+}
+
+// The shell's face-panel check moves the face panel when the menu opens, once: it compares with
+// the move's fixed start, so the panel stays where it went, in the window and usable.
+TEST_F(FaceMode, TheMenuMovesTheFacePanelOnceAndItStaysUsable) {
+    pressFace();
+    auto moved = [&] {
+        auto moves = ui().facePanel->getComponents<Transition>();
+        return moves.at(1)->atB();
+    };
+    ASSERT_FALSE(moved());
+    press("Menu");
+    EXPECT_TRUE(moved());
+    press("Menu");
+    press("Info");
+    press("InfoClose");
+    EXPECT_TRUE(moved()) << "never back";
+    const vec2 knob = stick("REyeScrollRect").normalizedPosition();
+    drag(pointOf("REyeScrollRect"), {-40, 0});
+    EXPECT_LT(stick("REyeScrollRect").normalizedPosition().x, knob.x - 0.1f) << "the joystick still works";
+    press("rEyeToggle");
+    EXPECT_TRUE(eye(8).allowFollowR);
 }
 
 }  // namespace
