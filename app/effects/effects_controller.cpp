@@ -7,6 +7,7 @@
 #include "app/ui/ui_handler.h"
 #include "framework/core/log.h"
 #include "framework/gui/graphic.h"
+#include "framework/media/mp4_recorder.h"
 #include "framework/render/camera.h"
 #include "framework/render/texture.h"
 #include "framework/scene/engine.h"
@@ -165,6 +166,9 @@ void EffectsController::easeFocusToward(float distance) {
 }
 
 void EffectsController::update() {
+    // Before the focus and the frame's drawing: flare fades read it too.
+    auto* shell = uiHandler ? uiHandler->getComponent<UIHandler>() : nullptr;
+    fw::postProcessing(engine()).fixedFrameDuration = shell && shell->mediaRecorder ? 1.0f / 60.0f : 0.0f;
     if (!profile->enabled(fw::Effect::DepthOfField)) return;
     if (rigInUse(rig_1) && camera_1 && variables) {
         OrbitFollowCam* orbit = orbitOf(rig_1);

@@ -62,6 +62,11 @@ class EffectsController : public fw::Component, public RigConsumer {
     fw::Object* rig_3 = nullptr;
     fw::Object* camera_3 = nullptr;
 
+    // The object with the editor shell: while its video recorder exists, whatever eases over time
+    // takes 1/60 s as the frame's duration (a video's frames are a sixtieth apart however long
+    // the machine takes to render each).
+    fw::Object* uiHandler = nullptr;
+
     fw::Ray ray;
     std::array<fw::RaycastHit, 3> results{};
     fw::Object* Sounds = nullptr;

@@ -191,6 +191,7 @@ void wireEffects(EditorScene& s, UIHandler& h) {
     fx.authoredGrading = std::make_shared<const fw::ColorGradingSettings>(authoredColorGrading());
     fx.flares = makeFlarePictures();
     fx.Sounds = s.sounds;
+    fx.uiHandler = s.uiHandler;
     fx.rig_1 = s.cameraRig;
     fx.camera_1 = s.orbitCamera;
     fx.rig_2 = s.freeMoveRig;

@@ -141,9 +141,9 @@ class PostProcessing {
   public:
     PostProcessingProfile profile;
     // Above zero: what eases over time (flare fades, the effects controller's focus) takes this
-    // as the frame's duration instead of the clock's. The video renderer sets it to 1/60 s while
-    // a recording runs and back to 0 after, so a video does not depend on how fast the machine
-    // renders. (Motion blur streaks over one frame's displacement and needs no duration.)
+    // as the frame's duration instead of the clock's: 1/60 s while a video records (the effects
+    // controller sets it each frame), so a video does not depend on how fast the machine renders.
+    // (Motion blur streaks over one frame's displacement and needs no duration.)
     float fixedFrameDuration = 0.0f;
     float frameDuration(const Engine& engine) const;
     // The next frame's motion blur starts from the objects' and cameras' poses of that frame

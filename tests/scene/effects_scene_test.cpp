@@ -12,6 +12,7 @@
 #include "framework/gui/dialogs.h"
 #include "framework/gui/graphic.h"
 #include "framework/gui/gui.h"
+#include "framework/media/mp4_recorder.h"
 #include "framework/render/post_processing.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
@@ -199,6 +200,20 @@ TEST_F(Effects, FreeMoveFocusEasesTowardTwentyWhenNothingIsInFront) {
         EXPECT_NEAR((now - f) / (20.0f - f), 4.0f / 60.0f, 1e-4f) << "about 6.7% of the way each frame";
         f = now;
     }
+    // A slow frame: the focus jumps all the way, unless a video records, whose frames are 1/60 s.
+    runner.step(1, 0.5f);
+    EXPECT_NEAR(profile().depthOfField().focusDistance, 20.0f, 1e-4f);
+    fx().dofSettings.focusDistance = f = 2.0f;
+    ui().mediaRecorder = Mp4Recorder::create(runner.engine(), 64, 64, 60, 44100, 2, {}, 1000000, 60);
+    ASSERT_NE(ui().mediaRecorder, nullptr);
+    runner.step(1, 0.5f);
+    EXPECT_NEAR((profile().depthOfField().focusDistance - f) / (20.0f - f), 4.0f / 60.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(postProcessing(runner.engine()).fixedFrameDuration, 1.0f / 60.0f)
+        << "flares fade by it too";
+    ui().mediaRecorder.reset();
+    runner.step();
+    EXPECT_EQ(postProcessing(runner.engine()).fixedFrameDuration, 0.0f);
+
     // In front of the character, looking at it, the ray stops at its body.
     const vec3 hips = ui().variables->IKControllersBody[0]->transform().position();
     built.freeMoveRig->transform().setPosition(hips - vec3(0, 0, 2.5f));
