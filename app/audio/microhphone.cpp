@@ -67,6 +67,11 @@ void Microhphone::awake() {
     if (!aud) aud = object().getComponent<fw::AudioSource>();
 }
 
+void Microhphone::onDestroy() {
+    *alive_ = false;
+    if (startedMic) fw::Microphone::of(engine()).end(device_);
+}
+
 // ---- starting a take ----
 
 void Microhphone::recordNewButton() {
@@ -215,7 +220,7 @@ void Microhphone::addRecording() {
                                       "Enter a recording name and don't leave the name field empty.");
         std::weak_ptr<bool> alive = alive_;
         d->addButton("Ok", [this, alive] {
-            if (alive.lock() && nameInput) nameInput->activateInputField();
+            if (auto a = alive.lock(); a && *a && nameInput) nameInput->activateInputField();
         });
         d->setDismissListener([] {});
         d->show();
@@ -227,10 +232,10 @@ void Microhphone::addRecording() {
         auto d = fw::dialogs().create("Recording Already Exists", "Do you want to replace the recording?");
         std::weak_ptr<bool> alive = alive_;
         d->addButton("Replace", [this, alive, path] {
-            if (alive.lock()) writeTake(path);
+            if (auto a = alive.lock(); a && *a) writeTake(path);
         });
         d->addButton("Cancel", [this, alive] {
-            if (alive.lock() && nameInput) nameInput->activateInputField();
+            if (auto a = alive.lock(); a && *a && nameInput) nameInput->activateInputField();
         });
         d->setDismissListener([] {});
         d->show();

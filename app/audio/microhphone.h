@@ -65,6 +65,8 @@ class Microhphone : public fw::Component {
 
     void awake() override;
     void update() override;
+    // Leaving the editor mid-take (the menu stays usable) ends the recording.
+    void onDestroy() override;
 
   private:
     void endOfRecording();

@@ -325,6 +325,18 @@ TEST_F(Recording, TenTakesRefuseAnEleventhUntilOneIsDeleted) {
     EXPECT_TRUE(shown(built.ui.micList)) << "recording works again";
 }
 
+TEST_F(Recording, LeavingTheEditorMidTakeEndsTheRecording) {
+    start();
+    openPanel();
+    press("recordNewBtn");
+    press("micListItems_0", 60);
+    ASSERT_TRUE(Microphone::of(runner.engine()).isRecording("Built-in Microphone"));
+    runner.load("All");  // a reset reloads the editor
+    runner.step();
+    EXPECT_FALSE(Microphone::of(runner.engine()).isRecording("Built-in Microphone"));
+    EXPECT_FALSE(mic().startedMic);
+}
+
 TEST_F(Recording, RefusedPermissionShowsItsDialogAndNoDevices) {
     beforeLoad = [](Engine& e) { e.provide<PermissionService>(std::make_unique<RefusingPermissions>()); };
     start();
