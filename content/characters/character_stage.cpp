@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "content/characters/styles.h"
 #include "framework/render/camera.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"
@@ -28,7 +29,7 @@ CharacterStage stageCharacter(fw::Scene& scene, std::string_view name) {
 
     fw::Object& floor = scene.createObject("Floor");
     floor.transform().setLocalScale({1, 0.01f, 1});
-    auto floorMat = fw::Material::toon({0.93f, 0.89f, 0.8f, 1});
+    auto floorMat = fw::Material::toon(kLightGround);
     floor.addComponent<fw::MeshRenderer>(fw::Mesh::cylinder(0.75f, 1.0f, 48), floorMat).castShadows = false;
 
     // Frame the whole figure, hats and ears included, from slightly above the eyes.

@@ -41,6 +41,9 @@ struct Style {
     Wings wings = Wings::None;
 };
 
+// The light ground the characters are shown standing on; accents and shoes stand out from it.
+inline const fw::vec4 kLightGround{0.93f, 0.89f, 0.8f, 1.0f};
+
 const Style* findStyle(std::string_view name);
 
 }  // namespace vantrel::chars

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "app/rig/character_variables.h"
@@ -320,6 +322,25 @@ TEST_F(CharactersTest, EyesLookForwardTurnWithTheirControllerAndCanFaceACamera) 
     ball->transform().lookAt(cam);
     p.eyeMeshObjects[1]->transform().setLocalEulerAngles({180, 90, -90});
     EXPECT_GT(glm::dot(pupil(1), glm::normalize(cam - pos(ball))), 0.999f);
+}
+
+// Contrast of two colours by relative luminance (1: the same, 21: black on white).
+float contrast(fw::vec4 a, fw::vec4 b) {
+    auto lum = [](fw::vec4 c) {
+        auto lin = [](float x) { return x <= 0.04045f ? x / 12.92f : std::pow((x + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+    };
+    float la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+TEST(CharacterStyles, AccentsAndShoesStandOutFromTheLightGround) {
+    for (std::string_view name : kCharacterNames) {
+        const Style* s = findStyle(name);
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_GE(contrast(s->accent, kLightGround), 1.6f) << name << " accent";
+        EXPECT_GE(contrast(s->shoes, kLightGround), 1.6f) << name << " shoes";
+    }
 }
 
 }  // namespace
