@@ -188,7 +188,8 @@ void UIHandler::HandleShowResult(int result) {
             vantrelImage->transform().setLocalScale(fw::vec3(1));
             vantrelImage->rectTransform().setAnchoredPosition(defaultPosition);
         }
-        if (isScale(resolutionPanel, 0)) playTransition(resolutionPanel);
+        // Mid-way (still closing from the choice) it turns back.
+        if (!isScale(resolutionPanel, 1)) playTransition(resolutionPanel);
     };
     popup =
         fw::dialogs().create("Skipped", "Video was skipped. To create video, don't skip the ad. Try again.");

@@ -315,6 +315,7 @@ const PanelCase kPanels[] = {{"Camera", [](const scenes::EditorUI& ui) { return 
                              {"Delay", [](const scenes::EditorUI& ui) { return ui.delayPanel; }},
                              {"Face", [](const scenes::EditorUI& ui) { return ui.facePanel; }},
                              {"Keyframes", [](const scenes::EditorUI& ui) { return ui.keys.panel; }},
+                             {"Video", [](const scenes::EditorUI& ui) { return ui.videoPanel; }},
                              {"Menu", [](const scenes::EditorUI& ui) { return ui.menuPanel; }}};
 
 }  // namespace
@@ -420,6 +421,21 @@ TEST_P(EditorWithFullLibraryAt, EachPanelOpensAndClosesWithItsOwnButtonAndNothin
         EXPECT_TRUE(e.closed(panel)) << "pressing " << c.button << " at its centre closes its panel";
     }
     e.expectNoOverlap("every panel closed");
+}
+
+TEST_P(EditorLayoutAt, TheVideoPanelsKeepClearOfEachOtherAndTheEditor) {
+    Editor& e = editor;
+    e.press("Video");
+    e.press("CreateVideo");
+    ASSERT_TRUE(e.open(e.built.ui.resolutionPanel));
+    e.expectNoOverlap("video size choice");
+    e.press("ResolutionClose");
+    e.press("MyVideos");
+    ASSERT_TRUE(e.open(e.built.ui.panelMyVideos));
+    e.expectNoOverlap("My Videos");
+    e.press("MyVideosClose");
+    e.press("Video");
+    EXPECT_TRUE(e.closed(e.built.ui.videoPanel));
 }
 
 TEST_P(EditorLayoutAt, NamingAndSavingKeepsTheListAndNoticeClear) {

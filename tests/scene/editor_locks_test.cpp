@@ -125,7 +125,9 @@ TEST_F(EditorLocks, CameraAndSaveLoadPanelsHideTheBodyHandlesAndShowThemOnClosin
     const struct {
         const char* button;
         void (UIHandler::*toggle)();
-    } panels[] = {{"Camera", &UIHandler::cameraPanelFunction}, {"SaveLoad", &UIHandler::saveLoadFunction}};
+    } panels[] = {{"Camera", &UIHandler::cameraPanelFunction},
+                  {"SaveLoad", &UIHandler::saveLoadFunction},
+                  {"Video", &UIHandler::openVideoPanel}};
     for (const auto& p : panels) {
         SCOPED_TRACE(p.button);
         press(p.button);

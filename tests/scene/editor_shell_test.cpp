@@ -183,6 +183,14 @@ const LockRowCase kRows[] = {
      unite(kSteps, {"Reset", "Keyframes", "Play", "More", "Microphone", "Info", "Delay", "Video", "SaveLoad",
                     "TimeSlider", "Record", "CameraRecord"}),
      true},
+    {"Video",
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Camera", "Info", "Face", "Delay",
+                    "Keyframes", "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Info", "Face", "Delay", "Keyframes",
+                    "SaveLoad", "TimeSlider", "Record"}),
+     unite(kSteps, {"Reset", "Effects", "Play", "More", "Microphone", "Info", "Delay", "Keyframes",
+                    "SaveLoad", "TimeSlider", "Record", "CameraRecord"}),
+     true},
     {"Playback",
      unite(kSteps, {"Keyframes", "Menu", "Effects", "More", "Microphone", "Camera", "Info", "Face", "Delay",
                     "Video", "SaveLoad", "TimeSlider"}),
@@ -211,6 +219,7 @@ TEST_F(Shell, EachLockRowLocksAndUnlocksItsSetInOrbitFreeMoveAndFaceMode) {
         for (const LockRowCase& row : kRows) {
             SCOPED_TRACE(std::string(modeName) + ", " + row.situation);
             const std::string s = row.situation;
+            if (s == "Video" && mode == Mode::Face) continue;  // face mode locks the video button
             const Names before = locked();
             if (s == "Playback") {
                 press("Play");
