@@ -14,6 +14,7 @@
 #include "apps/vantrel/args.h"
 #include "apps/vantrel/inspect.h"
 #include "apps/vantrel/pictures.h"
+#include "apps/vantrel/render.h"
 #include "apps/vantrel/sample.h"
 #include "apps/vantrel/script.h"
 #include "apps/vantrel/tutorial.h"
@@ -34,6 +35,8 @@ void usage() {
     std::puts(
         "usage: vantrel [options]\n"
         "       vantrel inspect FILE.vtm   print a saved animation's summary as JSON\n"
+        "       vantrel render FILE.vtm [--audio WAV] [--size WxH] [--character NAME] -o OUT.mp4\n"
+        "                                  render an animation to MP4 without a window\n"
         "       vantrel sample --screenshot FILE [--frames N] [--offscreen]   render the renderer's sample "
         "scene\n"
         "options:\n"
@@ -178,6 +181,7 @@ bool parse(int argc, char** argv, Options& o, int& status) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "inspect") == 0) return vantrel::runInspect(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "sample") == 0) return vantrel::runSample(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return vantrel::runRender(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "pictures") == 0) return vantrel::runPictures(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "tutorial") == 0) return vantrel::runTutorial(argc, argv);
     Options o;
