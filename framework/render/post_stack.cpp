@@ -51,7 +51,7 @@ vec3 viewPos(vec2 uv) {
 }
 void main() {
     float d = texture(uDepth, vUv).r;
-    if (d >= 1.0) { oColor = vec4(1.0); return; }
+    if (d >= 1.0) { oColor = vec4(1.0, 1.0, 1.0, 1.0); return; }
     vec3 p = viewPos(vUv);
     vec3 n = normalize(cross(dFdx(p), dFdy(p)));
     if (dot(n, p) > 0.0) n = -n;
@@ -72,36 +72,31 @@ void main() {
         occ += (sz < s.z - 0.02 * uRadius ? 1.0 : 0.0) * range;
     }
     float ao = 1.0 - occ / float(uSamples) * uIntensity;
-    oColor = vec4(vec3(clamp(ao, 0.0, 1.0)), 1.0);
+    // The blur needs the depth beside the occlusion: 16 bits of it over 0..64 units, in g and b.
+    float z = clamp(abs(p.z) / 64.0, 0.0, 65535.0 / 65536.0) * 256.0;
+    oColor = vec4(clamp(ao, 0.0, 1.0), floor(z) / 255.0, fract(z) * 256.0 / 255.0, 1.0);
 }
 )";
 
-// Depth-aware blur of the occlusion: neighbours across a depth edge do not mix.
+// Depth-aware blur of the occlusion: neighbours across a depth edge do not mix. Each texel carries
+// its own depth, so a tap is one fetch.
 constexpr const char* kAoBlurFragment = R"(
-uniform sampler2D uDepth;
 uniform vec2 uDir;
-uniform float uNear, uFar;
-float linear(float d) { float z = d * 2.0 - 1.0; return 2.0 * uNear * uFar / (uFar + uNear - z * (uFar - uNear)); }
+vec2 aoAndDepth(vec2 uv) {
+    vec4 t = texture(uSource, uv);
+    return vec2(t.r, (floor(t.g * 255.0 + 0.5) + floor(t.b * 255.0 + 0.5) / 256.0) / 256.0 * 64.0);
+}
 void main() {
-    float z0 = linear(texture(uDepth, vUv).r);
+    vec4 centre = texture(uSource, vUv);
+    vec2 c = aoAndDepth(vUv);
     float sum = 0.0, wsum = 0.0;
-    for (int i = -3; i <= 3; ++i) {
-        vec2 uv = vUv + uDir * uTexel * float(i) * 1.5;
-        float w = exp(-float(i * i) / 8.0) / (1.0 + 40.0 * abs(linear(texture(uDepth, uv).r) - z0) / z0);
-        sum += texture(uSource, uv).r * w;
+    for (int i = -2; i <= 2; ++i) {
+        vec2 s = aoAndDepth(vUv + uDir * uTexel * float(i) * 1.5);
+        float w = exp(-float(i * i) / 4.0) / (1.0 + 40.0 * abs(s.y - c.y) / max(c.y, 1e-3));
+        sum += s.x * w;
         wsum += w;
     }
-    oColor = vec4(vec3(sum / wsum), 1.0);
-}
-)";
-
-// Occlusion applied to the scene's colour.
-constexpr const char* kAoApplyFragment = R"(
-uniform sampler2D uAo;
-uniform vec3 uAoColor;
-void main() {
-    vec4 c = texture(uSource, vUv);
-    oColor = vec4(mix(uAoColor, c.rgb, texture(uAo, vUv).r), c.a);
+    oColor = vec4(sum / wsum, centre.gba);
 }
 )";
 
@@ -116,13 +111,10 @@ float coc(vec2 uv) {
     return clamp(uLensCoeff * (z - uFocus) / max(z, 1e-4) / uMaxCoc, -1.0, 1.0);
 }
 void main() {
-    vec2 o = uTexel * 0.5;
-    vec3 c = (texture(uSource, vUv + vec2(-o.x, -o.y)).rgb + texture(uSource, vUv + vec2(o.x, -o.y)).rgb +
-              texture(uSource, vUv + vec2(-o.x, o.y)).rgb + texture(uSource, vUv + vec2(o.x, o.y)).rgb) * 0.25;
-    float c0 = coc(vUv + vec2(-o.x, -o.y)), c1 = coc(vUv + vec2(o.x, o.y));
-    // The nearer (more negative) of two keeps thin near edges.
-    float k = min(c0, c1) < 0.0 ? min(c0, c1) : max(c0, c1);
-    oColor = vec4(c, k * 0.5 + 0.5);
+    // A half-size texel's centre is the corner of four full-size ones: one filtered fetch
+    // averages them.
+    vec3 c = texture(uSource, vUv).rgb;
+    oColor = vec4(c, coc(vUv) * 0.5 + 0.5);
 }
 )";
 
@@ -153,16 +145,6 @@ void main() {
     float nearAlpha = clamp(near.a * 3.14159 / float(uTapCount) * 2.0, 0.0, 1.0);
     float blend = max(clamp(abs(c0) - 0.5, 0.0, 1.0), nearAlpha);
     oColor = vec4(mix(farColor, nearColor, nearAlpha), blend);
-}
-)";
-
-// Step 3: the blurred half image over the sharp one where it blurs.
-constexpr const char* kDofCompositeFragment = R"(
-uniform sampler2D uDof;
-void main() {
-    vec4 c = texture(uSource, vUv);
-    vec4 d = texture(uDof, vUv);
-    oColor = vec4(mix(c.rgb, d.rgb, smoothstep(0.0, 1.0, d.a)), c.a);
 }
 )";
 
@@ -247,9 +229,7 @@ void main() {
 constexpr const char* kBloomPrefilterFragment = R"(
 uniform float uThreshold, uKnee;
 void main() {
-    vec2 o = uTexel * 0.5;
-    vec3 c = (texture(uSource, vUv + vec2(-o.x, -o.y)).rgb + texture(uSource, vUv + vec2(o.x, -o.y)).rgb +
-              texture(uSource, vUv + vec2(-o.x, o.y)).rgb + texture(uSource, vUv + vec2(o.x, o.y)).rgb) * 0.25;
+    vec3 c = texture(uSource, vUv).rgb;  // the four full-size texels around, filtered
     float br = luma(c);
     float soft = clamp(br - uThreshold + uKnee, 0.0, 2.0 * uKnee);
     soft = soft * soft / (4.0 * uKnee + 1e-4);
@@ -259,80 +239,91 @@ void main() {
 }
 )";
 
+// Four filtered fetches, each the average of four texels: a 4x4 box around the new texel.
 constexpr const char* kBloomDownFragment = R"(
 void main() {
     vec2 o = uTexel;
-    vec3 c = texture(uSource, vUv).rgb * 0.5 +
-             (texture(uSource, vUv + vec2(-o.x, -o.y)).rgb + texture(uSource, vUv + vec2(o.x, -o.y)).rgb +
-              texture(uSource, vUv + vec2(-o.x, o.y)).rgb + texture(uSource, vUv + vec2(o.x, o.y)).rgb) * 0.125;
-    oColor = vec4(c, 1.0);
+    vec3 c = texture(uSource, vUv + vec2(-o.x, -o.y)).rgb + texture(uSource, vUv + vec2(o.x, -o.y)).rgb +
+             texture(uSource, vUv + vec2(-o.x, o.y)).rgb + texture(uSource, vUv + vec2(o.x, o.y)).rgb;
+    oColor = vec4(c * 0.25, 1.0);
 }
 )";
 
+// A tent over the smaller level, from four filtered fetches half a texel off the corners.
 constexpr const char* kBloomUpFragment = R"(
 void main() {
-    vec2 o = uTexel;
-    vec3 c = texture(uSource, vUv).rgb * 4.0 +
-             (texture(uSource, vUv + vec2(-o.x, 0.0)).rgb + texture(uSource, vUv + vec2(o.x, 0.0)).rgb +
-              texture(uSource, vUv + vec2(0.0, -o.y)).rgb + texture(uSource, vUv + vec2(0.0, o.y)).rgb) * 2.0 +
-             (texture(uSource, vUv + vec2(-o.x, -o.y)).rgb + texture(uSource, vUv + vec2(o.x, -o.y)).rgb +
-              texture(uSource, vUv + vec2(-o.x, o.y)).rgb + texture(uSource, vUv + vec2(o.x, o.y)).rgb);
-    oColor = vec4(c / 16.0, 1.0);
+    vec2 o = uTexel * 0.5;
+    vec3 c = texture(uSource, vUv + vec2(-o.x, -o.y)).rgb + texture(uSource, vUv + vec2(o.x, -o.y)).rgb +
+             texture(uSource, vUv + vec2(-o.x, o.y)).rgb + texture(uSource, vUv + vec2(o.x, o.y)).rgb;
+    oColor = vec4(c * 0.25, 1.0);
 }
 )";
 
-// One pass for what acts per pixel: bloom added, the grading's lookup table, the vignette.
+// The last pass, over the whole view, does everything that acts per pixel in one go (a pass over
+// the whole view is what costs on a software rasterizer): antialiasing (FXAA) of the image, then
+// the occlusion, the depth of field's blurred half image, bloom, the grading's lookup table and
+// the vignette. Each is compiled in only when enabled (USE_* defines).
 constexpr const char* kUberFragment = R"(
-uniform sampler2D uBloom;
+uniform sampler2D uAo, uDof, uBloom;
 uniform mediump sampler3D uLut;
-uniform int uUseBloom, uUseLut, uUseVignette;
-uniform vec3 uBloomTint;
+uniform vec3 uAoColor, uBloomTint;
 uniform float uLutSize;
 uniform vec3 uVignetteColor;
 uniform vec2 uVignetteCenter;
 uniform vec4 uVignette;  // intensity, smoothness, roundness, aspect (1 unless rounded)
-void main() {
-    vec4 c = texture(uSource, vUv);
-    vec3 rgb = c.rgb;
-    if (uUseBloom == 1) rgb += texture(uBloom, vUv).rgb * uBloomTint;
-    rgb = clamp(rgb, 0.0, 1.0);
-    if (uUseLut == 1) {
-        float scale = (uLutSize - 1.0) / uLutSize, offset = 0.5 / uLutSize;
-        rgb = texture(uLut, rgb * scale + offset).rgb;
-    }
-    if (uUseVignette == 1) {
-        vec2 d = abs(vUv - uVignetteCenter) * uVignette.x;
-        d.x *= uVignette.w;
-        d = pow(clamp(d, 0.0, 1.0), vec2(mix(4.0, 1.0, uVignette.z)));
-        float f = pow(clamp(1.0 - dot(d, d), 0.0, 1.0), uVignette.y * 5.0);
-        rgb = mix(uVignetteColor, rgb, f);
-    }
-    oColor = vec4(rgb, c.a);
-}
-)";
-
-// Antialiasing: edges found from luma contrast, blurred along their direction.
-constexpr const char* kFxaaFragment = R"(
 uniform float uSubpix, uEdge, uEdgeMin;
-void main() {
-    vec3 rgbM = texture(uSource, vUv).rgb;
+uniform vec4 uViewUv;  // the viewport's part of the textures: offset, scale
+vec3 fxaa(vec2 uv) {
+    vec3 rgbM = texture(uSource, uv).rgb;
     float lM = luma(rgbM);
-    float lNW = luma(texture(uSource, vUv + vec2(-1.0, 1.0) * uTexel).rgb);
-    float lNE = luma(texture(uSource, vUv + vec2(1.0, 1.0) * uTexel).rgb);
-    float lSW = luma(texture(uSource, vUv + vec2(-1.0, -1.0) * uTexel).rgb);
-    float lSE = luma(texture(uSource, vUv + vec2(1.0, -1.0) * uTexel).rgb);
+    float lNW = luma(texture(uSource, uv + vec2(-1.0, 1.0) * uTexel).rgb);
+    float lNE = luma(texture(uSource, uv + vec2(1.0, 1.0) * uTexel).rgb);
+    float lSW = luma(texture(uSource, uv + vec2(-1.0, -1.0) * uTexel).rgb);
+    float lSE = luma(texture(uSource, uv + vec2(1.0, -1.0) * uTexel).rgb);
     float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
     float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
-    if (lMax - lMin < max(uEdgeMin, lMax * uEdge)) { oColor = vec4(rgbM, 1.0); return; }
+    if (lMax - lMin < max(uEdgeMin, lMax * uEdge)) return rgbM;
     vec2 dir = vec2(-((lNW + lNE) - (lSW + lSE)), (lNW + lSW) - (lNE + lSE));
     float reduce = max((lNW + lNE + lSW + lSE) * 0.25 * (1.0 - uSubpix) * 0.25, 1.0 / 128.0);
     float rcp = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
     dir = clamp(dir * rcp, vec2(-8.0), vec2(8.0)) * uTexel;
-    vec3 a = 0.5 * (texture(uSource, vUv + dir * (1.0 / 3.0 - 0.5)).rgb +
-                    texture(uSource, vUv + dir * (2.0 / 3.0 - 0.5)).rgb);
-    vec3 b = a * 0.5 + 0.25 * (texture(uSource, vUv - dir * 0.5).rgb + texture(uSource, vUv + dir * 0.5).rgb);
+    vec3 a = 0.5 * (texture(uSource, uv + dir * (1.0 / 3.0 - 0.5)).rgb +
+                    texture(uSource, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(uSource, uv - dir * 0.5).rgb + texture(uSource, uv + dir * 0.5).rgb);
     float lB = luma(b);
-    oColor = vec4((lB < lMin || lB > lMax) ? a : b, 1.0);
+    return (lB < lMin || lB > lMax) ? a : b;
+}
+void main() {
+#ifdef USE_FXAA
+    vec3 rgb = fxaa(vUv);
+#else
+    // Pixel for pixel: an unfiltered fetch is the cheaper one.
+    vec3 rgb = texelFetch(uSource, ivec2(vUv / uTexel), 0).rgb;
+#endif
+#ifdef USE_AO
+    rgb = mix(uAoColor, rgb, texture(uAo, vUv).r);
+#endif
+#ifdef USE_DOF
+    vec4 d = texture(uDof, vUv);
+    rgb = mix(rgb, d.rgb, smoothstep(0.0, 1.0, d.a));
+#endif
+#ifdef USE_BLOOM
+    rgb += texture(uBloom, vUv).rgb * uBloomTint;
+#endif
+    rgb = clamp(rgb, 0.0, 1.0);
+#ifdef USE_LUT
+    float scale = (uLutSize - 1.0) / uLutSize, offset = 0.5 / uLutSize;
+    rgb = texture(uLut, rgb * scale + offset).rgb;
+#endif
+#ifdef USE_VIGNETTE
+    vec2 v = (vUv - uViewUv.xy) / uViewUv.zw;
+    vec2 dv = abs(v - uVignetteCenter) * uVignette.x;
+    dv.x *= uVignette.w;
+    dv = pow(clamp(dv, 0.0, 1.0), vec2(mix(4.0, 1.0, uVignette.z)));
+    float f = pow(clamp(1.0 - dot(dv, dv), 0.0, 1.0), uVignette.y * 5.0);
+    rgb = mix(uVignetteColor, rgb, f);
+#endif
+    oColor = vec4(rgb, 1.0);
 }
 )";
 
@@ -438,10 +429,10 @@ struct Pass {
     GLint u(const char* n) const { return glGetUniformLocation(id, n); }
 };
 
-Pass buildPass(const char* body, const char* extra = "") {
+Pass buildPass(const char* body, const char* extra = "", const std::string& defines = {}) {
     std::string fs = std::string(kCommon) + extra + body;
     Pass p;
-    p.id = link(kPostVertex, fs.c_str());
+    p.id = link(kPostVertex, fs.c_str(), defines);
     p.uvRect = p.u("uUvRect");
     p.texel = p.u("uTexel");
     glUseProgram(p.id);
@@ -456,6 +447,7 @@ struct History {
     std::uint64_t frame = 0, epoch = 0;
     // Skinned: last frame's and this frame's posed vertices, and a vertex array reading both.
     GLuint buffers[2] = {0, 0};
+    std::uint64_t poses[2] = {0, 0};  // the pose each buffer holds
     int vertices = 0;
     GLuint vao = 0;
     bool seen = false;
@@ -475,8 +467,10 @@ struct FlareState {
 }  // namespace
 
 struct PostStack {
-    Pass ao, aoBlur, aoApply, dofPrefilter, dofGather, dofComposite, cameraVelocity, motionBlur,
-        bloomPrefilter, bloomDown, bloomUp, uber, fxaa, copy, flareVisibility;
+    Pass ao, aoBlur, dofPrefilter, dofGather, cameraVelocity, motionBlur, bloomPrefilter, bloomDown, bloomUp,
+        copy, flareVisibility;
+    // The last pass's variants, by the set of effects compiled in (made when first needed).
+    std::unordered_map<unsigned, Pass> uber;
     GLuint objectVelocity = 0, flareProgram = 0;
     Surface scene, ping, pong, aoA, aoB, dofHalf, dofBlur, velocity;
     std::vector<Surface> bloomChain;
@@ -491,6 +485,7 @@ struct PostStack {
     std::vector<vec2> taps;
     int tapCount = 0;
     std::vector<LensFlare*> visibleFlares;
+    std::vector<const DrawItem*> moving;
 };
 
 namespace {
@@ -536,10 +531,6 @@ void makeTaps(PostStack& s, int count) {
     s.tapCount = count;
 }
 
-float linearDepthCoeff(const Camera& cam) {
-    return cam.farClip;
-}
-
 }  // namespace
 
 void Renderer::Impl::initPost() {
@@ -547,17 +538,13 @@ void Renderer::Impl::initPost() {
     PostStack& s = *post;
     s.ao = buildPass(kAoFragment);
     s.aoBlur = buildPass(kAoBlurFragment);
-    s.aoApply = buildPass(kAoApplyFragment);
     s.dofPrefilter = buildPass(kDofPrefilterFragment);
     s.dofGather = buildPass(kDofGatherFragment);
-    s.dofComposite = buildPass(kDofCompositeFragment);
     s.cameraVelocity = buildPass(kCameraVelocityFragment, kPackVelocity);
     s.motionBlur = buildPass(kMotionBlurFragment, kPackVelocity);
     s.bloomPrefilter = buildPass(kBloomPrefilterFragment);
     s.bloomDown = buildPass(kBloomDownFragment);
     s.bloomUp = buildPass(kBloomUpFragment);
-    s.uber = buildPass(kUberFragment);
-    s.fxaa = buildPass(kFxaaFragment);
     s.copy = buildPass(kCopyFragment);
     s.flareVisibility = buildPass(kFlareVisibilityFragment, "uniform sampler2D uSource2;\n");
     std::string fs = std::string(kPackVelocity) + kObjectVelocityFragment;
@@ -572,10 +559,10 @@ void Renderer::Impl::initPost() {
 void Renderer::Impl::shutdownPost() {
     if (!post) return;
     PostStack& s = *post;
-    for (Pass* p : {&s.ao, &s.aoBlur, &s.aoApply, &s.dofPrefilter, &s.dofGather, &s.dofComposite,
-                    &s.cameraVelocity, &s.motionBlur, &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.uber,
-                    &s.fxaa, &s.copy, &s.flareVisibility})
+    for (Pass* p : {&s.ao, &s.aoBlur, &s.dofPrefilter, &s.dofGather, &s.cameraVelocity, &s.motionBlur,
+                    &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
         glDeleteProgram(p->id);
+    for (auto& [k, p] : s.uber) glDeleteProgram(p.id);
     glDeleteProgram(s.objectVelocity);
     glDeleteProgram(s.flareProgram);
     for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.dofHalf, &s.dofBlur, &s.velocity})
@@ -712,18 +699,9 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         for (int pass = 0; pass < 2; ++pass) {
             glUseProgram(s.aoBlur.id);
             glUniform2f(s.aoBlur.u("uDir"), pass == 0 ? 1.0f : 0.0f, pass == 0 ? 0.0f : 1.0f);
-            glUniform1f(s.aoBlur.u("uNear"), cam.nearClip);
-            glUniform1f(s.aoBlur.u("uFar"), linearDepthCoeff(cam));
-            bindTex(1, s.scene.depth);
             run(s.aoBlur, pass == 0 ? s.aoB : s.aoA, pass == 0 ? s.aoA.color : s.aoB.color, s.aoA.w, s.aoA.h,
                 fullUv);
         }
-        Surface& out = nextFull();
-        glUseProgram(s.aoApply.id);
-        glUniform3fv(s.aoApply.u("uAoColor"), 1, glm::value_ptr(a.color));
-        bindTex(2, s.aoA.color);
-        run(s.aoApply, out, src, W, H, fullUv);
-        src = out.color;
     }
 
     // --- depth of field ---
@@ -742,7 +720,8 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                                           : d.kernelSize >= 43 ? 0.02f
                                           : d.kernelSize >= 22 ? 0.014f
                                                                : 0.01f);
-        ensure(s.dofHalf, W / 2, H / 2, false);
+        // The gather's taps need no filtering (a blur of a blur); unfiltered fetches cost less.
+        ensure(s.dofHalf, W / 2, H / 2, false, GL_NEAREST);
         ensure(s.dofBlur, W / 2, H / 2, false);
         glUseProgram(s.dofPrefilter.id);
         glUniform1f(s.dofPrefilter.u("uNear"), cam.nearClip);
@@ -757,10 +736,6 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         glUniform1i(s.dofGather.u("uTapCount"), s.tapCount);
         glUniform1f(s.dofGather.u("uMaxRadius"), maxCoc * 0.5f);
         run(s.dofGather, s.dofBlur, s.dofHalf.color, s.dofHalf.w, s.dofHalf.h, fullUv);
-        Surface& out = nextFull();
-        bindTex(3, s.dofBlur.color);
-        run(s.dofComposite, out, src, W, H, fullUv);
-        src = out.color;
     }
 
     // --- motion blur ---
@@ -773,41 +748,20 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
             ch.epoch = epoch;
         }
         if (prof.enabled(Effect::MotionBlur)) {
-            ensure(s.velocity, W, H, false, GL_NEAREST);
-            glUseProgram(s.cameraVelocity.id);
-            mat4 inv = glm::inverse(viewProjection);
-            glUniformMatrix4fv(s.cameraVelocity.u("uInvViewProjection"), 1, GL_FALSE, glm::value_ptr(inv));
-            glUniformMatrix4fv(s.cameraVelocity.u("uPrevViewProjection"), 1, GL_FALSE,
-                               glm::value_ptr(ch.previous));
-            glUniform2f(s.cameraVelocity.u("uSize"), fw, fh);
-            bindTex(1, s.scene.depth);
-            run(s.cameraVelocity, s.velocity, src, W, H, fullUv);
-
-            // Objects that moved since last frame, over the scene's depth.
-            glBindFramebuffer(GL_FRAMEBUFFER, s.velocity.fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.scene.depth, 0);
-            glViewport(vp.x, vp.y, vp.width, vp.height);
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LEQUAL);
-            glEnable(GL_CULL_FACE);
-            glFrontFace(GL_CW);
-            glCullFace(GL_BACK);
-            glUseProgram(s.objectVelocity);
-            auto u = [&](const char* n) { return glGetUniformLocation(s.objectVelocity, n); };
-            glUniformMatrix4fv(u("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-            glUniformMatrix4fv(u("uPrevViewProjection"), 1, GL_FALSE, glm::value_ptr(ch.previous));
-            glUniform2f(u("uSize"), fw, fh);
-            const GLint uModel = u("uModel"), uPrev = u("uPrevModel"), uSkinned = u("uSkinned");
+            // What moved since last frame: rigid objects by their transforms, skinned ones by their
+            // pose, whose last posed vertices are kept (a copy, made only when the pose changes).
+            s.moving.clear();
             for (const DrawItem& it : items) {
                 if (!(cam.cullingMask & (1u << (it.layer & 31))) || it.material->transparent) continue;
                 History& h = s.history[it.source];
                 if (h.frame != frame) {
-                    bool continuous = h.seen && h.frame + 1 == frame && h.epoch == epoch;
+                    const bool continuous = h.seen && h.frame + 1 == frame && h.epoch == epoch;
                     h.previous = continuous ? h.model : it.model;
                     h.model = it.model;
                     if (it.skinned) {
                         const SkinnedMeshRenderer::Gpu& g = it.skinned->gpu();
                         const GLsizeiptr bytes = static_cast<GLsizeiptr>(g.vertexCount) * 6 * sizeof(float);
+                        bool fresh = !continuous;
                         if (!h.buffers[0] || h.vertices != g.vertexCount) {
                             if (!h.buffers[0]) glGenBuffers(2, h.buffers);
                             for (GLuint b : h.buffers) {
@@ -815,15 +769,25 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                                 glBufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, GL_DYNAMIC_COPY);
                             }
                             h.vertices = g.vertexCount;
-                            continuous = false;
+                            fresh = true;
                         }
-                        std::swap(h.buffers[0], h.buffers[1]);  // [0]: last frame's
                         glBindBuffer(GL_COPY_READ_BUFFER, g.skinned);
-                        glBindBuffer(GL_COPY_WRITE_BUFFER, h.buffers[1]);
-                        glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, bytes);
-                        if (!continuous) {
-                            glBindBuffer(GL_COPY_WRITE_BUFFER, h.buffers[0]);
+                        if (fresh) {
+                            for (int k = 0; k < 2; ++k) {
+                                glBindBuffer(GL_COPY_WRITE_BUFFER, h.buffers[k]);
+                                glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, bytes);
+                                h.poses[k] = it.pose;
+                            }
+                        } else if (it.pose != h.poses[1]) {
+                            // [1] holds the pose of every frame since it last changed: it becomes
+                            // last frame's, and this frame's is copied in.
+                            std::swap(h.buffers[0], h.buffers[1]);
+                            h.poses[0] = h.poses[1];
+                            glBindBuffer(GL_COPY_WRITE_BUFFER, h.buffers[1]);
                             glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, bytes);
+                            h.poses[1] = it.pose;
+                        } else {
+                            h.poses[0] = h.poses[1];  // standing still
                         }
                         glBindBuffer(GL_COPY_READ_BUFFER, 0);
                         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -832,48 +796,79 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                     h.frame = frame;
                     h.epoch = epoch;
                 }
-                const bool moved = h.previous != h.model || ch.previous != viewProjection || it.skinned;
-                if (!moved) continue;
-                // Rigid objects that did not move have the camera's velocity already.
-                if (!it.skinned && h.previous == h.model) continue;
-                glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(it.model));
-                glUniformMatrix4fv(uPrev, 1, GL_FALSE, glm::value_ptr(h.previous));
-                if (it.skinned) {
-                    const SkinnedMeshRenderer::Gpu& g = it.skinned->gpu();
-                    if (!h.vao) glGenVertexArrays(1, &h.vao);
-                    glBindVertexArray(h.vao);
-                    glBindBuffer(GL_ARRAY_BUFFER, g.skinned);
-                    glEnableVertexAttribArray(0);
-                    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-                    glBindBuffer(GL_ARRAY_BUFFER, h.buffers[0]);
-                    glEnableVertexAttribArray(1);
-                    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-                    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it.mesh->gpu().ibo);
-                    glUniform1i(uSkinned, 1);
-                } else {
-                    glBindVertexArray(it.vao);
-                    glUniform1i(uSkinned, 0);
-                }
-                if (it.material->doubleSided) glDisable(GL_CULL_FACE);
-                glDrawElements(GL_TRIANGLES, it.mesh->gpu().indexCount, GL_UNSIGNED_INT, nullptr);
-                if (it.material->doubleSided) glEnable(GL_CULL_FACE);
-                stats.drawCalls++;
+                const bool posed = it.skinned && h.poses[0] != h.poses[1];
+                if (posed || h.previous != h.model) s.moving.push_back(&it);
             }
-            glBindVertexArray(0);
-            glBindBuffer(GL_ARRAY_BUFFER, 0);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_CULL_FACE);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+            // Nothing moved, the camera neither: the blur would change nothing.
+            if (ch.previous != viewProjection || !s.moving.empty()) {
+                ensure(s.velocity, W, H, false, GL_NEAREST);
+                glUseProgram(s.cameraVelocity.id);
+                mat4 inv = glm::inverse(viewProjection);
+                glUniformMatrix4fv(s.cameraVelocity.u("uInvViewProjection"), 1, GL_FALSE,
+                                   glm::value_ptr(inv));
+                glUniformMatrix4fv(s.cameraVelocity.u("uPrevViewProjection"), 1, GL_FALSE,
+                                   glm::value_ptr(ch.previous));
+                glUniform2f(s.cameraVelocity.u("uSize"), fw, fh);
+                bindTex(1, s.scene.depth);
+                run(s.cameraVelocity, s.velocity, src, W, H, fullUv);
 
-            Surface& out = nextFull();
-            glUseProgram(s.motionBlur.id);
-            glUniform1f(s.motionBlur.u("uScale"),
-                        std::clamp(prof.motionBlur.shutterAngle, 0.0f, 360.0f) / 360.0f);
-            glUniform1i(s.motionBlur.u("uSamples"), std::clamp(prof.motionBlur.sampleCount, 2, 32));
-            glUniform2f(s.motionBlur.u("uSize"), fw, fh);
-            bindTex(4, s.velocity.color);
-            run(s.motionBlur, out, src, W, H, fullUv);
-            src = out.color;
+                // Objects that moved, over the scene's depth.
+                glBindFramebuffer(GL_FRAMEBUFFER, s.velocity.fbo);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.scene.depth, 0);
+                glViewport(vp.x, vp.y, vp.width, vp.height);
+                glEnable(GL_DEPTH_TEST);
+                glDepthFunc(GL_LEQUAL);
+                glEnable(GL_CULL_FACE);
+                glFrontFace(GL_CW);
+                glCullFace(GL_BACK);
+                glUseProgram(s.objectVelocity);
+                auto u = [&](const char* n) { return glGetUniformLocation(s.objectVelocity, n); };
+                glUniformMatrix4fv(u("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+                glUniformMatrix4fv(u("uPrevViewProjection"), 1, GL_FALSE, glm::value_ptr(ch.previous));
+                glUniform2f(u("uSize"), fw, fh);
+                const GLint uModel = u("uModel"), uPrev = u("uPrevModel"), uSkinned = u("uSkinned");
+                for (const DrawItem* itp : s.moving) {
+                    const DrawItem& it = *itp;
+                    History& h = s.history[it.source];
+                    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(it.model));
+                    glUniformMatrix4fv(uPrev, 1, GL_FALSE, glm::value_ptr(h.previous));
+                    if (it.skinned) {
+                        const SkinnedMeshRenderer::Gpu& g = it.skinned->gpu();
+                        if (!h.vao) glGenVertexArrays(1, &h.vao);
+                        glBindVertexArray(h.vao);
+                        glBindBuffer(GL_ARRAY_BUFFER, g.skinned);
+                        glEnableVertexAttribArray(0);
+                        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+                        glBindBuffer(GL_ARRAY_BUFFER, h.buffers[0]);
+                        glEnableVertexAttribArray(1);
+                        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+                        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, it.mesh->gpu().ibo);
+                        glUniform1i(uSkinned, 1);
+                    } else {
+                        glBindVertexArray(it.vao);
+                        glUniform1i(uSkinned, 0);
+                    }
+                    if (it.material->doubleSided) glDisable(GL_CULL_FACE);
+                    glDrawElements(GL_TRIANGLES, it.mesh->gpu().indexCount, GL_UNSIGNED_INT, nullptr);
+                    if (it.material->doubleSided) glEnable(GL_CULL_FACE);
+                    stats.drawCalls++;
+                }
+                glBindVertexArray(0);
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_CULL_FACE);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+
+                Surface& out = nextFull();
+                glUseProgram(s.motionBlur.id);
+                glUniform1f(s.motionBlur.u("uScale"),
+                            std::clamp(prof.motionBlur.shutterAngle, 0.0f, 360.0f) / 360.0f);
+                glUniform1i(s.motionBlur.u("uSamples"), std::clamp(prof.motionBlur.sampleCount, 2, 32));
+                glUniform2f(s.motionBlur.u("uSize"), fw, fh);
+                bindTex(4, s.velocity.color);
+                run(s.motionBlur, out, src, W, H, fullUv);
+                src = out.color;
+            }
         }
     }
 
@@ -912,61 +907,56 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         bloomLevels = made;
     }
 
-    // --- bloom, grading and vignette in one pass; then antialiasing; then flares ---
+    // --- the last pass into the camera's framebuffer, over its viewport; then flares ---
+    const bool ao = prof.enabled(Effect::AmbientOcclusion), dof = prof.enabled(Effect::DepthOfField);
     const bool grading = prof.enabled(Effect::ColorGrading), vignette = prof.enabled(Effect::Vignette);
     const bool fxaa = prof.enabled(Effect::Antialiasing);
     const bool flares = !s.visibleFlares.empty();
-    // The last pass writes into the camera's framebuffer, over its viewport.
-    auto finalInto = [&](const Pass& p, GLuint source) {
-        glBindFramebuffer(GL_FRAMEBUFFER, destFbo);
-        glViewport(vp.x, vp.y, vp.width, vp.height);
-        glUseProgram(p.id);
-        glUniform4fv(p.uvRect, 1, glm::value_ptr(viewUv));
-        glUniform2f(p.texel, 1.0f / srcW, 1.0f / srcH);
-        bindTex(0, source);
-        fullscreen();
-    };
-    if (bloom || grading || vignette) {
-        if (grading && s.lutVersion != prof.colorGradingVersion()) {
-            bakeLut(s, prof.colorGrading());
-            s.lutVersion = prof.colorGradingVersion();
-        }
-        const Pass& p = s.uber;
-        glUseProgram(p.id);
-        glUniform1i(p.u("uUseBloom"), bloom ? 1 : 0);
-        glUniform1i(p.u("uUseLut"), grading ? 1 : 0);
-        glUniform1i(p.u("uUseVignette"), vignette ? 1 : 0);
-        glUniform3fv(p.u("uBloomTint"), 1,
-                     glm::value_ptr(prof.bloom.color * std::max(prof.bloom.intensity, 0.0f)));
-        glUniform1f(p.u("uLutSize"), static_cast<float>(kLutSize));
-        const VignetteSettings& v = prof.vignette;
-        glUniform3fv(p.u("uVignetteColor"), 1, glm::value_ptr(v.color));
-        glUniform2fv(p.u("uVignetteCenter"), 1, glm::value_ptr(v.center));
-        glUniform4f(p.u("uVignette"), std::clamp(v.intensity, 0.0f, 1.0f) * 1.5f,
-                    std::clamp(v.smoothness, 0.01f, 1.0f), std::clamp(v.roundness, 0.0f, 1.0f),
-                    v.rounded ? vp.width / static_cast<float>(vp.height) : 1.0f);
-        bindTex(5, bloomTex);
-        glActiveTexture(GL_TEXTURE6);
-        glBindTexture(GL_TEXTURE_3D, grading ? s.lut : 0);
-        if (!fxaa) {
-            finalInto(p, src);
-        } else {
-            Surface& out = nextFull();
-            run(p, out, src, W, H, fullUv);
-            src = out.color;
-        }
-        glActiveTexture(GL_TEXTURE6);
-        glBindTexture(GL_TEXTURE_3D, 0);
+    const unsigned variant = (fxaa ? 1u : 0u) | (ao ? 2u : 0u) | (dof ? 4u : 0u) | (bloom ? 8u : 0u) |
+                             (grading ? 16u : 0u) | (vignette ? 32u : 0u);
+    auto found = s.uber.find(variant);
+    if (found == s.uber.end()) {
+        std::string defines;
+        const char* names[] = {"USE_FXAA", "USE_AO", "USE_DOF", "USE_BLOOM", "USE_LUT", "USE_VIGNETTE"};
+        for (int k = 0; k < 6; ++k)
+            if (variant & (1u << k)) defines += std::string("#define ") + names[k] + "\n";
+        found = s.uber.emplace(variant, buildPass(kUberFragment, "", defines)).first;
     }
-    if (fxaa) {
-        const AntialiasingSettings& a = prof.antialiasing;
-        glUseProgram(s.fxaa.id);
-        glUniform1f(s.fxaa.u("uSubpix"), std::clamp(a.subpixelBlending, 0.0f, 1.0f));
-        glUniform1f(s.fxaa.u("uEdge"), std::clamp(a.edgeThreshold, 0.0f, 1.0f));
-        glUniform1f(s.fxaa.u("uEdgeMin"), std::clamp(a.edgeThresholdMin, 0.0f, 1.0f));
-        finalInto(s.fxaa, src);
+    const Pass& p = found->second;
+    if (grading && s.lutVersion != prof.colorGradingVersion()) {
+        bakeLut(s, prof.colorGrading());
+        s.lutVersion = prof.colorGradingVersion();
     }
-    if (!(bloom || grading || vignette || fxaa)) finalInto(s.copy, src);
+    glBindFramebuffer(GL_FRAMEBUFFER, destFbo);
+    glViewport(vp.x, vp.y, vp.width, vp.height);
+    glUseProgram(p.id);
+    glUniform4fv(p.uvRect, 1, glm::value_ptr(viewUv));
+    glUniform4fv(p.u("uViewUv"), 1, glm::value_ptr(viewUv));
+    glUniform2f(p.texel, 1.0f / srcW, 1.0f / srcH);
+    const AntialiasingSettings& aa = prof.antialiasing;
+    glUniform1f(p.u("uSubpix"), std::clamp(aa.subpixelBlending, 0.0f, 1.0f));
+    glUniform1f(p.u("uEdge"), std::clamp(aa.edgeThreshold, 0.0f, 1.0f));
+    glUniform1f(p.u("uEdgeMin"), std::clamp(aa.edgeThresholdMin, 0.0f, 1.0f));
+    glUniform3fv(p.u("uAoColor"), 1, glm::value_ptr(prof.ambientOcclusion.color));
+    // The chain sums its levels: the intensity is shared among them.
+    const float perLevel = std::max(prof.bloom.intensity, 0.0f) * 2.0f / std::max(bloomLevels, 1);
+    glUniform3fv(p.u("uBloomTint"), 1, glm::value_ptr(prof.bloom.color * perLevel));
+    glUniform1f(p.u("uLutSize"), static_cast<float>(kLutSize));
+    const VignetteSettings& v = prof.vignette;
+    glUniform3fv(p.u("uVignetteColor"), 1, glm::value_ptr(v.color));
+    glUniform2fv(p.u("uVignetteCenter"), 1, glm::value_ptr(v.center));
+    glUniform4f(p.u("uVignette"), std::clamp(v.intensity, 0.0f, 1.0f) * 1.5f,
+                std::clamp(v.smoothness, 0.01f, 1.0f), std::clamp(v.roundness, 0.0f, 1.0f),
+                v.rounded ? vp.width / static_cast<float>(vp.height) : 1.0f);
+    bindTex(0, src);
+    bindTex(2, ao ? s.aoA.color : 0);
+    bindTex(3, dof ? s.dofBlur.color : 0);
+    bindTex(5, bloomTex);
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_3D, grading ? s.lut : 0);
+    fullscreen();
+    glActiveTexture(GL_TEXTURE6);
+    glBindTexture(GL_TEXTURE_3D, 0);
 
     if (flares) drawFlares(cam, destFbo, *pp, frame);
 

@@ -98,6 +98,21 @@ TEST_F(PostGl, VignetteDarkensTheCornersNotTheCentre) {
         EXPECT_LT(at(on, x, y).luma(), at(off, x, y).luma() - 10) << x << "," << y;
 }
 
+// A camera drawing into a multisampled render target (as a video's frames are) gets the effects
+// there too, resolved before they run.
+TEST_F(PostGl, EffectsApplyInsideAMultisampledRenderTarget) {
+    auto target = std::make_shared<RenderTarget>(kW, kH, 24, 4);
+    cam->targetTexture = target;
+    frame();
+    const std::vector<std::uint8_t> off = target->readPixels();
+    profile().setEnabled(Effect::Vignette, true);
+    frame();
+    const std::vector<std::uint8_t> on = target->readPixels();
+    ASSERT_EQ(on.size(), off.size());
+    EXPECT_LT(at(on, 1, 1).luma(), at(off, 1, 1).luma() - 10) << "a corner of the target darkens";
+    EXPECT_NEAR(at(on, kW / 2, kH / 2).luma(), at(off, kW / 2, kH / 2).luma(), 2);
+}
+
 TEST_F(PostGl, BloomSpreadsABrightSpotIntoItsSurroundingsAndNothingWhenOff) {
     // A dark view with one small white spot in its middle.
     cam->backgroundColor = {0.05f, 0.05f, 0.05f, 1};
