@@ -5,8 +5,6 @@
 // from the curves keeps the colliders, the globe and the knobs in step.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
