@@ -141,6 +141,7 @@ TEST_F(Strips, FirstOpeningMarksTheStartKeyOnEveryRowWithPointTexturesOfSixHundr
     for (int p = 0; p < scenes::kStripSubPanels; ++p)
         EXPECT_EQ(keys().subPanels[p]->activeSelf(), p == 0) << p;
     openStrips();
+    EXPECT_FALSE(activityIndicator().isAnimating()) << "the opening stops the indicator it started";
     EXPECT_EQ(ui().lastRedrawnRows.size(), 43u) << "every row is drawn the first time";
     const char* stems[] = {"loc", "rot", "scale", "cam", "face_1", "face_2"};
     int rows = 0;
