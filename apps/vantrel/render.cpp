@@ -169,6 +169,11 @@ int runRender(int argc, char** argv) {
     if (character.empty()) character = std::string(chars::kCharacterNames[0]);
     if (!audio.empty() && !fw::wav::read(audio)) return fail("cannot read the sound file " + audio);
     {
+        // The folder must be there already: nothing is made on the way.
+        const fs::path folder = fs::path(out).parent_path();
+        std::error_code ec;
+        if (!fs::is_directory(folder.empty() ? fs::path(".") : folder, ec))
+            return fail("cannot write " + out);
         const std::string probe = fw::files::tempPathFor(out);
         if (!fw::files::writeAtomic(probe, "")) return fail("cannot write " + out);
         fw::files::remove(probe);
