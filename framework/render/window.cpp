@@ -49,10 +49,19 @@ std::unique_ptr<Window> Window::open(Engine& engine, const std::string& title) {
     SDL_GL_SetSwapInterval(0);  // the engine paces frames itself
     startSdlEvents();
     Engine* e = &engine;
+    SDL_Window* handle = w->window_;
     engine.addHook(
         Phase::BeginFrame,
-        [e] {
+        [e, handle, resizable = true]() mutable {
             if (pumpSdlEvents(e->input(), e->platform())) e->quit();
+            // Restricting the rotation to one orientation pins the window's shape too.
+            const Platform& p = e->platform();
+            const int allowed = p.autorotateToPortrait + p.autorotateToPortraitUpsideDown +
+                                p.autorotateToLandscapeLeft + p.autorotateToLandscapeRight;
+            if (const bool want = allowed != 1; want != resizable) {
+                resizable = want;
+                SDL_SetWindowResizable(handle, want ? SDL_TRUE : SDL_FALSE);
+            }
         },
         -100);
     engine.setEventWaiter([](double seconds) { SDL_WaitEventTimeout(nullptr, int(seconds * 1000.0)); });
