@@ -35,21 +35,22 @@ void authorProfile(fw::PostProcessingProfile& p) {
     p.antialiasing = {0.75f, 0.125f, 0.0625f};
     p.ambientOcclusion.intensity = 1.1f;
     p.ambientOcclusion.radius = 0.25f;
-    p.ambientOcclusion.sampleCount = 8;
+    // Few samples: the toon shading is flat, so the blurred occlusion of six reads the same as more.
+    p.ambientOcclusion.sampleCount = 6;
     fw::DepthOfFieldSettings dof;
     dof.focusDistance = 3.0f;
-    dof.aperture = 2.8f;
+    dof.aperture = 0.8f;  // wide open: the background softens behind a character in focus
     dof.useCameraFov = true;
-    dof.kernelSize = 22;
+    dof.kernelSize = 16;  // the small kernel: toon surfaces have little detail to smear
     p.setDepthOfField(dof);
     p.motionBlur.shutterAngle = 270.0f;
     p.motionBlur.sampleCount = 10;
     // Toon colours are bright but flat: only the brightest parts (white highlights, eye glints,
     // lit faces) bloom, not the sky or the lawn.
-    p.bloom.threshold = 0.88f;
+    p.bloom.threshold = 0.9f;
     p.bloom.softKnee = 0.3f;
     p.bloom.intensity = 0.9f;
-    p.bloom.radius = 5.0f;
+    p.bloom.radius = 4.0f;
     p.setColorGrading(authoredColorGrading());
     p.vignette.intensity = 0.4f;
     p.vignette.smoothness = 0.3f;

@@ -889,7 +889,8 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         }
         glUseProgram(s.bloomPrefilter.id);
         glUniform1f(s.bloomPrefilter.u("uThreshold"), std::max(b.threshold, 0.0f));
-        glUniform1f(s.bloomPrefilter.u("uKnee"), std::max(b.softKnee * b.threshold, 1e-3f));
+        // The knee is a share of the headroom above the threshold (the image ends at 1).
+        glUniform1f(s.bloomPrefilter.u("uKnee"), std::max(b.softKnee * (1.0f - b.threshold), 1e-3f));
         run(s.bloomPrefilter, s.bloomChain[0], src, W, H, fullUv);
         for (int i = 1; i < made; ++i) {
             const Surface& from = s.bloomChain[static_cast<size_t>(i - 1)];
@@ -939,7 +940,7 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     glUniform1f(p.u("uEdgeMin"), std::clamp(aa.edgeThresholdMin, 0.0f, 1.0f));
     glUniform3fv(p.u("uAoColor"), 1, glm::value_ptr(prof.ambientOcclusion.color));
     // The chain sums its levels: the intensity is shared among them.
-    const float perLevel = std::max(prof.bloom.intensity, 0.0f) * 2.0f / std::max(bloomLevels, 1);
+    const float perLevel = std::max(prof.bloom.intensity, 0.0f) * 1.5f / std::max(bloomLevels, 1);
     glUniform3fv(p.u("uBloomTint"), 1, glm::value_ptr(prof.bloom.color * perLevel));
     glUniform1f(p.u("uLutSize"), static_cast<float>(kLutSize));
     const VignetteSettings& v = prof.vignette;

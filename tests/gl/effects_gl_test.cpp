@@ -128,7 +128,7 @@ TEST_F(PostGl, BloomSpreadsABrightSpotIntoItsSurroundingsAndNothingWhenOff) {
     const auto off = frame();
     EXPECT_TRUE(off == plain) << "bloom off changes nothing";
     profile().bloom.threshold = 0.8f;
-    profile().bloom.intensity = 1.5f;
+    profile().bloom.intensity = 2.0f;
     profile().setEnabled(Effect::Bloom, true);
     const auto on = frame();
     ASSERT_GT(at(plain, cx, cy).luma(), 240) << "the spot is on screen";
@@ -138,6 +138,36 @@ TEST_F(PostGl, BloomSpreadsABrightSpotIntoItsSurroundingsAndNothingWhenOff) {
         EXPECT_GT(at(on, cx + dx, cy + dy).luma(), at(plain, cx + dx, cy + dy).luma() + 6) << dx << "," << dy;
     }
     EXPECT_LE(std::abs(at(on, 2, 2).luma() - at(plain, 2, 2).luma()), 2) << "far from the spot: nothing";
+}
+
+// A ball moving sideways is smeared along its motion with motion blur on (its edge mixes with what
+// lies behind it), and nothing is blurred once it stands still.
+TEST_F(PostGl, MotionBlurSmearsWhatMovesAndLeavesWhatStandsStill) {
+    cam->backgroundColor = {0.0f, 0.0f, 0.0f, 1};
+    for (MeshRenderer* r : scene->findComponents<MeshRenderer>()) r->visible = false;
+    MeshRenderer& ball = add(Mesh::sphere(0.4f), Material::unlit({1, 1, 1, 1}), {0, 0.5f, 0});
+    ball.castShadows = false;
+    profile().setEnabled(Effect::MotionBlur, true);
+    auto run = [&](float step) {
+        std::vector<std::uint8_t> px;
+        for (int i = 0; i < 4; ++i) {
+            ball.transform().setPosition({-0.9f + step * i, 0.5f, 0});
+            px = frame();
+        }
+        return px;
+    };
+    const auto moving = run(0.6f);
+    const vec3 c = cam->worldToScreenPoint(ball.transform().position());
+    const float r = std::abs(cam->worldToScreenPoint(ball.transform().position() + vec3(0.4f, 0, 0)).x - c.x);
+    const int inside = static_cast<int>(c.x + r) - 3, y = static_cast<int>(c.y);  // within its leading edge
+    EXPECT_LT(at(moving, inside, y).luma(), 235) << "the moving ball's edge is smeared";
+    const auto still = run(0.0f);
+    const vec3 c2 = cam->worldToScreenPoint(ball.transform().position());
+    EXPECT_GT(at(still, static_cast<int>(c2.x + r) - 3, static_cast<int>(c2.y)).luma(), 250)
+        << "standing: sharp";
+    cam->postProcessing = false;
+    const auto plain = frame();
+    EXPECT_TRUE(still == plain) << "nothing moved: the picture is as without the stack";
 }
 
 // A flare is drawn while its source shows, fades in over frames, and goes once something hides it.
