@@ -145,7 +145,7 @@ std::vector<std::shared_ptr<fw::Texture>> makeFlarePictures() {
         picture("flare_streak",
                 [&](vec2 p, float r, float) {
                     return vec3(0.45f, 0.65f, 1.0f) *
-                           (glow(std::abs(p.y), 0.04f) * glow(std::abs(p.x), 0.8f) + glow(r, 0.12f)) *
+                           (1.6f * glow(std::abs(p.y), 0.07f) * glow(std::abs(p.x), 0.8f) + glow(r, 0.12f)) *
                            edgeFade(std::abs(p.x));
                 }),
         picture("flare_hexagon",
@@ -202,7 +202,7 @@ void wireEffects(EditorScene& s, UIHandler& h) {
 
     // Two flares on a line toward the light's side of the sky in front of the start view, the
     // nearer one brighter; both hidden until the flare button picks a picture.
-    const vec3 along = glm::normalize(vec3(0.45f, 0.2f, 1.0f));
+    const vec3 along = glm::normalize(vec3(0.45f, 0.13f, 1.0f));
     const vec3 from{0, 1.2f, 0};
     int i = 0;
     for (fw::Object** slot : {&fx.flare_1, &fx.flare_2}) {
