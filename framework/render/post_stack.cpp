@@ -202,13 +202,38 @@ void main() {
 }
 )";
 
-constexpr const char* kMotionBlurFragment = R"(
+// The longest velocity of each 8x8 tile (step 1), then of each tile's 3x3 neighbourhood (step 2):
+// a still pixel beside something moving streaks with it, so the streak reaches past the moving
+// object's outline.
+constexpr const char* kVelocityTileFragment = R"(
 uniform sampler2D uVelocity;
+uniform int uTile;  // texels of uVelocity per output texel, in each direction
+uniform int uNeighbours;
+void main() {
+    ivec2 size = textureSize(uVelocity, 0);
+    ivec2 base = ivec2(gl_FragCoord.xy) * (uNeighbours == 1 ? 1 : uTile);
+    vec2 best = vec2(0.0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            if (x >= uTile || y >= uTile) continue;
+            ivec2 at = base + ivec2(x, y) - (uNeighbours == 1 ? ivec2(1) : ivec2(0));
+            vec2 v = unpackVelocity(texelFetch(uVelocity, clamp(at, ivec2(0), size - 1), 0));
+            if (dot(v, v) > dot(best, best)) best = v;
+        }
+    oColor = packVelocity(best);
+}
+)";
+
+constexpr const char* kMotionBlurFragment = R"(
+uniform sampler2D uVelocity, uTiles;
 uniform float uScale;  // shutter fraction
 uniform int uSamples;
 uniform vec2 uSize;
 void main() {
-    vec2 v = unpackVelocity(texture(uVelocity, vUv)) * uScale;
+    vec2 own = unpackVelocity(texture(uVelocity, vUv));
+    vec2 near = unpackVelocity(texture(uTiles, vUv));
+    // Pixels much slower than their neighbourhood take its motion.
+    vec2 v = (dot(own, own) * 4.0 < dot(near, near) ? near : own) * uScale;
     vec4 c = texture(uSource, vUv);
     float len = length(v);
     if (len < 0.5) { oColor = c; return; }
@@ -436,8 +461,9 @@ Pass buildPass(const char* body, const char* extra = "", const std::string& defi
     p.uvRect = p.u("uUvRect");
     p.texel = p.u("uTexel");
     glUseProgram(p.id);
-    const char* units[] = {"uSource", "uDepth", "uAo", "uDof", "uVelocity", "uBloom", "uLut", "uSource2"};
-    for (int i = 0; i < 8; ++i)
+    const char* units[] = {"uSource", "uDepth", "uAo",      "uDof",  "uVelocity",
+                           "uBloom",  "uLut",   "uSource2", "uTiles"};
+    for (int i = 0; i < 9; ++i)
         if (GLint l = p.u(units[i]); l >= 0) glUniform1i(l, i);
     return p;
 }
@@ -467,12 +493,12 @@ struct FlareState {
 }  // namespace
 
 struct PostStack {
-    Pass ao, aoBlur, dofPrefilter, dofGather, cameraVelocity, motionBlur, bloomPrefilter, bloomDown, bloomUp,
-        copy, flareVisibility;
+    Pass ao, aoBlur, dofPrefilter, dofGather, cameraVelocity, motionBlur, velocityTiles, bloomPrefilter,
+        bloomDown, bloomUp, copy, flareVisibility;
     // The last pass's variants, by the set of effects compiled in (made when first needed).
     std::unordered_map<unsigned, Pass> uber;
     GLuint objectVelocity = 0, flareProgram = 0;
-    Surface scene, ping, pong, aoA, aoB, dofHalf, dofBlur, velocity;
+    Surface scene, ping, pong, aoA, aoB, dofHalf, dofBlur, velocity, tiles, tileNeighbours;
     std::vector<Surface> bloomChain;
     // Multisampled scene for cameras whose target is multisampled, resolved into `scene`.
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
@@ -542,6 +568,7 @@ void Renderer::Impl::initPost() {
     s.dofGather = buildPass(kDofGatherFragment);
     s.cameraVelocity = buildPass(kCameraVelocityFragment, kPackVelocity);
     s.motionBlur = buildPass(kMotionBlurFragment, kPackVelocity);
+    s.velocityTiles = buildPass(kVelocityTileFragment, kPackVelocity);
     s.bloomPrefilter = buildPass(kBloomPrefilterFragment);
     s.bloomDown = buildPass(kBloomDownFragment);
     s.bloomUp = buildPass(kBloomUpFragment);
@@ -559,13 +586,15 @@ void Renderer::Impl::initPost() {
 void Renderer::Impl::shutdownPost() {
     if (!post) return;
     PostStack& s = *post;
-    for (Pass* p : {&s.ao, &s.aoBlur, &s.dofPrefilter, &s.dofGather, &s.cameraVelocity, &s.motionBlur,
-                    &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
+    for (Pass* p :
+         {&s.ao, &s.aoBlur, &s.dofPrefilter, &s.dofGather, &s.cameraVelocity, &s.motionBlur, &s.velocityTiles,
+          &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
         glDeleteProgram(p->id);
     for (auto& [k, p] : s.uber) glDeleteProgram(p.id);
     glDeleteProgram(s.objectVelocity);
     glDeleteProgram(s.flareProgram);
-    for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.dofHalf, &s.dofBlur, &s.velocity})
+    for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.dofHalf, &s.dofBlur, &s.velocity,
+                       &s.tiles, &s.tileNeighbours})
         freeSurface(*f);
     for (Surface& f : s.bloomChain) freeSurface(f);
     for (auto& [k, f] : s.flares)
@@ -859,6 +888,21 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                 glDisable(GL_CULL_FACE);
                 glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
 
+                // Each tile's longest velocity, then its neighbourhood's.
+                ensure(s.tiles, (W + 7) / 8, (H + 7) / 8, false, GL_NEAREST);
+                ensure(s.tileNeighbours, s.tiles.w, s.tiles.h, false, GL_NEAREST);
+                glUseProgram(s.velocityTiles.id);
+                glUniform1i(s.velocityTiles.u("uTile"), 8);
+                glUniform1i(s.velocityTiles.u("uNeighbours"), 0);
+                bindTex(4, s.velocity.color);
+                run(s.velocityTiles, s.tiles, src, W, H, fullUv);
+                glUniform1i(s.velocityTiles.u("uTile"), 3);
+                glUniform1i(s.velocityTiles.u("uNeighbours"), 1);
+                bindTex(4, s.tiles.color);
+                glBindFramebuffer(GL_FRAMEBUFFER, s.tileNeighbours.fbo);
+                glViewport(0, 0, s.tiles.w, s.tiles.h);
+                fullscreen();
+
                 Surface& out = nextFull();
                 glUseProgram(s.motionBlur.id);
                 glUniform1f(s.motionBlur.u("uScale"),
@@ -866,7 +910,9 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                 glUniform1i(s.motionBlur.u("uSamples"), std::clamp(prof.motionBlur.sampleCount, 2, 32));
                 glUniform2f(s.motionBlur.u("uSize"), fw, fh);
                 bindTex(4, s.velocity.color);
+                bindTex(8, s.tileNeighbours.color);
                 run(s.motionBlur, out, src, W, H, fullUv);
+                bindTex(8, 0);
                 src = out.color;
             }
         }

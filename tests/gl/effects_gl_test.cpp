@@ -161,6 +161,9 @@ TEST_F(PostGl, MotionBlurSmearsWhatMovesAndLeavesWhatStandsStill) {
     const float r = std::abs(cam->worldToScreenPoint(ball.transform().position() + vec3(0.4f, 0, 0)).x - c.x);
     const int inside = static_cast<int>(c.x + r) - 3, y = static_cast<int>(c.y);  // within its leading edge
     EXPECT_LT(at(moving, inside, y).luma(), 235) << "the moving ball's edge is smeared";
+    // Beside it on its path, where the background stands still, its streak shows.
+    const int outside = static_cast<int>(c.x - r) - 3;
+    EXPECT_GT(at(moving, outside, y).luma(), 20) << "the streak reaches past its outline";
     const auto still = run(0.0f);
     const vec3 c2 = cam->worldToScreenPoint(ball.transform().position());
     EXPECT_GT(at(still, static_cast<int>(c2.x + r) - 3, static_cast<int>(c2.y)).luma(), 250)
