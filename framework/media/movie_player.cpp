@@ -34,7 +34,7 @@ MoviePlayer::MoviePlayer(Engine& engine) : engine_(engine) {
     renderHook_ = engine.addHook(
         Phase::Render, [this] { draw(); }, 130);
     // While a movie shows, it is modal: the editor under it hears no presses.
-    modalSource_ = gui::system().addModalSource([this] { return isShowing(); });
+    modalSource_ = gui::system().addModalSource([this] { return isShowing() || swallowPress_; });
 }
 
 MoviePlayer::~MoviePlayer() {
@@ -166,8 +166,14 @@ MoviePlayer::Layout MoviePlayer::layout(vec2 screen) const {
 }
 
 void MoviePlayer::pointerEvents() {
-    if (!decoder_) return;
     Input& in = engine_.input();
+    // The press that closed the movie belongs to the movie up to its release: the control under
+    // the Done button must not get it as a click.
+    if (swallowPress_ && (in.touchMode() ? in.touchCount() == 0
+                                         : !in.mouseButton(kLeftButton) && !in.mouseButtonUp(kLeftButton) &&
+                                               !in.mouseButtonDown(kLeftButton)))
+        swallowPress_ = false;
+    if (!decoder_) return;
     if (in.keyDown(Key::Escape)) {
         finish("");
         return;
@@ -201,6 +207,7 @@ void MoviePlayer::pointerEvents() {
     };
     if (down) {
         if (L.done.contains(pos)) {
+            swallowPress_ = true;
             finish("");
             return;
         }

@@ -90,6 +90,7 @@ class MoviePlayer {
     bool paused_ = false;
     bool scrubbing_ = false;
     bool endedAfterSeek_ = false;
+    bool swallowPress_ = false;  // the press on Done is held until it is released
     std::unique_ptr<Texture2D> texture_;
     std::uint64_t uploadedSerial_ = 0;
 };

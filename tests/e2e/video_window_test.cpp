@@ -25,6 +25,7 @@
 #include "framework/core/files.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
+#include "framework/image/image.h"
 #include "framework/media/movie_player.h"
 #include "framework/media/wav.h"
 #include "framework/render/window.h"
@@ -46,7 +47,8 @@ fw::vec2 toWindow(fw::vec2 screen) {
 struct Points {
     std::map<std::string, fw::vec2> at;
     std::map<std::string, std::vector<fw::vec2>> dialogButtons;
-    fw::vec2 done;  // the player's Done button
+    fw::vec2 done;       // the player's Done button
+    fw::vec2 menuPanel;  // the middle of the menu panel, were it open
 };
 
 // Measures the editor at the window's size and saves its rest pose as `rest`.
@@ -75,6 +77,7 @@ Points measure(const std::string& rest) {
                           "VideoNameConfirm", "MyVideosClose"})
         if (fw::Object* obj = runner.scene()->find(n)) out.at[n] = point(obj);
     out.at["Take"] = point(built.ui.recordingsListItems[0]);
+    out.menuPanel = point(built.ui.menuPanel);
     out.at["Row 1"] = point(built.ui.videoRows[0]);
     out.at["Row 1 Delete"] = point(&built.ui.videoRowDeletes[0]->object());
     struct D {
@@ -201,6 +204,18 @@ TEST(VideoWindow, CreateNameWatchShareAndDeleteAVideoWithTheMouse) {
     shot("e2e_video_player.png");
     clickAt(points.done);
     pause(500);
+    // The press on Done was the player's: the Menu button under it did not open the menu.
+    shot("e2e_video_after_player.png");
+    {
+        auto png = fw::files::readAll("e2e_video_after_player.png");
+        fw::Bitmap bmp;
+        ASSERT_TRUE(png && fw::image::decodePng(
+                               {reinterpret_cast<const std::uint8_t*>(png->data()), png->size()}, bmp));
+        const fw::vec2 p = points.menuPanel + origin;
+        const std::uint8_t* px =
+            &bmp.pixels[(static_cast<size_t>(p.y) * bmp.width + static_cast<size_t>(p.x)) * bmp.channels];
+        EXPECT_GT(px[2], 150) << "sky, not the menu panel, at the menu panel's place";
+    }
 
     // Share: copy its path.
     click("Row 1");
