@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/animation/animation_history.h"
 #include "app/animation/track_layout.h"
 #include "app/rig/character_variables.h"
 #include "framework/anim/animation.h"
@@ -208,6 +209,20 @@ class AnimationController : public fw::Component, public RigConsumer {
     // True while a press of play has scheduled the clips' start and they have not started yet.
     bool playStarting() const { return starting_; }
 
+    // ---- undo and redo (animation_history_steps.cpp) ----
+    // Each moves one step, re-binds the channels it touched, poses the scene at the slider's
+    // frame, redraws the strips and marks the scene edited; nothing happens without a step.
+    void undo();
+    void redo();
+    bool canUndo() const { return history_.canUndo(); }
+    bool canRedo() const { return history_.canRedo(); }
+    // A drag holds its step open from press to release, so a live recording is one step.
+    void holdStep() { history_.hold(); }
+    void releaseStep() { history_.release(); }
+    // Closes the step of this frame's changes (the controller does it each frame after the others).
+    void commitStep();
+    const AnimationHistory& history() const { return history_; }
+
   private:
     struct Channel;
     void fillNames();
@@ -237,11 +252,16 @@ class AnimationController : public fw::Component, public RigConsumer {
     ::vantrel::UIHandler* ui() const;
     void setTitleSaved(const std::string& path);
     void showFailure(const char* title, const char* message);
+    // Before a channel changes: the history remembers it for this step.
+    void touchChannel(ChannelGroup group, int channel);
+    void restoreStep(const std::vector<ChannelId>& changed);
+    AnimationHistory::CurvesOf curvesOf();
 
     std::vector<std::unique_ptr<fw::AnimationCurve>> curves_;
     fw::AnimationCurve colliderCurve_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool starting_ = false;
+    AnimationHistory history_;
 };
 
 // "0.##": two decimals at most, trailing zeros and point dropped (2.083 -> "2.08", 10 -> "10").

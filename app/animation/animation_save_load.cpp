@@ -155,6 +155,8 @@ bool AnimationController::loadAnimation(const std::string& path) {
         }
     }
     setCurve();
+    // Undoing past a load would leave the title naming a file whose keys are gone.
+    history_.clear();
     // Show what was loaded at the slider's frame now; otherwise the character keeps its old pose
     // (the rest pose after --open) until the slider moves.
     bool allowed = allowChangeTime;

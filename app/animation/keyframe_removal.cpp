@@ -34,6 +34,7 @@ void AnimationController::removeAtPosition(ChannelGroup group, int channel, int 
     fw::logf(fw::LogLevel::Info, "removing the key at %g s", static_cast<double>((*ref)[index].time));
     // Like a write, a removal is unsaved work: Reset and Character Menu must ask first.
     changeSceneToEdited();
+    touchChannel(group, channel);
     for (fw::AnimationCurve* c : curves)
         if (c) c->removeKey(index);
     if (group == ChannelGroup::CamLocation || group == ChannelGroup::CamRotation) smoothChannel(group, 0);
@@ -75,6 +76,7 @@ void AnimationController::clearChannel(ChannelGroup group, int channel) {
     changeSceneToEdited();  // a confirmed clear is unsaved work, as a removal is
     auto curves = channelCurves(group, channel);
     if (curves.empty()) return;
+    touchChannel(group, channel);
     const fw::AnimationCurve* ref =
         curves[static_cast<size_t>(referenceIndex(group, channel, CurveUse::Clear))];
     while (ref && ref->length() > 1)

@@ -141,6 +141,7 @@ void AnimationController::writeChannel(ChannelGroup group, int channel) {
     }
     changeSceneToEdited();
     float t = timelineTime();
+    touchChannel(group, channel);
     removeKeyAt(group, channel, t);
     if (source) {
         addChannelKeys(group, channel, t, v);
@@ -206,6 +207,7 @@ void AnimationController::writeCamera(ChannelGroup group) {
         return;
     }
     float t = timelineTime();
+    touchChannel(group, 0);
     removeKeyAt(group, 0, t);
     for (const Sample& s : samples) addChannelKeys(group, 0, t, s.v);
     if (group != ChannelGroup::CamFocal) smoothChannel(group, 0);

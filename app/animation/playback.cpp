@@ -157,6 +157,7 @@ void AnimationController::playAnimDelayed_2() {
 }
 
 void AnimationController::lateUpdate() {
+    commitStep();
     // The players have just written this frame's pose.
     if (!isPlayed)
         if (::vantrel::UIHandler* u = ui()) u->posedFromCurves();

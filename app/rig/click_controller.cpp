@@ -220,6 +220,8 @@ void ClickController::press() {
             (*grp.held)[static_cast<size_t>(i)] = true;
             playHierarchyTransition(hit.object, 0);
             if (g == 0 && rotatable(i)) allowRotScale = true;
+            // Whatever the drag writes, up to its release, is one step to undo.
+            if (AnimationController* a = animation()) a->holdStep();
         }
     }
 }
@@ -244,6 +246,7 @@ void ClickController::release() {
         *grp.startSet = false;
         *grp.startPositionSet = false;
     }
+    if (AnimationController* a = animation()) a->releaseStep();
 }
 
 void ClickController::drag() {
@@ -281,6 +284,7 @@ void ClickController::RotScaleMode() {
     playUISound(Sounds, 1);
     didEnterIntoRotScaleMode = true;
     justOneTime = true;
+    if (AnimationController* a = animation()) a->releaseStep();
     if (OrbitFollowCam* r = rig()) r->setAllowed(false, false);
 }
 

@@ -27,6 +27,7 @@ const vec2 kTopLeft{0, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottomRight{1, 0
 
 constexpr float kButtonH = 44;
 constexpr float kMargin = 12, kGap = 8;
+constexpr float kHistoryButtonW = 70;
 const vec4 kRecordRed{0.93f, 0.23f, 0.23f, 1};
 
 // Sizes the layout works with (UI units, which are pixels on the editor's canvases).
@@ -487,8 +488,12 @@ class EditorLayout : public fw::Component {
         place(objectOf(ui.menuButton), m, m, 90, kButtonH);
         place(objectOf(ui.keyframesButton), W - m - 90, m, 90, kButtonH);
         place(objectOf(ui.moreButton), W - m - 190, m, 90, kButtonH);
+        // Undo and Redo left of More; the title takes what is left between them and the menu.
+        const float redoX = W - m - 190 - g - kHistoryButtonW, undoX = redoX - g - kHistoryButtonW;
+        place(objectOf(ui.redoButton), redoX, m, kHistoryButtonW, kButtonH);
+        place(objectOf(ui.undoButton), undoX, m, kHistoryButtonW, kButtonH);
         const float titleX = m + 90 + g;
-        place(objectOf(ui.sceneText), titleX, m, std::max(0.0f, W - m - 190 - g - titleX), kButtonH);
+        place(objectOf(ui.sceneText), titleX, m, std::max(0.0f, undoX - g - titleX), kButtonH);
 
         // --- the More row, right-aligned under the top bar ---
         fw::Button* row[kRowButtons] = {ui.micButton,  ui.saveLoadButton, ui.effectsButton, ui.cameraButton,
@@ -799,6 +804,12 @@ EditorUI buildEditorUI(fw::Scene& scene) {
                                   fw::TextAnchor::MiddleLeft, kTopLeft);
     ui.keyframesButton = &button(root, "Keyframes", "Keys", at, {90, kButtonH}, kTopRight, ui);
     ui.moreButton = &button(root, "More", "More", at, {90, kButtonH}, kTopRight, ui);
+    // Undo and Redo are not in the lock sets: they follow the frame-step buttons' lock.
+    ui.undoButton = &gui::makeButton(root, "Undo", "Undo", at, {kHistoryButtonW, kButtonH}, kTopRight);
+    ui.redoButton = &gui::makeButton(root, "Redo", "Redo", at, {kHistoryButtonW, kButtonH}, kTopRight);
+    // Nothing to undo in a new editor.
+    ui.undoButton->setInteractable(false);
+    ui.redoButton->setInteractable(false);
 
     // The More row, hidden (scale zero, faded out) at start.
     struct RowEntry {

@@ -18,6 +18,8 @@ struct EditorUI {
     fw::Text* sceneText = nullptr;
     fw::Button* keyframesButton = nullptr;
     fw::Button* moreButton = nullptr;
+    fw::Button* undoButton = nullptr;
+    fw::Button* redoButton = nullptr;
 
     // The "More" row: each button and its icon image (the icons fade with the row).
     fw::Button* micButton = nullptr;

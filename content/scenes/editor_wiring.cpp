@@ -15,6 +15,7 @@
 #include "app/rig/rot_scale_followers.h"
 #include "app/rig/rotation_globe.h"
 #include "app/ui/click_animation.h"
+#include "app/ui/history_controls.h"
 #include "app/ui/ui_handler.h"
 #include "app/video/click_video.h"
 #include "content/scenes/effects_content.h"
@@ -509,6 +510,23 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
     }
 }
 
+// Undo and Redo ride on the shell's object; their lock is the frame-step buttons'.
+void wireHistory(EditorScene& s, UIHandler& h) {
+    HistoryControls& hc = s.uiHandler->addComponent<HistoryControls>();
+    hc.animationController = s.animationController;
+    hc.undoButton = s.ui.undoButton;
+    hc.redoButton = s.ui.redoButton;
+    hc.frameStep = s.ui.plusOne;
+    hc.Sounds = s.sounds;
+    s.ui.undoButton->onClick.addListener([&hc] { hc.undo(); });
+    s.ui.redoButton->onClick.addListener([&hc] { hc.redo(); });
+    // Like every control, a press on them keeps the orbit camera still.
+    for (fw::Button* c : {s.ui.undoButton, s.ui.redoButton}) {
+        c->pointerDownTrigger.addListener([&h](const fw::PointerEvent&) { h.buttonNONONO(); });
+        c->pointerUpTrigger.addListener([&h](const fw::PointerEvent&) { h.buttonJAJAJA(); });
+    }
+}
+
 }  // namespace
 
 void wireEditor(EditorScene& s) {
@@ -525,6 +543,7 @@ void wireEditor(EditorScene& s) {
     if (auto* body = s.freeMoveRig->getComponent<fw::KinematicBody>())
         body->collisionMask = fw::layerBit(fw::kIgnoreRaycastLayer);
     bindControls(s, a, h);
+    wireHistory(s, h);
     wireVoice(s, h);
     wireEffects(s, h);
 }

@@ -25,6 +25,27 @@ bool AnimationCurve::removeKey(int index) {
     return true;
 }
 
+bool AnimationCurve::spliceKeys(int first, int count, const std::vector<Keyframe>& keys) {
+    if (first < 0 || count < 0 || first > length() || count > length() - first) return false;
+    const Keyframe* before = first > 0 ? &keys_[static_cast<size_t>(first - 1)] : nullptr;
+    const Keyframe* after = first + count < length() ? &keys_[static_cast<size_t>(first + count)] : nullptr;
+    float last = before ? before->time : -INFINITY;
+    for (const Keyframe& k : keys) {
+        if (!std::isfinite(k.time) || !(k.time > last)) return false;
+        last = k.time;
+    }
+    if (after && !(after->time > last)) return false;
+    auto at = keys_.begin() + first;
+    const size_t common = std::min(static_cast<size_t>(count), keys.size());
+    std::copy(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(common), at);
+    at += static_cast<std::ptrdiff_t>(common);
+    if (keys.size() > common)
+        keys_.insert(at, keys.begin() + static_cast<std::ptrdiff_t>(common), keys.end());
+    else
+        keys_.erase(at, at + static_cast<std::ptrdiff_t>(static_cast<size_t>(count) - common));
+    return true;
+}
+
 void AnimationCurve::setKeys(std::vector<Keyframe> keys) {
     std::erase_if(keys, [](const Keyframe& k) { return !std::isfinite(k.time); });
     std::stable_sort(keys.begin(), keys.end(),

@@ -37,6 +37,9 @@ class AnimationCurve {
     // Replaces every key (sorted, one per time as above).
     void setKeys(std::vector<Keyframe> keys);
     void clear() { keys_.clear(); }
+    // Replaces the `count` keys from `first` by `keys`, in place. Refused (false, nothing changed)
+    // when the range is outside the curve or the result would not be strictly in time order.
+    bool spliceKeys(int first, int count, const std::vector<Keyframe>& keys);
 
     const std::vector<Keyframe>& keys() const { return keys_; }
     int length() const { return static_cast<int>(keys_.size()); }
