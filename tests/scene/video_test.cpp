@@ -446,6 +446,26 @@ TEST_F(Named, RefusedNamesMoveNothingAndANameInUseSaysSo) {
     EXPECT_EQ(e.built.ui.videoNameInput->text(), "");
 }
 
+TEST_F(Named, AFailedMoveKeepsTheRenderedFileAndAMissingThumbnailKeepsTheVideo) {
+    pending();
+    const std::string rendered = e.ui().videoPath;
+    e.ui().videoPath = e.data("recording_2026_12_24_11_00_00_000.mp4");  // gone meanwhile
+    e.ui().videoNamingPanel->transform().setLocalScale(vec3(1));
+    name("clip1");
+    ASSERT_NE(e.dialog(), nullptr);
+    EXPECT_EQ(e.dialog()->title(), "Video not saved");
+    EXPECT_TRUE(e.open(e.built.ui.videoNamingPanel)) << "the user may try again";
+    EXPECT_FALSE(files::exists(e.data("clip1.mov")));
+    e.answer("Ok");
+    e.ui().videoPath = rendered;
+    files::remove(e.data("thumbnail_temp.png"));
+    name("clip1");
+    EXPECT_EQ(e.dialog(), nullptr);
+    EXPECT_TRUE(files::exists(e.data("clip1.mov")));
+    EXPECT_FALSE(files::exists(e.data("clip1.png")));
+    EXPECT_EQ(e.ui().info_video.size(), 1u);
+}
+
 TEST_F(Named, AMovInsideANameKeepsItsThumbnailBesideItForListingAndDeletion) {
     pending();
     name("my.mov clip");
