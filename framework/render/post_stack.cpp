@@ -512,6 +512,7 @@ struct PostStack {
     int tapCount = 0;
     std::vector<LensFlare*> visibleFlares;
     std::vector<const DrawItem*> moving;
+    std::uint64_t prunedAt = 0;
 };
 
 namespace {
@@ -641,6 +642,29 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     if (vp.width < 8 || vp.height < 8) return false;
     const std::uint64_t frame = static_cast<std::uint64_t>(engine->clock().frameCount);
     const std::uint64_t epoch = pp->historyEpoch();
+    // Histories of renderers, cameras and flares not drawn for a while are gone (their objects may
+    // be: a new one at the same address must not inherit them), with their GL objects.
+    if (frame != s.prunedAt) {
+        s.prunedAt = frame;
+        for (auto it = s.history.begin(); it != s.history.end();) {
+            if (it->second.frame + 2 < frame) {
+                glDeleteBuffers(2, it->second.buffers);
+                if (it->second.vao) glDeleteVertexArrays(1, &it->second.vao);
+                it = s.history.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = s.flares.begin(); it != s.flares.end();) {
+            if (it->second.frame + 2 < frame) {
+                for (Surface& v : it->second.visibility) freeSurface(v);
+                it = s.flares.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::erase_if(s.cameras, [&](const auto& c) { return c.second.frame + 2 < frame; });
+    }
 
     // --- the scene, into the stack's colour and depth ---
     ensure(s.scene, W, H, true);
