@@ -103,7 +103,10 @@ void cameraKeyAt11(Undo& u) {
 }
 
 const Change kChanges[] = {
-    {"a key on release", recordOn, [](Undo& u) { u.drag("Left Hand", {60, 40}); }},
+    {"a key on release", recordOn,
+     [](Undo& u) {
+         u.drag("Left Hand", {60, 40});
+     }},
     {"OK's rotation and scale keys",
      [](Undo& u) {
          recordOn(u);
