@@ -167,12 +167,19 @@ MoviePlayer::Layout MoviePlayer::layout(vec2 screen) const {
 
 void MoviePlayer::pointerEvents() {
     Input& in = engine_.input();
-    // The press that closed the movie belongs to the movie up to its release: the control under
-    // the Done button must not get it as a click.
-    if (swallowPress_ && (in.touchMode() ? in.touchCount() == 0
-                                         : !in.mouseButton(kLeftButton) && !in.mouseButtonUp(kLeftButton) &&
-                                               !in.mouseButtonDown(kLeftButton)))
-        swallowPress_ = false;
+    // The press that closed the movie belongs to the movie up to its release (the frame that
+    // releases it included): the control under the Done button must not get it as a click.
+    if (swallowPress_) {
+        if (swallowEnds_) {
+            swallowPress_ = swallowEnds_ = false;
+        } else {
+            const bool pressed = in.touchMode()
+                                     ? in.touchCount() > 0 && in.touch(0).phase != TouchPhase::Ended &&
+                                           in.touch(0).phase != TouchPhase::Canceled
+                                     : in.mouseButton(kLeftButton) && !in.mouseButtonUp(kLeftButton);
+            if (!pressed) swallowEnds_ = true;
+        }
+    }
     if (!decoder_) return;
     if (in.keyDown(Key::Escape)) {
         finish("");

@@ -91,6 +91,7 @@ class MoviePlayer {
     bool scrubbing_ = false;
     bool endedAfterSeek_ = false;
     bool swallowPress_ = false;  // the press on Done is held until it is released
+    bool swallowEnds_ = false;   // ... and let go in the next frame
     std::unique_ptr<Texture2D> texture_;
     std::uint64_t uploadedSerial_ = 0;
 };
