@@ -41,6 +41,7 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
     vec4 t = texture(uTexture, vUv);
+    if (vShape.w > 1.5) t = vec4(1.0);  // a plain colour, drawn with whatever texture is bound
     vec4 c = vColor;
     if (vShape.w > 0.5) c.a *= t.r; else c *= t;
     float r = vShape.z;
@@ -129,6 +130,7 @@ void Batch2D::begin(vec2 screen) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     drawCalls_ = 0;
+    currentTexture_ = 0;  // a texture of the last pass may be gone
     inPass_ = true;
     setScreenTransform();
 }
@@ -173,7 +175,10 @@ void Batch2D::setScissor(std::optional<vec4> r) {
 }
 
 void Batch2D::push(const Vertex v[4], unsigned texture) {
-    if (texture == 0) texture = white_;
+    // Plain colours ignore the texture, so they join the batch of whatever texture is bound:
+    // every switch is a draw call, and the software rasterizer keeps a copy of the shader's
+    // whole texture state for each one until the frame is drawn.
+    if (texture == 0) texture = currentTexture_ ? currentTexture_ : white_;
     if (texture != currentTexture_ || vertices_.size() + 4 > kMaxQuads * 4) flush();
     currentTexture_ = texture;
     vertices_.insert(vertices_.end(), v, v + 4);
@@ -183,7 +188,7 @@ void Batch2D::quad(const vec3 c[4], vec4 color, unsigned texture, vec4 uv, vec2 
                    bool alphaTexture) {
     vec2 half = size * 0.5f;
     float r = std::min(radius, std::min(half.x, half.y));
-    vec4 shape(half, r > 0 ? r : 0.0f, alphaTexture ? 1.0f : 0.0f);
+    vec4 shape(half, r > 0 ? r : 0.0f, texture == 0 ? 2.0f : alphaTexture ? 1.0f : 0.0f);
     Vertex v[4] = {
         {vec4(c[0], 1), vec2(uv.x, uv.y), color, vec2(-half.x, -half.y), shape},
         {vec4(c[1], 1), vec2(uv.x, uv.w), color, vec2(-half.x, half.y), shape},
