@@ -97,15 +97,17 @@ void buildInfoPanel(fw::Object& canvas, CharacterScrollMenu& menu) {
 }
 
 // Songs and pictures of all fifteen are made (or loaded) at once, one thread per character;
-// they are cached, so the pages below take them as they are.
-void prepareAssets() {
-    std::vector<std::future<void>> jobs;
+// the songs returned stay shared while held, so the pages below take them as they are.
+std::vector<std::shared_ptr<fw::AudioClip>> prepareAssets() {
+    std::vector<std::future<std::shared_ptr<fw::AudioClip>>> jobs;
     for (std::string_view name : chars::kCharacterNames)
         jobs.push_back(std::async(std::launch::async, [name] {
-            introSong(name);
             characterPictures(name);
+            return introSong(name);
         }));
-    for (auto& j : jobs) j.get();
+    std::vector<std::shared_ptr<fw::AudioClip>> songs;
+    for (auto& j : jobs) songs.push_back(j.get());
+    return songs;
 }
 
 }  // namespace
@@ -115,7 +117,7 @@ ChooseCharacterScene buildChooseCharacterScene(fw::Scene& scene) {
     const fw::Platform& platform = scene.engine().platform();
     const float W = float(platform.screenWidth()), H = float(platform.screenHeight());
     const int count = kCarouselPageCount;
-    prepareAssets();
+    const std::vector<std::shared_ptr<fw::AudioClip>> songs = prepareAssets();
 
     fw::Canvas& canvas = fw::gui::makeCanvas(scene, "Canvas");
     fw::Object& root = canvas.object();

@@ -316,10 +316,19 @@ EditorScene buildEditorScene(fw::Scene& scene) {
     // --- the fifteen characters, inactive: the editor's start-up keeps and activates one ---
     chars::BuildOptions options;
     options.active = false;
-    prepareIntroSongs();
+    // The carousel's song rides on the rig. Only the character the start-up keeps gets it (the
+    // one stored under "loadChar", the first for an unknown name, all of them when no name is
+    // stored and nothing is destroyed): fourteen songs made only to be dropped with their
+    // characters would cost a second of synthesis and 28 MB at the peak.
+    const std::string stored = scene.engine().prefs().getString(kLoadCharKey);
+    const bool known = std::find(chars::kCharacterNames.begin(), chars::kCharacterNames.end(), stored) !=
+                       chars::kCharacterNames.end();
+    std::vector<std::shared_ptr<fw::AudioClip>> songs;
+    if (stored.empty()) songs = prepareIntroSongs();
     for (chars::CharacterParts& p : chars::buildAllCharacters(scene, options)) {
         for (fw::Object* o : p.controllerMeshObjects) o->layer = kControllerLayer;
-        p.variables->CharacterIntroAudioClip = introSong(p.root->name());  // the carousel's song
+        const bool kept = stored.empty() || p.root->name() == stored || (!known && s.characters.empty());
+        if (kept) p.variables->CharacterIntroAudioClip = introSong(p.root->name());
         s.characters.push_back(p.root);
     }
 

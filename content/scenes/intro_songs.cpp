@@ -333,24 +333,32 @@ std::shared_ptr<fw::AudioClip> introSong(std::string_view character) {
     for (size_t i = 0; i < chars::kCharacterNames.size(); ++i)
         if (chars::kCharacterNames[i] == character) index = int(i);
     if (index < 0) return nullptr;
+    // Shared while anyone plays or carries a song, made again after: fifteen songs held for the
+    // whole process are 30 MB, and the editor keeps one.
     static std::mutex mutex;
-    static std::map<int, std::shared_ptr<fw::AudioClip>> cache;
+    static std::map<int, std::weak_ptr<fw::AudioClip>> cache;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (auto it = cache.find(index); it != cache.end()) return it->second;
+        if (auto it = cache.find(index); it != cache.end())
+            if (auto held = it->second.lock()) return held;
     }
     std::vector<float> samples = synthesize(kStyles[size_t(index)]);
     auto clip = fw::AudioClip::create("Intro " + std::string(character), int(samples.size()), 1, kSongRate);
     clip->setData(samples);
     std::lock_guard<std::mutex> lock(mutex);
-    return cache.emplace(index, clip).first->second;
+    std::weak_ptr<fw::AudioClip>& slot = cache[index];
+    if (auto held = slot.lock()) return held;  // another thread made it meanwhile
+    slot = clip;
+    return clip;
 }
 
-void prepareIntroSongs() {
-    std::vector<std::future<void>> jobs;
+std::vector<std::shared_ptr<fw::AudioClip>> prepareIntroSongs() {
+    std::vector<std::future<std::shared_ptr<fw::AudioClip>>> jobs;
     for (std::string_view name : chars::kCharacterNames)
-        jobs.push_back(std::async(std::launch::async, [name] { introSong(name); }));
-    for (auto& j : jobs) j.get();
+        jobs.push_back(std::async(std::launch::async, [name] { return introSong(name); }));
+    std::vector<std::shared_ptr<fw::AudioClip>> songs;
+    for (auto& j : jobs) songs.push_back(j.get());
+    return songs;
 }
 
 }  // namespace vantrel::scenes

@@ -15,11 +15,13 @@ namespace vantrel::scenes {
 inline constexpr int kSongRate = 22050;
 inline constexpr double kSongLoudness = -18.0;  // LUFS
 
-// The song of a character (by name), mono; cached for the process. Null for an unknown name.
+// The song of a character (by name), mono; the same clip while anyone holds it, made again
+// after. Null for an unknown name.
 std::shared_ptr<fw::AudioClip> introSong(std::string_view character);
 
-// Makes every character's song at once, one thread each (they are cached).
-void prepareIntroSongs();
+// Makes every character's song at once, one thread each; they stay shared while the result (or
+// anyone else) holds them.
+std::vector<std::shared_ptr<fw::AudioClip>> prepareIntroSongs();
 
 // Integrated loudness (LUFS, K-weighted and gated) of mono samples.
 double integratedLoudness(const std::vector<float>& samples, int rate);
