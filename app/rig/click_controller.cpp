@@ -7,6 +7,7 @@
 #include "app/animation/animation_controller.h"
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/rig/rot_scale_followers.h"
+#include "app/ui/record_hint.h"
 #include "app/ui/ui_handler.h"
 #include "framework/gui/canvas.h"
 #include "framework/gui/controls.h"
@@ -237,6 +238,8 @@ void ClickController::release() {
             if (recording()) {
                 playUISound(Sounds, 4);
                 if (AnimationController* a = animation()) (a->*grp.write)(i);
+            } else if (RecordHint* hint = recordHint ? recordHint->getComponent<RecordHint>() : nullptr) {
+                hint->controllerReleasedUnkeyed();
             }
             if (r) r->allowCameraMove = true;
         }

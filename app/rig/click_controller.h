@@ -88,6 +88,7 @@ class ClickController : public fw::Component, public RigConsumer {
 
     // ---- editor controls locked during the mode (all but faceButton) ----
     fw::Toggle* recordButton = nullptr;
+    fw::Object* recordHint = nullptr;  // carries the RecordHint told of a release without a key
     fw::Button* playButton = nullptr;
     fw::Button* ResetButton = nullptr;
     fw::Slider* timeSlider = nullptr;

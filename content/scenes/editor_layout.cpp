@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/record_hint.h"
 #include "content/scenes/help_pictures.h"
 #include "framework/gui/factory.h"
 #include "framework/render/texture.h"
@@ -28,6 +29,7 @@ const vec2 kTopLeft{0, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottomRight{1, 0
 constexpr float kButtonH = 44;
 constexpr float kMargin = 12, kGap = 8;
 constexpr float kHistoryButtonW = 70;
+constexpr float kHintW = 340;
 const vec4 kRecordRed{0.93f, 0.23f, 0.23f, 1};
 
 // Sizes the layout works with (UI units, which are pixels on the editor's canvases).
@@ -503,6 +505,9 @@ class EditorLayout : public fw::Component {
         for (int i = 0; i < kRowButtons; ++i)
             place(objectOf(row[i]), rowX + kRowPitch * static_cast<float>(i), rowY, kRowButtonW, kRowButtonH);
         const float belowRow = rowY + kRowButtonH + g;
+        // The record hint, centred under the More row, where no panel is open while a
+        // controller can be dragged.
+        place(ui.recordHint, (W - kHintW) / 2, belowRow, kHintW, kHeaderH);
 
         // --- bottom bar ---
         const bool oneRow = W >= kOneRowBarWidth;
@@ -1062,6 +1067,7 @@ EditorUI buildEditorUI(fw::Scene& scene) {
         return &b.object();
     };
     ui.savedAnimationSuccess = notice("SavedAnimationSuccess", "Animation saved");
+    ui.recordHint = notice("RecordHint", RecordHint::kText, {0.72f, 0.52f, 0.12f, 0.95f});
     ui.loadAnimationSuccess = notice("LoadAnimationSuccess", "Animation loaded");
     ui.animationDeletedNotice = notice("AnimationDeleted", "Animation deleted", {0.62f, 0.3f, 0.2f, 0.95f});
     ui.recordingSavedSuccess = notice("recordingSavedSuccess", "Recording saved");

@@ -20,6 +20,8 @@ struct EditorUI {
     fw::Button* moreButton = nullptr;
     fw::Button* undoButton = nullptr;
     fw::Button* redoButton = nullptr;
+    // The one-time notice that a released pose was not keyed (Rec off).
+    fw::Object* recordHint = nullptr;
 
     // The "More" row: each button and its icon image (the icons fade with the row).
     fw::Button* micButton = nullptr;

@@ -16,6 +16,7 @@
 #include "app/rig/rotation_globe.h"
 #include "app/ui/click_animation.h"
 #include "app/ui/history_controls.h"
+#include "app/ui/record_hint.h"
 #include "app/ui/ui_handler.h"
 #include "app/video/click_video.h"
 #include "content/scenes/effects_content.h"
@@ -297,6 +298,7 @@ void wirePicking(EditorScene& s, fw::Object& camera) {
     c.globe = s.globe;
     c.animationController = s.animationController;
     c.recordButton = ui.recordButton;
+    c.recordHint = ui.recordHint;
     c.playButton = ui.playButton;
     c.ResetButton = ui.resetButton;
     c.timeSlider = ui.timeSlider;
@@ -512,6 +514,7 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
 
 // Undo and Redo ride on the shell's object; their lock is the frame-step buttons'.
 void wireHistory(EditorScene& s, UIHandler& h) {
+    s.ui.recordHint->addComponent<RecordHint>().notice = s.ui.recordHint;
     HistoryControls& hc = s.uiHandler->addComponent<HistoryControls>();
     hc.animationController = s.animationController;
     hc.undoButton = s.ui.undoButton;

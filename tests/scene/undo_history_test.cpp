@@ -16,6 +16,7 @@
 #include "framework/core/files.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
+#include "framework/gui/graphic.h"
 #include "framework/render/camera.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
@@ -335,4 +336,29 @@ TEST(History, TheBoundDropsTheOldestAndAStepStoresWhatItChanged) {
         small.commit(curvesOf);
     }
     EXPECT_EQ(small.undoSteps(), 1u);
+}
+
+// Letting go of a controller with Rec off shows the hint once per editor; it fades by itself
+// and blocks nothing. With Rec on no hint is needed.
+using RecordHintTest = Undo;
+
+TEST_F(RecordHintTest, AnUnkeyedReleaseShowsTheHintOncePerEditor) {
+    Object* hint = built.ui.recordHint;
+    auto shown = [&] { return hint->activeInHierarchy() && hint->transform().localScale().x > 0.5f; };
+    press("Record");
+    drag("Left Hand", {40, 20});
+    runner.step(10);
+    EXPECT_FALSE(shown()) << "a keyed release needs no hint";
+    press("Record");
+    drag("Left Hand", {-40, 20});
+    runner.step(10);
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(hint->transform().find("Text")->object().getComponent<Text>()->text,
+              "Rec is off: this pose is not keyed");
+    EXPECT_TRUE(built.ui.plusOne->interactable()) << "nothing is locked";
+    runner.step(240);
+    EXPECT_FALSE(shown()) << "it goes by itself";
+    drag("Left Hand", {30, -20});
+    runner.step(10);
+    EXPECT_FALSE(shown()) << "once per editor";
 }
