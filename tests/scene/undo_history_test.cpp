@@ -276,6 +276,19 @@ TEST_F(Undo, ButtonsAndKeysFollowTheFrameStepLock) {
     runner.step();
     keys({Key::LeftControl}, Key::Z);
     EXPECT_TRUE(fileText() != keyed);
+
+    // Saving through the naming view leaves its field focused after the view has closed; the
+    // keys work again all the same.
+    press("More");
+    press("SaveLoad");
+    press("SaveNew");
+    runner.input().injectText("named");
+    runner.step();
+    press("SaveNameConfirm");
+    press("SaveLoad");
+    ASSERT_TRUE(built.ui.plusOne->interactable());
+    keys({Key::LeftControl, Key::LeftShift}, Key::Z);
+    EXPECT_TRUE(fileText() == keyed);
 }
 
 TEST_F(Undo, ALoadAndANewEditorStartEmpty) {
