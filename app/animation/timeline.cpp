@@ -205,8 +205,10 @@ void AnimationController::update() {
     const fw::Input& in = engine().input();
     // The arrow keys stand in for the frame-step buttons: nothing while those cannot be pressed.
     ::vantrel::UIHandler* u = ui();
-    if (in.keyDown(fw::Key::RightArrow) && (!u || u->frameStepUsable(1))) jumpToKeyframe(1);
-    if (in.keyDown(fw::Key::LeftArrow) && (!u || u->frameStepUsable(-1))) jumpToKeyframe(-1);
+    // With Shift held the arrows step ten frames (DesktopKeys), not one.
+    const bool shift = in.key(fw::Key::LeftShift) || in.key(fw::Key::RightShift);
+    if (!shift && in.keyDown(fw::Key::RightArrow) && (!u || u->frameStepUsable(1))) jumpToKeyframe(1);
+    if (!shift && in.keyDown(fw::Key::LeftArrow) && (!u || u->frameStepUsable(-1))) jumpToKeyframe(-1);
     if (!showTimeInfo) return;
     if (slider) slider->setValue(static_cast<float>((engine().clock().time - timeStartedAnimation) * 60.0));
     setTimeLabels();

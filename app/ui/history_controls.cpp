@@ -1,6 +1,7 @@
 #include "app/ui/history_controls.h"
 
 #include "app/animation/animation_controller.h"
+#include "app/ui/desktop_keys.h"
 #include "app/ui/ui_handler.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
@@ -42,26 +43,10 @@ void HistoryControls::redo() {
     refresh();
 }
 
-namespace {
-
-// A focused text field that can be seen takes the keys; one left focused in a panel that has
-// closed (scaled to nothing) does not.
-bool typing() {
-    fw::InputField* field = fw::gui::system().focusedInput();
-    if (!field || !field->isActiveAndEnabled()) return false;
-    for (fw::Transform* t = &field->object().transform(); t; t = t->parent()) {
-        fw::vec3 s = t->localScale();
-        if (s.x == 0 || s.y == 0) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 void HistoryControls::update() {
     fw::Input& in = engine().input();
     // Typing goes to the text field, and a dialog takes every key it shows over.
-    if (typing() || fw::dialogs().top()) return;
+    if (textFieldTakesKeys() || fw::dialogs().top()) return;
     const bool ctrl = in.key(fw::Key::LeftControl) || in.key(fw::Key::RightControl);
     if (!ctrl) return;
     const bool shift = in.key(fw::Key::LeftShift) || in.key(fw::Key::RightShift);

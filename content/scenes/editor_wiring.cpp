@@ -15,6 +15,7 @@
 #include "app/rig/rot_scale_followers.h"
 #include "app/rig/rotation_globe.h"
 #include "app/ui/click_animation.h"
+#include "app/ui/desktop_keys.h"
 #include "app/ui/history_controls.h"
 #include "app/ui/record_hint.h"
 #include "app/ui/ui_handler.h"
@@ -515,6 +516,14 @@ void bindControls(EditorScene& s, AnimationController& a, UIHandler& h) {
 // Undo and Redo ride on the shell's object; their lock is the frame-step buttons'.
 void wireHistory(EditorScene& s, UIHandler& h) {
     s.ui.recordHint->addComponent<RecordHint>().notice = s.ui.recordHint;
+    DesktopKeys& keys = s.uiHandler->addComponent<DesktopKeys>();
+    keys.animationController = s.animationController;
+    keys.playButton = s.ui.playButton;
+    keys.plusTen = s.ui.plusTen;
+    keys.minusTen = s.ui.minusTen;
+    keys.plusOne = s.ui.plusOne;
+    keys.minusOne = s.ui.minusOne;
+    keys.infoButton = s.ui.infoButton;
     HistoryControls& hc = s.uiHandler->addComponent<HistoryControls>();
     hc.animationController = s.animationController;
     hc.undoButton = s.ui.undoButton;

@@ -72,6 +72,7 @@ enum class Key {
     Num7,
     Num8,
     Num9,
+    F1,
     Count
 };
 

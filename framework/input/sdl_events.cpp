@@ -40,6 +40,8 @@ Key translateKey(SDL_Keycode k) {
             return Key::LeftControl;
         case SDLK_RCTRL:
             return Key::RightControl;
+        case SDLK_F1:
+            return Key::F1;
         default:
             break;
     }

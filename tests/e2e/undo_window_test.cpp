@@ -70,7 +70,8 @@ TEST(UndoWindow, CtrlZTakesThePoseAndKeyBackAndCtrlShiftZBringsThemAgain) {
     fs::create_directories(data);
     std::ofstream(data / "preferences.txt") << "firstTime=yes\n";
 
-    auto points = layoutPoints({"Record", "Left Hand", "PlusTen", "More", "SaveLoad", "SaveNew", "SaveNameConfirm"});
+    auto points =
+        layoutPoints({"Record", "Left Hand", "PlusTen", "More", "SaveLoad", "SaveNew", "SaveNameConfirm"});
     ASSERT_EQ(points.size(), 7u);
 
     e2e::WindowApp app;

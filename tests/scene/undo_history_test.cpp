@@ -375,3 +375,41 @@ TEST_F(RecordHintTest, AnUnkeyedReleaseShowsTheHintOncePerEditor) {
     runner.step(10);
     EXPECT_FALSE(shown()) << "once per editor";
 }
+
+// The desktop keys do what their controls do, and nothing while the control is locked.
+using DesktopKeysTest = Undo;
+
+TEST_F(DesktopKeysTest, KeysDriveTheirControlsOnlyWhileTheControlsCanBePressed) {
+    auto frame = [&] { return built.ui.timeSlider->value(); };
+    keys({}, Key::End);
+    EXPECT_EQ(frame(), 600.0f);
+    keys({}, Key::Home);
+    EXPECT_EQ(frame(), 1.0f);
+    keys({Key::LeftShift}, Key::RightArrow);
+    EXPECT_EQ(frame(), 11.0f) << "ten frames, without the arrow's own one";
+    keys({Key::RightShift}, Key::LeftArrow);
+    EXPECT_EQ(frame(), 1.0f);
+    keys({}, Key::RightArrow);
+    EXPECT_EQ(frame(), 2.0f) << "the arrow alone steps one";
+
+    keys({}, Key::F1);
+    runner.step(20);
+    EXPECT_EQ(built.ui.infoPanel->transform().localScale(), vec3(1)) << "F1 opens the info panel";
+    keys({}, Key::End);
+    EXPECT_EQ(frame(), 2.0f) << "the panel locks the frame steps, and the keys with them";
+    keys({}, Key::Space);
+    EXPECT_TRUE(anim().isPlayed && !anim().playStarting()) << "nor does Space play under it";
+    keys({}, Key::F1);
+    runner.step(20);
+    EXPECT_EQ(built.ui.infoPanel->transform().localScale(), vec3(0));
+
+    keys({}, Key::Space);
+    runner.step(10);
+    ASSERT_FALSE(anim().isPlayed) << "Space plays";
+    const float playing = frame();
+    keys({}, Key::Home);
+    EXPECT_GE(frame(), playing) << "no jump during playback";
+    keys({}, Key::Space);
+    runner.step(2);
+    EXPECT_TRUE(anim().isPlayed) << "and stops";
+}

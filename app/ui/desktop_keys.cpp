@@ -1,0 +1,51 @@
+#include "app/ui/desktop_keys.h"
+
+#include "app/animation/animation_controller.h"
+#include "framework/gui/controls.h"
+#include "framework/gui/dialogs.h"
+#include "framework/gui/gui.h"
+#include "framework/input/input.h"
+#include "framework/scene/engine.h"
+
+namespace vantrel {
+
+bool textFieldTakesKeys() {
+    fw::InputField* field = fw::gui::system().focusedInput();
+    if (!field || !field->isActiveAndEnabled()) return false;
+    for (fw::Transform* t = &field->object().transform(); t; t = t->parent()) {
+        fw::vec3 s = t->localScale();
+        if (s.x == 0 || s.y == 0) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool usable(const fw::Button* b) {
+    return b && b->interactable() && b->object().activeInHierarchy();
+}
+
+// The button's own action, as a click would run it.
+void pressed(fw::Button* b) {
+    if (usable(b)) b->onClick.invoke();
+}
+
+}  // namespace
+
+void DesktopKeys::update() {
+    fw::Input& in = engine().input();
+    if (in.touchMode() || textFieldTakesKeys() || fw::dialogs().top()) return;
+    if (in.key(fw::Key::LeftControl) || in.key(fw::Key::RightControl)) return;
+    const bool shift = in.key(fw::Key::LeftShift) || in.key(fw::Key::RightShift);
+    if (in.keyDown(fw::Key::Space)) pressed(playButton);
+    if (in.keyDown(fw::Key::F1)) pressed(infoButton);
+    if (shift && in.keyDown(fw::Key::RightArrow)) pressed(plusTen);
+    if (shift && in.keyDown(fw::Key::LeftArrow)) pressed(minusTen);
+    auto* a = animationController ? animationController->getComponent<AnimationController>() : nullptr;
+    if (!a) return;
+    // Home and End: as far as the frame-step buttons reach, clamped by the slider.
+    if (in.keyDown(fw::Key::Home) && usable(minusOne)) a->jumpToKeyframe(-static_cast<int>(kTimelineFrames));
+    if (in.keyDown(fw::Key::End) && usable(plusOne)) a->jumpToKeyframe(static_cast<int>(kTimelineFrames));
+}
+
+}  // namespace vantrel
