@@ -37,10 +37,18 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kFramesPerRun = 60;
-constexpr int kRuns = 5;
 constexpr float kCircleRadius = 50.0f;  // pixels
-constexpr float kCircleFrames = 90.0f;  // frames per turn
+
+// VANTREL_EDITOR_PROFILE_FRAMES=N: one drag of N frames round half a circle and nothing else,
+// for counting instructions under a profiler (Editor::dragFrame holds those frames and the N
+// that bring the hand back).
+int profileFrames() {
+    const char* v = std::getenv("VANTREL_EDITOR_PROFILE_FRAMES");
+    return v ? std::max(1, std::atoi(v)) : 0;
+}
+const int kFramesPerRun = profileFrames() ? profileFrames() : 60;
+const int kRuns = profileFrames() ? 1 : 5;
+const float kCircleFrames = profileFrames() ? 2.0f * float(profileFrames()) : 90.0f;  // frames per turn
 
 void endFrame() {
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -91,8 +99,9 @@ class Editor {
         frame();
         return true;
     }
-    // One frame further round the circle (it starts and ends at the pressed point).
-    void dragFrame() {
+    // One frame further round the circle (it starts and ends at the pressed point). Not inlined,
+    // so a profiler can count its frames alone.
+    [[gnu::noinline]] void dragFrame() {
         float a = 2.0f * 3.14159265f * float(++turn_) / kCircleFrames;
         engine_->input().injectMouseMove(from_ + kCircleRadius * fw::vec2(std::cos(a) - 1.0f, std::sin(a)));
         frame();
@@ -186,7 +195,7 @@ void BM_EditorFrames(benchmark::State& state) {
                 state.SkipWithError("the left hand's controller is not on screen");
                 return;
             }
-            if (!all) continue;
+            if (!all || profileFrames()) continue;
             for (int i = 0; i < 10; ++i) e.frame();  // whatever follows the release settles
             still.push_back(kFramesPerRun / secondsOf([&] {
                                 for (int i = 0; i < kFramesPerRun; ++i) e.frame();

@@ -4,6 +4,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -25,6 +27,40 @@ namespace fw {
 struct Font::Impl {
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;
+
+    // Advances and kerning pairs of the first 256 code points in font units, looked up once:
+    // the UI measures and wraps its texts every frame, and each kerning lookup searches the
+    // font's tables. Filled on first use from any thread (a value is the same whoever stores it).
+    static constexpr int kTable = 256;
+    static constexpr int32_t kUnknown = INT32_MIN;
+    std::unique_ptr<std::atomic<int32_t>[]> advances { new std::atomic<int32_t>[ kTable ] };
+    std::unique_ptr<std::atomic<int32_t>[]> kerns { new std::atomic<int32_t>[ kTable * kTable ] };
+    Impl() {
+        for (int i = 0; i < kTable; ++i) advances[size_t(i)].store(kUnknown, std::memory_order_relaxed);
+        for (int i = 0; i < kTable * kTable; ++i) kerns[size_t(i)].store(kUnknown, std::memory_order_relaxed);
+    }
+    int32_t advance(uint32_t cp) const {
+        auto fetch = [&] {
+            int adv = 0, lsb = 0;
+            stbtt_GetCodepointHMetrics(&info, static_cast<int>(cp), &adv, &lsb);
+            return int32_t(adv);
+        };
+        if (cp >= kTable) return fetch();
+        std::atomic<int32_t>& slot = advances[cp];
+        int32_t v = slot.load(std::memory_order_relaxed);
+        if (v == kUnknown) slot.store(v = fetch(), std::memory_order_relaxed);
+        return v;
+    }
+    int32_t kern(uint32_t a, uint32_t b) const {
+        auto fetch = [&] {
+            return int32_t(stbtt_GetCodepointKernAdvance(&info, static_cast<int>(a), static_cast<int>(b)));
+        };
+        if (a >= kTable || b >= kTable) return fetch();
+        std::atomic<int32_t>& slot = kerns[a * kTable + b];
+        int32_t v = slot.load(std::memory_order_relaxed);
+        if (v == kUnknown) slot.store(v = fetch(), std::memory_order_relaxed);
+        return v;
+    }
 };
 
 uint32_t nextCodepoint(std::string_view s, size_t& i) {
@@ -129,14 +165,11 @@ float Font::lineHeight(float px) const {
 }
 
 float Font::advance(uint32_t cp, float px) const {
-    int adv = 0, lsb = 0;
-    stbtt_GetCodepointHMetrics(&impl_->info, static_cast<int>(cp), &adv, &lsb);
-    return adv * scaleFor(impl_->info, px);
+    return float(impl_->advance(cp)) * scaleFor(impl_->info, px);
 }
 
 float Font::kerning(uint32_t a, uint32_t b, float px) const {
-    return stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b)) *
-           scaleFor(impl_->info, px);
+    return float(impl_->kern(a, b)) * scaleFor(impl_->info, px);
 }
 
 float Font::measure(std::string_view s, float px) const {
