@@ -30,7 +30,38 @@ void pressed(fw::Button* b) {
     if (usable(b)) b->onClick.invoke();
 }
 
+// Shown: active, and neither it nor a parent scaled to nothing.
+bool scaledOpen(const fw::Object* o) {
+    if (!o || !o->activeInHierarchy()) return false;
+    for (const fw::Transform* t = &o->transform(); t; t = t->parent()) {
+        fw::vec3 s = t->localScale();
+        if (s.x == 0 || s.y == 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void DesktopKeys::lateUpdate() {
+    const bool escape = engine().input().keyDown(fw::Key::Escape);
+    // A dialog or the movie that Escape closed this frame had it.
+    const bool modal = modalSeen_ || fw::gui::system().modalShown() || fw::dialogs().top();
+    modalSeen_ = fw::gui::system().modalShown() || fw::dialogs().top();
+    if (!escape || modal || engine().input().touchMode()) return;
+    for (fw::Object* v : namingViews)
+        if (scaledOpen(v)) return;
+    if (scaledOpen(menuPanel)) {
+        pressed(menuButton);
+        return;
+    }
+    for (auto& [panel, button] : panels) {
+        if (scaledOpen(panel)) {
+            pressed(button);
+            return;
+        }
+    }
+    pressed(okButton);  // only shown and usable in rotation/scale mode
+}
 
 void DesktopKeys::update() {
     fw::Input& in = engine().input();

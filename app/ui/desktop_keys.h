@@ -6,7 +6,13 @@
 //   Home, End    the first and the last frame (while the frame-step buttons can be used)
 //   Shift+Left, Shift+Right  ten frames back or on (the +10/-10 buttons; the arrows alone step one)
 //   F1           the info button
+//   Escape       after a dialog (the dialogs' own) and the animation naming view (the shell's):
+//                closes the open panel with its own button, the menu first; else leaves
+//                rotation/scale mode as OK does. Nothing while a naming view is shown.
 // Undo and redo have their own keys (HistoryControls).
+#include <utility>
+#include <vector>
+
 #include "framework/scene/component.h"
 
 namespace fw {
@@ -28,8 +34,20 @@ class DesktopKeys : public fw::Component {
     fw::Button* plusOne = nullptr;
     fw::Button* minusOne = nullptr;
     fw::Button* infoButton = nullptr;
+    fw::Button* menuButton = nullptr;
+    fw::Object* menuPanel = nullptr;
+    fw::Button* okButton = nullptr;
+    // The other panels, each with the button that opens and closes it.
+    std::vector<std::pair<fw::Object*, fw::Button*>> panels;
+    // The naming views (animation, recording, video); Escape leaves them to their own rules.
+    std::vector<fw::Object*> namingViews;
 
     void update() override;
+    // Escape, after the dialogs and the shell have had it this frame.
+    void lateUpdate() override;
+
+  private:
+    bool modalSeen_ = false;
 };
 
 }  // namespace vantrel

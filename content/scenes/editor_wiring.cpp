@@ -524,6 +524,15 @@ void wireHistory(EditorScene& s, UIHandler& h) {
     keys.plusOne = s.ui.plusOne;
     keys.minusOne = s.ui.minusOne;
     keys.infoButton = s.ui.infoButton;
+    keys.menuButton = s.ui.menuButton;
+    keys.menuPanel = s.ui.menuPanel;
+    keys.okButton = s.ui.okButton;
+    keys.panels = {{s.ui.infoPanel, s.ui.infoButton},       {s.ui.saveLoadPanel, s.ui.saveLoadButton},
+                   {s.ui.cameraPanel, s.ui.cameraButton},   {s.ui.keys.panel, s.ui.keyframesButton},
+                   {s.ui.micPanel, s.ui.micButton},         {s.ui.delayPanel, s.ui.delayButton},
+                   {s.ui.effectsPanel, s.ui.effectsButton}, {s.ui.videoPanel, s.ui.videoButton},
+                   {s.ui.facePanel, s.ui.faceButton}};
+    keys.namingViews = {s.ui.saveLoadNamePanel, s.ui.namePanel, s.ui.videoNamingPanel};
     HistoryControls& hc = s.uiHandler->addComponent<HistoryControls>();
     hc.animationController = s.animationController;
     hc.undoButton = s.ui.undoButton;

@@ -413,3 +413,53 @@ TEST_F(DesktopKeysTest, KeysDriveTheirControlsOnlyWhileTheControlsCanBePressed) 
     runner.step(2);
     EXPECT_TRUE(anim().isPlayed) << "and stops";
 }
+
+// Escape: a dialog first (its dismiss listener, no button), then the naming view as its Cancel
+// does, then the menu over a panel, then the panel, then rotation/scale mode as OK does.
+TEST_F(DesktopKeysTest, EscapeTakesTheTopThingFirst) {
+    const std::string before = fileText();
+    press("More");
+    press("Keyframes");
+    press("Menu");
+    ASSERT_EQ(built.ui.menuPanel->transform().localScale(), vec3(1));
+    anim().clearCurveCam(0);
+    ASSERT_NE(dialogs().top(), nullptr);
+    keys({}, Key::Escape);
+    runner.step(20);
+    EXPECT_EQ(dialogs().top(), nullptr) << "the dialog goes";
+    EXPECT_TRUE(fileText() == before) << "without its Yes";
+    EXPECT_EQ(built.ui.menuPanel->transform().localScale(), vec3(1)) << "and nothing else with it";
+    keys({}, Key::Escape);
+    runner.step(20);
+    EXPECT_EQ(built.ui.menuPanel->transform().localScale(), vec3(0)) << "the menu, over the panel";
+    EXPECT_EQ(built.ui.keys.panel->transform().localScale(), vec3(1));
+    keys({}, Key::Escape);
+    runner.step(20);
+    EXPECT_EQ(built.ui.keys.panel->transform().localScale(), vec3(0)) << "then the panel";
+
+    press("More");
+    press("SaveLoad");
+    press("SaveNew");
+    ASSERT_EQ(built.ui.saveLoadNamePanel->transform().localScale(), vec3(1));
+    keys({}, Key::Escape);
+    runner.step(20);
+    EXPECT_EQ(built.ui.saveLoadNamePanel->transform().localScale(), vec3(0)) << "the naming view, as Cancel";
+    EXPECT_EQ(built.ui.saveLoadPanel->transform().localScale(), vec3(1)) << "back to the list, not closed";
+    keys({}, Key::Escape);
+    runner.step(20);
+    EXPECT_EQ(built.ui.saveLoadPanel->transform().localScale(), vec3(0));
+
+    // Rotation/scale mode: hold the Left Hand and press the right button.
+    runner.input().injectMouseMove(pointOf("Left Hand"));
+    runner.input().injectMouseButton(kLeftButton, true);
+    runner.step();
+    runner.input().injectMouseButton(kRightButton, true);
+    runner.step(30);
+    runner.input().injectMouseButton(kRightButton, false);
+    runner.input().injectMouseButton(kLeftButton, false);
+    runner.step(20);
+    ASSERT_TRUE(built.globe->activeInHierarchy());
+    keys({}, Key::Escape);
+    runner.step(20);
+    EXPECT_FALSE(built.globe->activeInHierarchy()) << "the mode ends as with OK";
+}
