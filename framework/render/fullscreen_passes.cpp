@@ -158,7 +158,8 @@ void Renderer::drawTexture(Texture& source, RenderTarget& dest, const Material* 
     Impl& im = *impl_;
     // Storage first: making it may bind framebuffers.
     GLuint tex = source.glTexture();
-    unsigned fbo = dest.glFramebuffer();
+    // A full-target quad covers every sample of every pixel alike: draw the resolved image.
+    unsigned fbo = dest.glResolveFramebuffer();
     if (!tex || !fbo) return;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, dest.width(), dest.height());
@@ -180,7 +181,7 @@ void Renderer::drawTexture(Texture& source, RenderTarget& dest, const Material* 
     im.fullscreen();
     glDisable(GL_BLEND);
     glUseProgram(0);
-    dest.markDrawn();
+    dest.markResolvedDrawn();
     bindScreen();
 }
 

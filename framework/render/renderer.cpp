@@ -288,11 +288,18 @@ void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderSta
 void Renderer::Impl::drawCameraWithEffects(Camera& cam, GraphicsDevice& device, Light* sun,
                                            RenderStats& stats) {
     RenderTarget* rt = cam.targetTexture.get();
-    unsigned fbo = rt ? rt->glFramebuffer() : device.screenFramebuffer();
-    if (!cam.postProcessing || !drawPostProcessed(cam, fbo, rt, sun, stats)) {
-        drawCamera(cam, fbo, sun, stats);
-        if (cam.glow) applyGlow(cam, fbo, sun, stats);
+    // Post-processing antialiases the scene in its own buffers and its last pass covers whole
+    // pixels, so it goes to the target's resolved image: no samples to store and resolve again.
+    if (cam.postProcessing) {
+        unsigned fbo = rt ? rt->glResolveFramebuffer() : device.screenFramebuffer();
+        if (drawPostProcessed(cam, fbo, rt, sun, stats)) {
+            if (rt) rt->markResolvedDrawn();
+            return;
+        }
     }
+    unsigned fbo = rt ? rt->glFramebuffer() : device.screenFramebuffer();
+    drawCamera(cam, fbo, sun, stats);
+    if (cam.glow) applyGlow(cam, fbo, sun, stats);
     if (rt) rt->markDrawn();
 }
 Renderer::Renderer(Engine& engine, std::unique_ptr<GraphicsDevice> device)

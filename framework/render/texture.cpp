@@ -287,6 +287,7 @@ void RenderTarget::freeGpu() {
     gpu::release(gpu::Kind::Renderbuffer, msDepthRb_, g);
     fbo_ = msFbo_ = colorTex_ = depthRb_ = msColorRb_ = msDepthRb_ = 0;
     generation_ = 0;
+    samplesStale_ = false;
 }
 
 void RenderTarget::release() {
@@ -324,47 +325,78 @@ bool RenderTarget::ensureGpu() {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
     }
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (ok && msaaSamples_ > 1) {
-        GLint maxSamples = 1;
-        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        int samples = std::min(msaaSamples_, static_cast<int>(maxSamples));
-        glGenRenderbuffers(1, &msColorRb_);
-        glBindRenderbuffer(GL_RENDERBUFFER, msColorRb_);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
-        glGenFramebuffers(1, &msFbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb_);
-        if (depthBits_ > 0) {
-            glGenRenderbuffers(1, &msDepthRb_);
-            glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb_);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, width_, height_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepthRb_);
-        }
-        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
     if (!ok) logError("render target framebuffer is incomplete");
     // New storage starts cleared, as a CPU image does.
-    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_ ? msFbo_ : fbo_);
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | (depthBits_ ? GL_DEPTH_BUFFER_BIT : 0));
-    if (msFbo_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    glClear(GL_COLOR_BUFFER_BIT | (depthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
     if (scissor) glEnable(GL_SCISSOR_TEST);
     resolved_ = true;
+    samplesStale_ = false;
     created_ = true;
+    return ok;
+}
+
+// The multisampled colour and depth are made on the first draw that wants them: a target whose
+// every draw covers whole pixels (a camera with post-processing, which antialiases in its own
+// buffers) never needs them, and at 1080x1920 they are 66 MB.
+bool RenderTarget::ensureSamples() {
+    if (msFbo_) return true;
+    KeepFramebuffers keep;
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    int samples = std::min(msaaSamples_, static_cast<int>(maxSamples));
+    GLenum depthFormat = depthBits_ == 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24;
+    glGenRenderbuffers(1, &msColorRb_);
+    glBindRenderbuffer(GL_RENDERBUFFER, msColorRb_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width_, height_);
+    glGenFramebuffers(1, &msFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb_);
+    if (depthBits_ > 0) {
+        glGenRenderbuffers(1, &msDepthRb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, depthFormat, width_, height_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepthRb_);
+    }
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok) logError("render target framebuffer is incomplete");
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    // The samples start as the resolved image (cleared, or what was drawn into it).
+    samplesStale_ = true;
     return ok;
 }
 
 unsigned RenderTarget::glFramebuffer() {
     if (!ensureGpu()) return 0;
-    return msFbo_ ? msFbo_ : fbo_;
+    if (msaaSamples_ <= 1 || !ensureSamples()) return fbo_;
+    if (samplesStale_) {
+        // Each sample takes its pixel's colour.
+        KeepFramebuffers keep;
+        GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, msFbo_);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        samplesStale_ = false;
+    }
+    return msFbo_;
+}
+
+void RenderTarget::markResolvedDrawn() {
+    resolved_ = true;
+    samplesStale_ = msFbo_ != 0;
 }
 
 unsigned RenderTarget::glResolveFramebuffer() {
@@ -375,7 +407,7 @@ unsigned RenderTarget::glResolveFramebuffer() {
 
 void RenderTarget::resolve() {
     if (!onDevice() || resolved_) return;
-    if (msFbo_) {
+    if (msFbo_ && !samplesStale_) {
         KeepFramebuffers keep;
         GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo_);

@@ -143,16 +143,22 @@ class RenderTarget : public Texture {
     unsigned glResolveFramebuffer();
     // Drawing happened: the resolved copy is stale.
     void markDrawn() { resolved_ = false; }
+    // Drawing into glResolveFramebuffer() happened: it is the image now, the samples are stale.
+    // For passes that cover whole pixels (full-screen copies, post-processing's last pass),
+    // which multisampling would only store four times and resolve again.
+    void markResolvedDrawn();
     void resolve();
 
   private:
     void ensureCpu();
     bool ensureGpu();
+    bool ensureSamples();
     void freeGpu();
     int depthBits_;
     int msaaSamples_;
     bool created_ = false;
     bool resolved_ = true;
+    bool samplesStale_ = false;  // the resolved image is newer than the multisampled one
     std::vector<std::uint8_t> cpu_;
     unsigned generation_ = 0;
     unsigned fbo_ = 0, colorTex_ = 0, depthRb_ = 0;       // single-sampled

@@ -507,6 +507,13 @@ TEST_F(GlFixture, RenderTargetsWithMsaaReadBackAndCompositeThroughAMaterial) {
     Texture2D decoded(1, 1);
     ASSERT_TRUE(decoded.loadImage(thumb.encodeToPNG()));
     EXPECT_TRUE(isColor(decoded.getPixel32(1, 1), {128, 128, 255, 255}, 4));
+    // A camera stacked on the composite without clearing draws its samples over that picture,
+    // not over the samples from before the logo.
+    cam.clearFlags = CameraClearFlags::Nothing;
+    frame();
+    px = frameTex->readPixels();
+    EXPECT_TRUE(isColor(pix(2, 2), {128, 128, 255, 255}, 3));
+    EXPECT_TRUE(isColor(pix(int(left.x), int(left.y)), kRed));
     // Released storage comes back cleared on next use.
     logo.release();
     EXPECT_EQ(logo.readPixels()[3], 0);
