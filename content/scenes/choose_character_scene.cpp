@@ -1,8 +1,11 @@
 #include "content/scenes/choose_character_scene.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "app/menu/character_scroll_menu.h"
 #include "content/characters/characters.h"
@@ -96,17 +99,24 @@ void buildInfoPanel(fw::Object& canvas, CharacterScrollMenu& menu) {
     menu.infoPanel = &p;
 }
 
-// Songs and pictures of all fifteen are made (or loaded) at once, one thread per character;
-// the songs returned stay shared while held, so the pages below take them as they are.
+// Songs and pictures of all fifteen are made (or loaded) on a few threads at once; the songs
+// returned stay shared while held, so the pages below take them as they are. Each thread keeps
+// the memory its largest song needed, so one thread per character peaked 200 MB higher.
 std::vector<std::shared_ptr<fw::AudioClip>> prepareAssets() {
-    std::vector<std::future<std::shared_ptr<fw::AudioClip>>> jobs;
-    for (std::string_view name : chars::kCharacterNames)
-        jobs.push_back(std::async(std::launch::async, [name] {
+    const size_t count = chars::kCharacterNames.size();
+    std::vector<std::shared_ptr<fw::AudioClip>> songs(count);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;) {
+            std::string_view name = chars::kCharacterNames[i];
             characterPictures(name);
-            return introSong(name);
-        }));
-    std::vector<std::shared_ptr<fw::AudioClip>> songs;
-    for (auto& j : jobs) songs.push_back(j.get());
+            songs[i] = introSong(name);
+        }
+    };
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::future<void>> jobs;
+    for (size_t t = 0; t < threads; ++t) jobs.push_back(std::async(std::launch::async, work));
+    for (auto& j : jobs) j.get();
     return songs;
 }
 
