@@ -206,7 +206,8 @@ void AnimationController::update() {
     // The arrow keys stand in for the frame-step buttons: nothing while those cannot be pressed.
     ::vantrel::UIHandler* u = ui();
     // With Shift held the arrows step ten frames (DesktopKeys), not one.
-    const bool shift = in.key(fw::Key::LeftShift) || in.key(fw::Key::RightShift);
+    const bool shift = in.key(fw::Key::LeftShift) || in.key(fw::Key::RightShift) ||
+                       in.keyDown(fw::Key::LeftShift) || in.keyDown(fw::Key::RightShift);
     if (!shift && in.keyDown(fw::Key::RightArrow) && (!u || u->frameStepUsable(1))) jumpToKeyframe(1);
     if (!shift && in.keyDown(fw::Key::LeftArrow) && (!u || u->frameStepUsable(-1))) jumpToKeyframe(-1);
     if (!showTimeInfo) return;

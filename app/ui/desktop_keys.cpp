@@ -19,6 +19,10 @@ bool textFieldTakesKeys() {
     return true;
 }
 
+bool modifierHeld(const fw::Input& in, fw::Key left, fw::Key right) {
+    return in.key(left) || in.key(right) || in.keyDown(left) || in.keyDown(right);
+}
+
 namespace {
 
 bool usable(const fw::Button* b) {
@@ -66,8 +70,8 @@ void DesktopKeys::lateUpdate() {
 void DesktopKeys::update() {
     fw::Input& in = engine().input();
     if (in.touchMode() || textFieldTakesKeys() || fw::dialogs().top()) return;
-    if (in.key(fw::Key::LeftControl) || in.key(fw::Key::RightControl)) return;
-    const bool shift = in.key(fw::Key::LeftShift) || in.key(fw::Key::RightShift);
+    if (modifierHeld(in, fw::Key::LeftControl, fw::Key::RightControl)) return;
+    const bool shift = modifierHeld(in, fw::Key::LeftShift, fw::Key::RightShift);
     if (in.keyDown(fw::Key::Space)) pressed(playButton);
     if (in.keyDown(fw::Key::F1)) pressed(infoButton);
     if (shift && in.keyDown(fw::Key::RightArrow)) pressed(plusTen);

@@ -17,6 +17,8 @@
 
 namespace fw {
 class Button;
+class Input;
+enum class Key;
 }  // namespace fw
 
 namespace vantrel {
@@ -24,6 +26,9 @@ namespace vantrel {
 // A focused text field that can be seen takes the keys; one left focused in a panel that has
 // closed (scaled to nothing) does not.
 bool textFieldTakesKeys();
+// Either key of a modifier held this frame, or pressed in it (a quick chord can press and let go
+// of the modifier within one frame).
+bool modifierHeld(const fw::Input& in, fw::Key left, fw::Key right);
 
 class DesktopKeys : public fw::Component {
   public:

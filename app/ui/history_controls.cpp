@@ -47,9 +47,9 @@ void HistoryControls::update() {
     fw::Input& in = engine().input();
     // Typing goes to the text field, and a dialog takes every key it shows over.
     if (textFieldTakesKeys() || fw::dialogs().top()) return;
-    const bool ctrl = in.key(fw::Key::LeftControl) || in.key(fw::Key::RightControl);
+    const bool ctrl = modifierHeld(in, fw::Key::LeftControl, fw::Key::RightControl);
     if (!ctrl) return;
-    const bool shift = in.key(fw::Key::LeftShift) || in.key(fw::Key::RightShift);
+    const bool shift = modifierHeld(in, fw::Key::LeftShift, fw::Key::RightShift);
     if (in.keyDown(fw::Key::Z)) {
         if (shift)
             redo();

@@ -111,9 +111,12 @@ TEST(UndoWindow, CtrlZTakesThePoseAndKeyBackAndCtrlShiftZBringsThemAgain) {
         click("SaveLoad");
     };
     // The keys go to the window under the pointer: a spot of empty sky.
+    // The closed panel gives the frame-step buttons back at the end of its transition.
     auto keys = [&](const std::string& combo) {
-        run("xdotool mousemove " + at({640, 120}) + " key " + combo);
-        pause(600);
+        run("xdotool mousemove " + at({640, 120}));
+        pause(1200);
+        run("xdotool key " + combo);
+        pause(800);
     };
 
     click("Record");
