@@ -220,9 +220,15 @@ const InfoPageText kInfoPages[] = {
     {"Turning and scaling",
      "Hold a controller and press the right button (or touch with a second finger). "
      "The globe turns it, the joysticks turn and scale it. OK ends it."},
-    {"Keyframes", "Switch Rec on, put the slider on a frame and pose: each release keys that frame."},
-    {"The timeline", "600 frames, ten seconds. -10, -1, +1 and +10 jump between keys; so do the arrow keys."},
-    {"Playback", "Play runs the animation from the slider; press it again to stop. Editing waits meanwhile."},
+    {"Keyframes",
+     "Switch Rec on, put the slider on a frame and pose: each release keys that frame. "
+     "Undo and Redo in the top bar (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y) take a change back and bring it again."},
+    {"The timeline",
+     "600 frames, ten seconds. -10, -1, +1 and +10 jump between keys; so do the arrow keys, ten frames with "
+     "Shift. Home and End go to the first and the last frame."},
+    {"Playback",
+     "Play runs the animation from the slider; press it again to stop. Editing waits meanwhile. "
+     "Space plays and stops, F1 opens this panel, Escape closes the panel on top."},
     {"Keys", "Keys shows each channel as a strip with a mark at every key, and removes keys."},
     {"The camera", "Right-drag turns the view, the wheel zooms. Cam in the More row: orbit or free move."},
     {"Free move", "The joysticks fly the camera. Cam Rec keys its moves for the video."},
