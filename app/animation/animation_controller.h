@@ -222,6 +222,8 @@ class AnimationController : public fw::Component, public RigConsumer {
     // Closes the step of this frame's changes (the controller does it each frame after the others).
     void commitStep();
     const AnimationHistory& history() const { return history_; }
+    // The file last saved or loaded (empty in a new editor).
+    const std::string& openFile() const { return openFile_; }
 
   private:
     struct Channel;
@@ -262,6 +264,7 @@ class AnimationController : public fw::Component, public RigConsumer {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool starting_ = false;
     AnimationHistory history_;
+    std::string openFile_;
 };
 
 // "0.##": two decimals at most, trailing zeros and point dropped (2.083 -> "2.08", 10 -> "10").

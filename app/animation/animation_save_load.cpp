@@ -31,6 +31,7 @@ void collectMemory() {
 }  // namespace
 
 void AnimationController::setTitleSaved(const std::string& path) {
+    openFile_ = path;
     if (sceneText) {
         sceneText->text = "Current: " + stemOf(path);
         sceneText->color = fw::vec4(0, 1, 0, 1);

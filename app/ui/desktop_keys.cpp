@@ -1,6 +1,8 @@
 #include "app/ui/desktop_keys.h"
 
 #include "app/animation/animation_controller.h"
+#include "app/ui/ui_handler.h"
+#include "framework/core/files.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
@@ -67,10 +69,40 @@ void DesktopKeys::lateUpdate() {
     pressed(okButton);  // only shown and usable in rotation/scale mode
 }
 
+void DesktopKeys::save() {
+    auto* a = animationController ? animationController->getComponent<AnimationController>() : nullptr;
+    auto* h = uiHandler ? uiHandler->getComponent<UIHandler>() : nullptr;
+    if (!a || !h || !usable(saveLoadButton)) return;
+    const std::string& open = a->openFile();
+    for (size_t i = 0; !open.empty() && i < h->info_animation.size(); ++i) {
+        if (h->info_animation[i].path == open && fw::files::exists(open)) {
+            h->saveAnimToIndex = static_cast<int>(i);
+            h->saveandoverwrite = true;  // the shell asks next frame, as after a row's Save
+            return;
+        }
+    }
+    if (scaledOpen(saveLoadPanel)) {
+        pressed(saveNewButton);
+    } else {
+        pressed(saveLoadButton);
+        namingDue_ = 60;
+    }
+}
+
 void DesktopKeys::update() {
     fw::Input& in = engine().input();
+    if (namingDue_ > 0) {
+        --namingDue_;
+        if (saveLoadPanel && saveLoadPanel->transform().localScale() == fw::vec3(1)) {
+            namingDue_ = 0;
+            if (!fw::dialogs().top()) pressed(saveNewButton);
+        }
+    }
     if (in.touchMode() || textFieldTakesKeys() || fw::dialogs().top()) return;
-    if (modifierHeld(in, fw::Key::LeftControl, fw::Key::RightControl)) return;
+    if (modifierHeld(in, fw::Key::LeftControl, fw::Key::RightControl)) {
+        if (in.keyDown(fw::Key::S)) save();
+        return;
+    }
     const bool shift = modifierHeld(in, fw::Key::LeftShift, fw::Key::RightShift);
     if (in.keyDown(fw::Key::Space)) pressed(playButton);
     if (in.keyDown(fw::Key::F1)) pressed(infoButton);

@@ -6,6 +6,8 @@
 //   Home, End    the first and the last frame (while the frame-step buttons can be used)
 //   Shift+Left, Shift+Right  ten frames back or on (the +10/-10 buttons; the arrows alone step one)
 //   F1           the info button
+//   Ctrl+S       (while the Save button can be pressed) the open file saved over through the
+//                library's overwrite confirmation, or, untitled, the naming view of a new file
 //   Escape       after a dialog (the dialogs' own) and the animation naming view (the shell's):
 //                closes the open panel with its own button, the menu first; else leaves
 //                rotation/scale mode as OK does. Nothing while a naming view is shown.
@@ -42,6 +44,10 @@ class DesktopKeys : public fw::Component {
     fw::Button* menuButton = nullptr;
     fw::Object* menuPanel = nullptr;
     fw::Button* okButton = nullptr;
+    fw::Object* uiHandler = nullptr;  // carries the UIHandler
+    fw::Button* saveLoadButton = nullptr;
+    fw::Button* saveNewButton = nullptr;
+    fw::Object* saveLoadPanel = nullptr;
     // The other panels, each with the button that opens and closes it.
     std::vector<std::pair<fw::Object*, fw::Button*>> panels;
     // The naming views (animation, recording, video); Escape leaves them to their own rules.
@@ -52,7 +58,9 @@ class DesktopKeys : public fw::Component {
     void lateUpdate() override;
 
   private:
+    void save();
     bool modalSeen_ = false;
+    int namingDue_ = 0;  // frames left to wait for the save/load panel before its Save New
 };
 
 }  // namespace vantrel

@@ -228,7 +228,7 @@ const InfoPageText kInfoPages[] = {
      "Shift. Home and End go to the first and the last frame."},
     {"Playback",
      "Play runs the animation from the slider; press it again to stop. Editing waits meanwhile. "
-     "Space plays and stops, F1 opens this panel, Escape closes the panel on top."},
+     "Space plays and stops, F1 opens this panel, Escape closes the panel on top, Ctrl+S saves."},
     {"Keys", "Keys shows each channel as a strip with a mark at every key, and removes keys."},
     {"The camera", "Right-drag turns the view, the wheel zooms. Cam in the More row: orbit or free move."},
     {"Free move", "The joysticks fly the camera. Cam Rec keys its moves for the video."},

@@ -527,6 +527,10 @@ void wireHistory(EditorScene& s, UIHandler& h) {
     keys.menuButton = s.ui.menuButton;
     keys.menuPanel = s.ui.menuPanel;
     keys.okButton = s.ui.okButton;
+    keys.uiHandler = s.uiHandler;
+    keys.saveLoadButton = s.ui.saveLoadButton;
+    keys.saveNewButton = s.ui.saveNewButton;
+    keys.saveLoadPanel = s.ui.saveLoadPanel;
     keys.panels = {{s.ui.infoPanel, s.ui.infoButton},       {s.ui.saveLoadPanel, s.ui.saveLoadButton},
                    {s.ui.cameraPanel, s.ui.cameraButton},   {s.ui.keys.panel, s.ui.keyframesButton},
                    {s.ui.micPanel, s.ui.micButton},         {s.ui.delayPanel, s.ui.delayButton},

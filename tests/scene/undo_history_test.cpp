@@ -463,3 +463,40 @@ TEST_F(DesktopKeysTest, EscapeTakesTheTopThingFirst) {
     runner.step(20);
     EXPECT_FALSE(built.globe->activeInHierarchy()) << "the mode ends as with OK";
 }
+
+// Ctrl+S: untitled, the naming view of a new file; with a file open, the library's overwrite
+// confirmation, and Yes saves over it; nothing while the Save button is locked.
+TEST_F(DesktopKeysTest, CtrlSNamesANewFileOrSavesOverTheOpenOne) {
+    press("Record");
+    drag("Left Hand", {60, 40});
+    keys({Key::LeftControl}, Key::S);
+    runner.step(40);
+    ASSERT_EQ(built.ui.saveLoadNamePanel->transform().localScale(), vec3(1)) << "the naming view";
+    runner.input().injectText("walk");
+    runner.step();
+    press("SaveNameConfirm");
+    ASSERT_EQ(built.ui.sceneText->text, "Current: walk");
+    keys({}, Key::Escape);  // the list the save came back to
+    runner.step(20);
+    ASSERT_EQ(built.ui.saveLoadPanel->transform().localScale(), vec3(0));
+
+    drag("Left Hand", {-30, 30});
+    keys({Key::LeftControl}, Key::S);
+    runner.step(2);
+    ASSERT_NE(dialogs().top(), nullptr);
+    EXPECT_EQ(dialogs().top()->title(), "Are you sure?");
+    ASSERT_TRUE(dialogs().pressTop("Yes"));
+    runner.step(5);
+    EXPECT_EQ(built.ui.sceneText->text, "Current: walk");
+    auto saved = readAnimationFile(files::join(runner.dataDir(), "walk.vtm"));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->keys == parseAnimationText(fileText())->keys) << "saved over with the edit";
+
+    press("Play");
+    runner.step(5);
+    ASSERT_FALSE(anim().isPlayed);
+    keys({Key::LeftControl}, Key::S);
+    runner.step(40);
+    EXPECT_EQ(dialogs().top(), nullptr) << "the Save button is locked during playback";
+    EXPECT_EQ(built.ui.saveLoadNamePanel->transform().localScale(), vec3(0));
+}
