@@ -57,11 +57,38 @@ void deliver(Object* o, F&& f) {
         if (auto* h = dynamic_cast<H*>(c); h && c->isActiveAndEnabled()) f(*h);
 }
 
-struct DrawItem {
-    Graphic* graphic;
-    std::optional<vec4> clip;  // screen rectangle x, y, w, h
-    bool dim;
-};
+using DrawItem = GuiSystem::DrawItem;
+
+// An untextured, square-cornered, unclipped, opaque image whose rectangle covers the whole surface
+// (the black over the editor while a video renders): nothing drawn before it shows.
+bool hidesSurface(const DrawItem& it, const mat4& toClip) {
+    auto* img = dynamic_cast<Image*>(it.graphic);
+    if (!img || img->texture || img->cornerRadius > 0 || it.clip || it.dim) return false;
+    if (img->color.w * img->alpha() < 1.0f) return false;
+    for (Transform* t = &img->transform(); t; t = t->parent()) {
+        auto* sel = t->object().getComponent<Selectable>();
+        if (sel && sel->targetGraphic == img) return false;  // its pressed tint may show through
+        if (sel) break;
+    }
+    auto* rt = img->object().getComponent<RectTransform>();
+    if (!rt) return false;
+    vec3 corners[4];
+    rt->worldCorners(corners);
+    vec2 c[4];
+    for (int i = 0; i < 4; ++i) {
+        vec4 p = toClip * vec4(corners[i], 1);
+        if (p.w <= 0) return false;
+        c[i] = vec2(p) / p.w;
+    }
+    // Axis-aligned (corners go bottom-left, top-left, top-right, bottom-right) and reaching
+    // past every edge.
+    const float e = 1e-4f;
+    if (std::abs(c[0].x - c[1].x) > e || std::abs(c[2].x - c[3].x) > e || std::abs(c[0].y - c[3].y) > e ||
+        std::abs(c[1].y - c[2].y) > e)
+        return false;
+    vec2 mn = glm::min(c[0], c[2]), mx = glm::max(c[0], c[2]);
+    return mn.x <= -1 + e && mn.y <= -1 + e && mx.x >= 1 - e && mx.y >= 1 - e;
+}
 
 vec4 intersect(vec4 a, vec4 b) {
     float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -628,22 +655,46 @@ void GuiSystem::draw() {
     }
     if (rebind)
         if (Renderer* r = renderer(engine_)) r->bindScreen();
+    // What an opaque cover hides is not drawn: at video sizes on a software rasterizer the
+    // editor's UI under the black costs a good part of each frame and holds its textures' state
+    // per draw until the frame is done.
+    std::vector<std::vector<DrawItem>> items(onScreen.size());
+    std::size_t firstCanvas = 0, firstItem = 0;
+    for (std::size_t i = 0; i < onScreen.size(); ++i) {
+        Canvas& c = *onScreen[i];
+        auto view = c.view();
+        collect(c.object(), view ? &*view : nullptr, std::nullopt, false, items[i]);
+        const mat4 toClip = c.worldToClip(screen);
+        for (std::size_t k = items[i].size(); k-- > 0;)
+            if (hidesSurface(items[i][k], toClip)) {
+                firstCanvas = i;
+                firstItem = k;
+                break;
+            }
+    }
     batch_->begin(screen);
-    for (Canvas* c : onScreen) drawCanvas(*c, screen);
+    for (std::size_t i = firstCanvas; i < onScreen.size(); ++i)
+        drawItems(*onScreen[i], screen, items[i], i == firstCanvas ? firstItem : 0);
     batch_->end();
 }
 
 void GuiSystem::drawCanvas(Canvas& c, vec2 screen) {
+    auto view = c.view();
+    std::vector<DrawItem> items;
+    collect(c.object(), view ? &*view : nullptr, std::nullopt, false, items);
+    drawItems(c, screen, items, 0);
+}
+
+void GuiSystem::drawItems(Canvas& c, vec2 screen, const std::vector<DrawItem>& items, std::size_t from) {
     Batch2D& b = *batch_;
     double now = engine_.clock().unscaledTime;
     Canvas* canvas = &c;
     auto view = canvas->view();
     const CanvasView* cam = view ? &*view : nullptr;
     b.setTransform(canvas->worldToClip(screen));
-    std::vector<DrawItem> items;
-    collect(canvas->object(), cam, std::nullopt, false, items);
     std::optional<vec4> clip;
-    for (const DrawItem& it : items) {
+    for (std::size_t i = from; i < items.size(); ++i) {
+        const DrawItem& it = items[i];
         if (it.clip != clip) {
             b.setScissor(it.clip);
             clip = it.clip;

@@ -42,6 +42,13 @@ class GuiSystem {
     // Pixels a pointer must travel while held before it drags.
     float dragThreshold = 10.0f;
 
+    // A graphic to draw, with its inherited clip and dimming.
+    struct DrawItem {
+        Graphic* graphic;
+        std::optional<vec4> clip;  // screen rectangle x, y, w, h
+        bool dim;
+    };
+
     struct Hit {
         Graphic* graphic = nullptr;
         Canvas* canvas = nullptr;
@@ -96,6 +103,7 @@ class GuiSystem {
         std::optional<CanvasView> pressCamera;
     };
     void drawCanvas(Canvas& canvas, vec2 surface);
+    void drawItems(Canvas& canvas, vec2 surface, const std::vector<DrawItem>& items, std::size_t from);
     void handlePointer(int id, bool down, bool held, bool up, vec2 pos);
     void cancelPointer(PointerState& s);
     bool alive(Object* o) const;

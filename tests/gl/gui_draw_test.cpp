@@ -93,5 +93,54 @@ TEST(GuiDraw, PicturesComeFromTextures) {
     EXPECT_LT(luminance(frame.at(vec2(200, 200))), 0.05f);
 }
 
+// An opaque image over the whole screen hides what lies under it, in its canvas and the ones
+// below; anything less than that leaves it showing.
+TEST(GuiDraw, OnlyAnOpaqueFullScreenCoverHidesWhatIsUnderIt) {
+    struct Case {
+        const char* name;
+        vec4 color;
+        vec2 inset;  // of the cover from each edge
+        bool textured;
+        float redLeft;  // red at the spot under the cover
+    };
+    const Case cases[] = {
+        {"opaque", {0, 0, 0, 1}, {0, 0}, false, 0.0f},
+        {"translucent", {0, 0, 0, 0.5f}, {0, 0}, false, 0.5f},
+        {"inset", {0, 0, 0, 1}, {0, 40}, false, 1.0f},   // the red spot is in the uncovered band
+        {"textured", {1, 1, 1, 1}, {0, 0}, true, 1.0f},  // a clear texture: what it shows is its own
+    };
+    auto clear = std::make_shared<Texture2D>(1, 1);
+    clear->setPixel(0, 0, vec4(0));
+    clear->apply();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine(offscreen(320, 240));
+        Renderer& r = installRenderer(engine);
+        ASSERT_TRUE(r.hasDevice()) << "no offscreen device";
+        Frame frame;
+        engine.addHook(
+            Phase::Render, [&] { r.readScreenPixels(frame.rgba, frame.width, frame.height); }, 1000);
+        engine.scenes().registerScene("cover", [&](Scene& s) {
+            s.createObject("Camera").addComponent<Camera>().backgroundColor = vec4(0, 0, 1, 1);
+            Canvas& below = gui::makeCanvas(s, "Below");
+            gui::makeImage(below.object(), "Red", vec2(10, 10), vec2(40, 20), vec4(1, 0, 0, 1), vec2(0));
+            Canvas& above = gui::makeCanvas(s, "Above");
+            above.sortingOrder = 1;
+            Image& cover = gui::makeImage(above.object(), "Cover", vec2(0), vec2(0), c.color, vec2(0));
+            cover.rectTransform().stretchToParent();
+            cover.rectTransform().setPivot(vec2(0.5f));
+            cover.rectTransform().setAnchoredPosition(vec2(0));
+            cover.rectTransform().setSizeDelta(-2.0f * c.inset);
+            if (c.textured) cover.texture = clear;
+            gui::makeImage(above.object(), "Green", vec2(200, 100), vec2(40, 20), vec4(0, 1, 0, 1), vec2(0));
+        });
+        engine.scenes().load("cover");
+        engine.step(1.0f / 60);
+        ASSERT_EQ(frame.width, 320);
+        EXPECT_NEAR(frame.at(vec2(30, 20)).x, c.redLeft, 0.03f);
+        EXPECT_GT(frame.at(vec2(220, 110)).y, 0.95f);
+    }
+}
+
 }  // namespace
 }  // namespace fw::test
