@@ -111,11 +111,12 @@ TEST(UndoWindow, CtrlZTakesThePoseAndKeyBackAndCtrlShiftZBringsThemAgain) {
         click("SaveLoad");
     };
     // The keys go to the window under the pointer: a spot of empty sky.
-    // The closed panel gives the frame-step buttons back at the end of its transition.
+    // The closed panel gives the frame-step buttons back at the end of its transition, which on
+    // a loaded machine's slow frames takes a while; the modifier is held over several frames.
     auto keys = [&](const std::string& combo) {
         run("xdotool mousemove " + at({640, 120}));
-        pause(1200);
-        run("xdotool key " + combo);
+        pause(2500);
+        run("xdotool key --delay 150 " + combo);
         pause(800);
     };
 
