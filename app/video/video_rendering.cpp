@@ -295,7 +295,9 @@ void UIHandler::renderVideoFrame() {
     }
     if (VantrelLogoTexture) {
         fw::blit(*VantrelLogoTexture, *videoFrameTexture, *renderingVantrelMaterial);
-        VantrelLogoTexture->release();
+        // Emptied for the next frame's logo; freeing and making 16 MB anew each frame would
+        // only cost page faults.
+        VantrelLogoTexture->clear();
     }
     const fw::PixelRect whole{0, 0, videoFrameTexture->width(), videoFrameTexture->height()};
     if (image->width == whole.width && image->height == whole.height && image->stride == whole.width * 4) {

@@ -298,6 +298,30 @@ void RenderTarget::release() {
     resolved_ = true;
 }
 
+void RenderTarget::clear() {
+    if (!created_) return;  // made cleared on first use
+    if (!onDevice()) {
+        std::fill(cpu_.begin(), cpu_.end(), std::uint8_t{0});
+        return;
+    }
+    KeepFramebuffers keep;
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    if (msFbo_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+        glClear(GL_COLOR_BUFFER_BIT | (msDepthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glClear(GL_COLOR_BUFFER_BIT | (depthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    resolved_ = true;
+    samplesStale_ = false;
+}
+
 bool RenderTarget::ensureGpu() {
     if (!gpu::available()) return false;
     if (onDevice()) return true;

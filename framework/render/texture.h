@@ -123,6 +123,9 @@ class RenderTarget : public Texture {
     void create();
     // Frees the storage (GPU and CPU); the next use makes it again, cleared.
     void release();
+    // What release() and the next use give (transparent black, depth far), keeping the storage:
+    // for a target emptied every frame, which should not be made anew every frame.
+    void clear();
 
     // The whole image, RGBA8, rows bottom to top.
     std::vector<std::uint8_t> readPixels();

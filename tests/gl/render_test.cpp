@@ -517,4 +517,8 @@ TEST_F(GlFixture, RenderTargetsWithMsaaReadBackAndCompositeThroughAMaterial) {
     // Released storage comes back cleared on next use.
     logo.release();
     EXPECT_EQ(logo.readPixels()[3], 0);
+    // So does cleared storage.
+    blit(white, logo);
+    logo.clear();
+    EXPECT_EQ(logo.readPixels()[3], 0);
 }
