@@ -1,7 +1,9 @@
 #pragma once
 // What the window tests share: running a command and reading its output, letting the app run
-// for a while between input steps, and the app itself started in a window of the virtual
-// display, found by its title, moved to the corner and stopped again at the end.
+// for a while between input steps, a fresh data directory, the app itself started in a window
+// of the virtual display, found by its title, moved to the corner and stopped again at the end,
+// and the pointer, keyboard and screenshots driven through xdotool and ImageMagick.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +12,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/core/files.h"
 #include "framework/core/math.h"
+#include "framework/image/image.h"
+#include "framework/render/window.h"
 
 namespace vantrel::e2e {
 
@@ -36,6 +43,95 @@ inline void pause(int ms) {
 inline bool haveXdotool() {
     return !run("command -v xdotool").empty();
 }
+
+// Whether a window can be opened and driven here: `ASSERT_TRUE(e2e::canDriveAWindow())`.
+inline ::testing::AssertionResult canDriveAWindow() {
+    if (!fw::displayAvailable())
+        return ::testing::AssertionFailure() << "no display: the window tests run under xvfb-run";
+    if (!haveXdotool())
+        return ::testing::AssertionFailure() << "xdotool is not installed (scripts/deps.sh installs it)";
+    return ::testing::AssertionSuccess();
+}
+
+// An empty data directory of this test run, with preferences saying it is not the first launch,
+// so no info panel covers the editor.
+inline std::filesystem::path freshDataDir(const std::string& name) {
+    namespace fs = std::filesystem;
+    fs::path data =
+        fs::path(::testing::TempDir()) / ("vantrel-e2e-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    std::ofstream(data / "preferences.txt") << "firstTime=yes\n";
+    return data;
+}
+
+// Polls `done` every 100 ms for up to `seconds`.
+inline bool waitFor(const std::function<bool()>& done, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (done()) return true;
+        pause(100);
+    }
+    return done();
+}
+
+inline bool waitForFile(const std::filesystem::path& file, int seconds = 5) {
+    return waitFor([&] { return std::filesystem::exists(file); }, seconds);
+}
+
+// The whole virtual screen as a PNG, after `settleMs` for the last step to show.
+inline void screenshot(const std::string& file, int settleMs = 0) {
+    if (settleMs > 0) pause(settleMs);
+    run("import -window root " + file);
+}
+
+inline bool readPng(const std::string& file, fw::Bitmap& bmp) {
+    auto bytes = fw::files::readAll(file);
+    return bytes &&
+           fw::image::decodePng({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, bmp);
+}
+
+// Types into the focused field, then lets the app take the characters.
+inline void type(const std::string& text) {
+    run("xdotool type --delay 60 " + text);
+    pause(300);
+}
+
+// The app's own summary of an animation file.
+inline std::string inspect(const std::filesystem::path& file) {
+    return run(std::string("'") + VANTREL_BINARY + "' inspect '" + file.string() + "'");
+}
+
+// The pointer over the app's window: points are window pixels (top-left origin), placed on the
+// screen by the window's origin; each step waits for the app to take it.
+class Mouse {
+  public:
+    explicit Mouse(fw::vec2 origin) : origin_(origin) {}
+
+    // "x y" on the screen, as xdotool takes it.
+    std::string at(fw::vec2 p) const {
+        return std::to_string(static_cast<int>(origin_.x + p.x)) + " " +
+               std::to_string(static_cast<int>(origin_.y + p.y));
+    }
+    void moveTo(fw::vec2 p) const { run("xdotool mousemove " + at(p)); }
+    void click(fw::vec2 p, int waitMs = 600) const {
+        run("xdotool mousemove " + at(p) + " click 1");
+        pause(waitMs);
+    }
+    // Pressed at `from`, moved by `by` in `steps` even steps, released.
+    void drag(fw::vec2 from, fw::vec2 by, int steps = 10) const {
+        run("xdotool mousemove " + at(from) + " mousedown 1");
+        pause(200);
+        for (int i = 1; i <= steps; ++i) {
+            run("xdotool mousemove " + at(from + by * (static_cast<float>(i) / static_cast<float>(steps))));
+            pause(40);
+        }
+        run("xdotool mouseup 1");
+        pause(400);
+    }
+
+  private:
+    fw::vec2 origin_;
+};
 
 class WindowApp {
   public:
