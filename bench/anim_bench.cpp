@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "app/animation/animation_file.h"
+#include "bench/full_rig.h"
 #include "framework/core/log.h"
-#include "tests/unit/anim_rig_fixture.h"
 
 namespace {
 
@@ -23,29 +23,7 @@ double micros(Clock::time_point a, Clock::time_point b) {
 
 // One rig for every benchmark: 600 keys in every curve, bound into the clips.
 testing::AnimRig& fullRig() {
-    static std::unique_ptr<testing::AnimRig> rig = [] {
-        fw::discardLog();
-        std::string dir =
-            (std::filesystem::temp_directory_path() / ("vantrel_anim_bench_" + std::to_string(::getpid())))
-                .string();
-        std::filesystem::remove_all(dir);
-        auto r = std::make_unique<testing::AnimRig>(dir);
-        r->step();
-        AnimationController* a = r->anim;
-        for (int i = 0; i < kComponentArrayCount; ++i) {
-            for (fw::AnimationCurve* c : a->componentArray(i)) {
-                if (!c) continue;
-                std::vector<fw::Keyframe> keys;
-                keys.reserve(600);
-                for (int f = 1; f <= 600; ++f)
-                    keys.emplace_back(AnimationController::roundTime(static_cast<float>(f) / 60.0f),
-                                      std::sin(0.01f * static_cast<float>(f * (i + 3))) * 0.731f);
-                c->setKeys(std::move(keys));
-            }
-        }
-        a->setCurve();
-        return r;
-    }();
+    static std::unique_ptr<testing::AnimRig> rig = bench::fullAnimationRig("vantrel_anim_bench");
     // The scratch files go with the process.
     static struct Cleanup {
         std::string dir;

@@ -9,8 +9,7 @@
 #include <filesystem>
 
 #include "app/animation/animation_history.h"
-#include "framework/core/log.h"
-#include "tests/unit/anim_rig_fixture.h"
+#include "bench/full_rig.h"
 
 namespace {
 
@@ -22,27 +21,7 @@ double millis(Clock::time_point a, Clock::time_point b) {
 }
 
 std::unique_ptr<testing::AnimRig> fullRig() {
-    fw::discardLog();
-    std::string dir =
-        (std::filesystem::temp_directory_path() / ("vantrel_history_bench_" + std::to_string(::getpid())))
-            .string();
-    std::filesystem::remove_all(dir);
-    auto r = std::make_unique<testing::AnimRig>(dir);
-    r->step();
-    AnimationController* a = r->anim;
-    for (int i = 0; i < kComponentArrayCount; ++i) {
-        for (fw::AnimationCurve* c : a->componentArray(i)) {
-            if (!c) continue;
-            std::vector<fw::Keyframe> keys;
-            keys.reserve(600);
-            for (int f = 1; f <= 600; ++f)
-                keys.emplace_back(AnimationController::roundTime(static_cast<float>(f) / 60.0f),
-                                  std::sin(0.01f * static_cast<float>(f * (i + 3))) * 0.731f);
-            c->setKeys(std::move(keys));
-        }
-    }
-    a->setCurve();
-    return r;
+    return bench::fullAnimationRig("vantrel_history_bench");
 }
 
 struct RigDir {
