@@ -20,6 +20,7 @@
 #include "framework/core/files.h"
 #include "framework/media/wav.h"
 #include "framework/render/texture.h"
+#include "tests/video_probe.h"
 
 namespace {
 
@@ -37,25 +38,16 @@ std::string run(const std::string& command, int* status = nullptr) {
     return out;
 }
 
-std::map<std::string, std::string> probe(const std::string& file, const char* stream) {
-    std::map<std::string, std::string> kv;
-    std::istringstream in(run(std::string("ffprobe -v error -count_frames -select_streams ") + stream +
-                              " -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
-                              "sample_rate,channels,duration -of default=nw=1 '" +
-                              file + "'"));
-    for (std::string line; std::getline(in, line);)
-        if (auto eq = line.find('='); eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
-    return kv;
-}
+using vantrel::testing::probeStream;
 
 void expectVideo(const std::string& file, int w, int h, bool sound) {
-    auto v = probe(file, "v:0");
+    auto v = probeStream(file, "v:0");
     EXPECT_EQ(v["codec_name"], "h264") << file;
     EXPECT_EQ(v["width"], std::to_string(w));
     EXPECT_EQ(v["height"], std::to_string(h));
     EXPECT_EQ(v["r_frame_rate"], "60/1");
     EXPECT_EQ(v["nb_read_frames"], "601");
-    auto a = probe(file, "a:0");
+    auto a = probeStream(file, "a:0");
     if (!sound) {
         EXPECT_TRUE(a.empty());
         return;

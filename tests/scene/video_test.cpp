@@ -7,10 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,32 +31,14 @@
 #include "framework/render/texture.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
+#include "tests/video_probe.h"
 
 using namespace fw;
 using namespace vantrel;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::map<std::string, std::string> probe(const std::string& file, const char* stream) {
-    std::map<std::string, std::string> kv;
-    std::istringstream in(run(std::string("ffprobe -v error -count_frames -select_streams ") + stream +
-                              " -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames,"
-                              "sample_rate,channels,duration -of default=nw=1 '" +
-                              file + "'"));
-    for (std::string line; std::getline(in, line);)
-        if (auto eq = line.find('='); eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
-    return kv;
-}
+using vantrel::testing::probeStream;
 
 // An ad service that answers every show with one result.
 class FixedAds : public AdService {
@@ -307,13 +287,13 @@ TEST(VideoRendering, AQuarterVideoWithATakeHoldsEveryFrameAndChunkAndIsNamedInto
     EXPECT_TRUE(e.open(e.built.ui.videoNamingPanel));
     EXPECT_TRUE(e.built.ui.videoNameInput->isFocused());
 
-    auto v = probe(e.ui().videoPath, "v:0");
+    auto v = probeStream(e.ui().videoPath, "v:0");
     EXPECT_EQ(v["codec_name"], "h264");
     EXPECT_EQ(v["width"], "270");
     EXPECT_EQ(v["height"], "480");
     EXPECT_EQ(v["r_frame_rate"], "60/1");
     EXPECT_EQ(v["nb_read_frames"], "601");
-    auto a = probe(e.ui().videoPath, "a:0");
+    auto a = probeStream(e.ui().videoPath, "a:0");
     EXPECT_EQ(a["codec_name"], "aac");
     EXPECT_EQ(a["sample_rate"], "44100");
     EXPECT_EQ(a["channels"], "1");
@@ -372,8 +352,8 @@ TEST(VideoRendering, CamerasAreRoutedByModeAndGivenBackWithoutATakeThereIsNoSoun
         EXPECT_EQ(e.ui().lastRendering.frames, 601);
         EXPECT_EQ(e.ui().lastRendering.chunks, 0);
         if (mode == Orbit) {
-            EXPECT_TRUE(probe(e.ui().videoPath, "a:0").empty()) << "no take, no audio stream";
-            EXPECT_EQ(probe(e.ui().videoPath, "v:0")["width"], "160");
+            EXPECT_TRUE(probeStream(e.ui().videoPath, "a:0").empty()) << "no take, no audio stream";
+            EXPECT_EQ(probeStream(e.ui().videoPath, "v:0")["width"], "160");
         }
     }
 }
