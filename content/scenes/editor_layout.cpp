@@ -5,9 +5,11 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ui/record_hint.h"
+#include "app/ui/tooltips.h"
 #include "content/scenes/help_pictures.h"
 #include "framework/gui/factory.h"
 #include "framework/render/texture.h"
@@ -800,6 +802,63 @@ void buildVideoUI(fw::Scene& scene, fw::Object& root, EditorUI& ui,
     ui.renderingCanvas->object().setActive(false);
 }
 
+// The labels the mouse shows after resting on a control: for the controls with no text of their
+// own (the joysticks), with a shortened one, or whose text says too little to a new user.
+void buildTooltips(fw::Scene& scene, EditorUI& ui, fw::Object& rotationStick) {
+    const std::pair<fw::Object*, const char*> labels[] = {
+        {ui.leftJoystick, "Move camera"},
+        {ui.rightJoystick, "Turn camera"},
+        {ui.upDownJoystick, "Up and down"},
+        {ui.scaleJoystickArea, "Scale bone"},
+        {&rotationStick, "Turn bone"},
+        {ui.rEyeScrollRect, "Right eye"},
+        {ui.lEyeScrollRect, "Left eye"},
+        {&ui.recordButton->object(), "Record keys"},
+        {&ui.recordCamButton->object(), "Record camera keys"},
+        {&ui.playButton->object(), "Play and stop"},
+        {&ui.minusTen->object(), "Back 10 frames"},
+        {&ui.minusOne->object(), "Back 1 frame"},
+        {&ui.plusOne->object(), "On 1 frame"},
+        {&ui.plusTen->object(), "On 10 frames"},
+        {&ui.timeSlider->object(), "Frame"},
+        {&ui.videoButton->object(), "Make a video"},
+        {&ui.menuButton->object(), "Menu"},
+        {&ui.keyframesButton->object(), "Keyframes"},
+        {&ui.moreButton->object(), "More tools"},
+        {&ui.undoButton->object(), "Undo"},
+        {&ui.redoButton->object(), "Redo"},
+        {&ui.micButton->object(), "Voice recordings"},
+        {&ui.saveLoadButton->object(), "Save and load"},
+        {&ui.effectsButton->object(), "Effects"},
+        {&ui.cameraButton->object(), "Camera mode"},
+        {&ui.faceButton->object(), "Face and eyes"},
+        {&ui.infoButton->object(), "How it works"},
+        {&ui.delayButton->object(), "Voice delay"},
+        {&ui.okButton->object(), "Done turning and scaling"},
+        {&ui.rEyeToggle->object(), "Right eye follows the camera"},
+        {&ui.lEyeToggle->object(), "Left eye follows the camera"},
+    };
+    for (const auto& [control, text] : labels) control->addComponent<Tooltip>().text = text;
+
+    // Its own canvas over every other, so a label is never hidden under a panel or the
+    // rotation/scale canvas; nothing on it catches the pointer.
+    fw::Canvas& canvas = gui::makeCanvas(scene, "CanvasTooltips");
+    canvas.sortingOrder = 10;
+    fw::Image& panel = gui::makePanel(canvas.object(), "Tooltip", {0, 0}, {120, 30}, kBottomLeft);
+    panel.rectTransform().setPivot(kBottomLeft);
+    panel.color = {0.1f, 0.1f, 0.12f, 0.92f};
+    panel.raycastTarget = false;
+    fw::Text& text = gui::makeText(panel.object(), "Text", "", {0, 0}, {0, 0}, 16);
+    text.rectTransform().stretchToParent();
+    text.raycastTarget = false;
+    text.wrap = false;
+    panel.object().setActive(false);
+    Tooltips& tips = canvas.object().addComponent<Tooltips>();
+    tips.label = &panel.object();
+    tips.text = &text;
+    ui.tooltips = &tips;
+}
+
 }  // namespace
 
 EditorUI buildEditorUI(fw::Scene& scene) {
@@ -1157,6 +1216,7 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     layout.scaleLabel = &scaleLabel.object();
     layout.listView = &list.object();
     layout.apply();
+    buildTooltips(scene, ui, rotStick);
 
     return ui;
 }

@@ -7,6 +7,10 @@
 #include "content/scenes/keyframe_panel.h"
 #include "framework/gui/gui.h"
 
+namespace vantrel {
+class Tooltips;
+}
+
 namespace vantrel::scenes {
 
 // The controls and panels of the editor screen (non-owning).
@@ -182,6 +186,9 @@ struct EditorUI {
     fw::Object* videoSavedFail = nullptr;
     fw::Canvas* renderingCanvas = nullptr;
     fw::Image* vantrelImage = nullptr;
+
+    // The mouse path's labels: each control's Tooltip, shown by this on a canvas above the rest.
+    Tooltips* tooltips = nullptr;
 
     // Every button, slider and toggle of the lock sets, for tests.
     std::vector<fw::Selectable*> lockable;

@@ -546,6 +546,7 @@ void GuiSystem::dispatch() {
     refreshAlive();
     if (scene) layoutAll();
     Input& in = engine_.input();
+    trackHover(!scene || modalShown());
 
     if (modalShown()) {
         // The modal takes every press: controls under it hear their presses end, and a press
@@ -616,6 +617,34 @@ void GuiSystem::dispatch() {
             }
         }
     }
+}
+
+void GuiSystem::trackHover(bool blocked) {
+    Input& in = engine_.input();
+    const vec2 pos = in.mousePosition();
+    const bool moved = pos != hoverPosition_;
+    hoverPosition_ = pos;
+    if (blocked || in.touchMode()) {
+        hover_ = Hover{};
+        return;
+    }
+    const bool pressing = in.mouseButton(kLeftButton) || in.mouseButtonDown(kLeftButton) ||
+                          in.mouseButtonUp(kLeftButton) || in.mouseButton(kRightButton) ||
+                          in.mouseButton(kMiddleButton) || in.mouseScrollDelta() != vec2(0);
+    // A press ends the rest; it begins again only once the mouse has moved on.
+    if (pressing)
+        pressedSinceMove_ = true;
+    else if (moved)
+        pressedSinceMove_ = false;
+    Graphic* under = pressedSinceMove_ ? nullptr : raycast(pos).graphic;
+    if (!under) {
+        hover_ = Hover{};
+        return;
+    }
+    if (under != hover_.graphic || moved)
+        hover_ = Hover{under, 0};
+    else
+        hover_.restSeconds += engine_.clock().unscaledDeltaTime;
 }
 
 // --- drawing ---

@@ -72,6 +72,16 @@ class GuiSystem {
     // Did the press that this pointer is holding (or released this frame) begin on UI?
     bool pressBeganOnUI(int pointerId = -1) const;
 
+    // The mouse at rest over the UI (the mouse path only): the topmost graphic under it, and the
+    // frame time it has stayed still there with no button held. Empty on the touch path, while
+    // something modal is shown, over nothing, and from a press until the mouse moves again.
+    struct Hover {
+        Graphic* graphic = nullptr;
+        float restSeconds = 0;
+        explicit operator bool() const { return graphic != nullptr; }
+    };
+    Hover hover() const { return hover_; }
+
     InputField* focusedInput() const { return focused_; }
     void setFocus(InputField* field);
 
@@ -106,6 +116,7 @@ class GuiSystem {
     void drawItems(Canvas& canvas, vec2 surface, const std::vector<DrawItem>& items, std::size_t from);
     void handlePointer(int id, bool down, bool held, bool up, vec2 pos);
     void cancelPointer(PointerState& s);
+    void trackHover(bool blocked);
     bool alive(Object* o) const;
     void refreshAlive();
     PointerEvent makeEvent(int id, const PointerState& s, vec2 pos, Object* hit) const;
@@ -114,6 +125,9 @@ class GuiSystem {
     std::unordered_map<int, PointerState> pointers_;
     std::vector<Object*> aliveObjects_;  // sorted, refreshed each dispatch
     InputField* focused_ = nullptr;
+    Hover hover_;
+    vec2 hoverPosition_{-1};
+    bool pressedSinceMove_ = false;
     Scene* lastScene_ = nullptr;
     std::unique_ptr<Batch2D> batch_;
     std::unique_ptr<Font> fonts_[2];
