@@ -224,13 +224,13 @@ class AnimationController : public fw::Component, public RigConsumer {
     const AnimationHistory& history() const { return history_; }
     // The file last saved or loaded (empty in a new editor).
     const std::string& openFile() const { return openFile_; }
+    // The curves of one channel in component order (w first for rotations).
+    std::vector<fw::AnimationCurve*> channelCurves(ChannelGroup group, int channel) const;
 
   private:
     struct Channel;
     void fillNames();
     void allocateArrays();
-    // The curves of one channel in component order (w first for rotations).
-    std::vector<fw::AnimationCurve*> channelCurves(ChannelGroup group, int channel) const;
     std::vector<const std::string*> channelPaths(ChannelGroup group, int channel) const;
     fw::Object* channelObject(ChannelGroup group, int channel) const;
     void bindChannel(ChannelGroup group, int channel);

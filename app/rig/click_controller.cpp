@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kDeactivateGlobe = "deactivateGlobe";
 
+long pickCount = 0;
+
 bool rotatable(int controller) {
     return controller == kHips || controller == kRightHand || controller == kLeftHand ||
            controller == kRightFoot || controller == kLeftFoot || controller == kHead;
@@ -127,6 +129,21 @@ ClickController::Group ClickController::group(int g) {
     return out;
 }
 
+std::vector<ChannelId> ClickController::pickedChannels() const {
+    const int i = lastPickedController;
+    if (i < 0) return {};
+    if (lastPickedGroup == 1) return {{ChannelGroup::Face1, i}};
+    if (lastPickedGroup == 2) return {{ChannelGroup::Face2, i}};
+    std::vector<ChannelId> out{{ChannelGroup::Location, i}};
+    if (rotatable(i)) {
+        // As OK keys them: the Head's rotation is channel 0, the Hips' 5 (which has no scale).
+        const int channel = i == kHead ? 0 : i == kHips ? 5 : i;
+        out.push_back({ChannelGroup::Rotation, channel});
+        if (channel != 5) out.push_back({ChannelGroup::Scale, channel});
+    }
+    return out;
+}
+
 OrbitFollowCam* ClickController::rig() const {
     return orbitOf(cameraRig);
 }
@@ -219,6 +236,9 @@ void ClickController::press() {
             if (!c || c->name() != name) continue;
             r->allowCameraMove = false;
             (*grp.held)[static_cast<size_t>(i)] = true;
+            lastPickedGroup = g;
+            lastPickedController = i;
+            pickSerial = ++pickCount;
             playHierarchyTransition(hit.object, 0);
             if (g == 0 && rotatable(i)) allowRotScale = true;
             // Whatever the drag writes, up to its release, is one step to undo.

@@ -32,6 +32,7 @@
 //     PlayerMoveController_Scale, all switched off in the scene.
 #include <vector>
 
+#include "app/animation/animation_history.h"
 #include "app/rig/character_variables.h"
 #include "framework/core/math.h"
 #include "framework/physics/physics.h"
@@ -108,6 +109,11 @@ class ClickController : public fw::Component, public RigConsumer {
     float frustumHeight = 0;  // view height at distance 1 of this camera
     int controllerLength = 0, controllerFace1Length = 0, controllerFace2Length = 0;
     bool didEnterIntoRotScaleMode = false;
+    // The controller picked last (group 0 body, 1 and 2 face; -1 none yet), and the channels its
+    // drags and rotation/scale mode key.
+    int lastPickedGroup = -1, lastPickedController = -1;
+    long pickSerial = 0;  // grows with every pick of any camera's ClickController: the latest wins
+    std::vector<ChannelId> pickedChannels() const;
     bool justOneTime = false;  // the mode's set-up is still to be done
 
     // ---- operations ----

@@ -40,7 +40,8 @@ void Tooltips::show(const Tooltip& tip) {
                        ? label->transform().parent()->object().getComponent<fw::RectTransform>()
                        : nullptr;
     if (!panel || !parent) return;
-    const float width = std::max(text->preferredSize().x, 8.0f * static_cast<float>(tip.text.size())) + 2 * kPadding;
+    const float width =
+        std::max(text->preferredSize().x, 8.0f * static_cast<float>(tip.text.size())) + 2 * kPadding;
     panel->setSizeDelta({width, kHeight});
     // Below and right of the pointer, kept on the canvas (above the pointer near the bottom edge,
     // where the timeline sits).

@@ -50,6 +50,7 @@ constexpr float kVideoRowH = 70, kThumbnail = 60;  // the editor sizes the list 
 constexpr float kRenderingW = 420, kRenderingH = 120;
 constexpr float kTimePanelW = 220, kTimePanelH = 40;
 constexpr float kJoystick = 150;
+constexpr float kTickH = 10;  // the key ticks above the time slider
 // The face panel: a follow toggle over each eye joystick, as tall as the joystick band together.
 constexpr float kFollowH = 36;
 constexpr float kEyeStick = kJoystick - kFollowH - kGap;
@@ -622,6 +623,14 @@ class EditorLayout : public fw::Component {
             wrt->setPivot(srt->pivot());
             wrt->setSizeDelta(srt->sizeDelta());
             wrt->setAnchoredPosition(srt->anchoredPosition());
+            // The key ticks sit just above the slider, clear of the waveform, over the handle's
+            // travel so that a tick is where the handle stands at its frame.
+            if (ui.timelineTicks) {
+                const vec2 size = srt->sizeDelta(), pivot = srt->pivot(), at = srt->anchoredPosition();
+                const float left = at.x - pivot.x * size.x, top = -at.y - (1 - pivot.y) * size.y;
+                place(&ui.timelineTicks->object(), left + kButtonH / 2, top - kTickH, size.x - kButtonH,
+                      kTickH);
+            }
         }
         // Video: its panel sits at the lower right, above the video button; the resolution
         // choice, the naming view and My Videos (with its notices above it) take its place.
@@ -933,6 +942,10 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.sliderWaveFormImage->raycastTarget = false;
     ui.sliderWaveFormImage->setColor({1, 1, 1, 0.55f});
     sliderWave.object().setActive(false);
+    fw::RectTransform& ticks = gui::makeRect(root, "TimelineTicks", at, {400, kTickH}, kTopLeft);
+    ui.timelineTicks = &ticks.object().addComponent<fw::RawImage>();
+    ui.timelineTicks->setColor({1, 1, 1, 0});
+    ui.timelineTicks->raycastTarget = false;
 
     // The time panel: frame number and seconds; hidden until the time changes.
     fw::Image& timePanel = gui::makePanel(root, "TimeInfoPanel", at, {kTimePanelW, kTimePanelH}, kTopLeft);

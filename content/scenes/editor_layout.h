@@ -141,6 +141,8 @@ struct EditorUI {
     fw::Object* recordingSavedFail = nullptr;
     // The chosen take's waveform over the time slider, hidden until one is chosen.
     fw::RawImage* sliderWaveFormImage = nullptr;
+    // Ticks above the slider at the keyed frames of the last picked controller (or the camera).
+    fw::RawImage* timelineTicks = nullptr;
     // The delay panel.
     fw::Object* delayPanel = nullptr;
     fw::Text* audioDelayText = nullptr;

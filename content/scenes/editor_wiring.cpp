@@ -18,6 +18,7 @@
 #include "app/ui/desktop_keys.h"
 #include "app/ui/history_controls.h"
 #include "app/ui/record_hint.h"
+#include "app/ui/timeline_ticks.h"
 #include "app/ui/ui_handler.h"
 #include "app/video/click_video.h"
 #include "content/scenes/effects_content.h"
@@ -537,6 +538,14 @@ void wireHistory(EditorScene& s, UIHandler& h) {
                    {s.ui.effectsPanel, s.ui.effectsButton}, {s.ui.videoPanel, s.ui.videoButton},
                    {s.ui.facePanel, s.ui.faceButton}};
     keys.namingViews = {s.ui.saveLoadNamePanel, s.ui.namePanel, s.ui.videoNamingPanel};
+    TimelineTicks& ticks = s.ui.timelineTicks->object().addComponent<TimelineTicks>();
+    ticks.strip = s.ui.timelineTicks;
+    ticks.timeSlider = s.ui.timeSlider;
+    ticks.animationController = s.animationController;
+    ticks.clickControllers = {s.orbitCamera, s.freeMoveCamera};
+    ticks.uiHandler = s.uiHandler;
+    ticks.freeMoveRig = s.freeMoveRig;
+    ticks.recordCamButton = s.ui.recordCamButton;
     HistoryControls& hc = s.uiHandler->addComponent<HistoryControls>();
     hc.animationController = s.animationController;
     hc.undoButton = s.ui.undoButton;

@@ -1,12 +1,13 @@
 // Tooltips on the real editor scene: the mouse resting 0.6 s over a control shows its label, not
 // sooner; moving off or pressing hides it; never over the 3D view, never on the touch path.
+#include "app/ui/tooltips.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/rig/character_variables.h"
 #include "app/rig/click_controller.h"
-#include "app/ui/tooltips.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/graphic.h"
@@ -125,7 +126,6 @@ TEST_F(TooltipsTest, EveryKindOfControlHasItsLabel) {
         EXPECT_EQ(shown(), c.label) << c.control;
         rest(pointOf("Tilbo"), 0.05f);
     }
-
 }
 
 TEST_F(TooltipsTest, TheTouchPathNeverShowsALabel) {
