@@ -35,7 +35,8 @@ std::vector<int> TimelineTicks::keyedFrames() const {
     } else {
         const ClickController* last = nullptr;
         for (fw::Object* o : clickControllers)
-            if (auto* c = o ? o->getComponent<ClickController>() : nullptr; c && (!last || c->pickSerial > last->pickSerial))
+            if (auto* c = o ? o->getComponent<ClickController>() : nullptr;
+                c && (!last || c->pickSerial > last->pickSerial))
                 last = c;
         if (last) channels = last->pickedChannels();
     }
@@ -90,8 +91,9 @@ void TimelineTicks::onPointerClick(const fw::PointerEvent& e) {
     // Frame f's tick is centred on texel f - 1 of the strip.
     auto xOf = [&](int f) { return r.x + (static_cast<float>(f) - 0.5f) / kFrames * r.width; };
     int best = -1;
-    float bestDistance = kReachPixels * r.width / std::max(1.0f, fw::gui::screenPointOf(rt, {1, 0.5f}).x -
-                                                                       fw::gui::screenPointOf(rt, {0, 0.5f}).x);
+    float bestDistance =
+        kReachPixels * r.width /
+        std::max(1.0f, fw::gui::screenPointOf(rt, {1, 0.5f}).x - fw::gui::screenPointOf(rt, {0, 0.5f}).x);
     for (int f : frames_) {
         float d = std::abs(xOf(f) - local.x);
         if (d <= bestDistance) {

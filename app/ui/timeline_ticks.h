@@ -24,7 +24,7 @@ class TimelineTicks : public fw::Component, public fw::PointerClickHandler {
     // A click this many pixels from a tick takes it.
     static constexpr float kReachPixels = 8;
 
-    fw::RawImage* strip = nullptr;              // on this object, laid over the slider's handle travel
+    fw::RawImage* strip = nullptr;  // on this object, laid over the slider's handle travel
     fw::Slider* timeSlider = nullptr;
     fw::Object* animationController = nullptr;  // carries the AnimationController
     std::vector<fw::Object*> clickControllers;  // each carries a ClickController; the latest pick counts

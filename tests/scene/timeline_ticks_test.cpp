@@ -1,11 +1,13 @@
 // Key ticks above the time slider on the real editor scene: they follow the last picked
 // controller's keys, are drawn again only when those change, and a click on one jumps there
 // only while the frame-step buttons can be used.
+#include "app/ui/timeline_ticks.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
-#include "app/ui/timeline_ticks.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/graphic.h"
@@ -82,10 +84,10 @@ TEST_F(Ticks, TicksFollowThePickedControllersKeysAndAClickJumpsThere) {
 
     // Above the slider, clear of the track.
     Rect strip = built.ui.timelineTicks->object().getComponent<RectTransform>()->rect();
-    EXPECT_GT(tickPoint(60).y, gui::screenPointOf(*built.ui.timeSlider->object().getComponent<RectTransform>(),
-                                                  {0.5f, 1.0f})
-                                   .y -
-                                   0.5f);
+    EXPECT_GT(
+        tickPoint(60).y,
+        gui::screenPointOf(*built.ui.timeSlider->object().getComponent<RectTransform>(), {0.5f, 1.0f}).y -
+            0.5f);
     EXPECT_GT(strip.width, 0);
 
     clickAt(tickPoint(200) + vec2(2, 0));
@@ -104,6 +106,29 @@ TEST_F(Ticks, TicksFollowThePickedControllersKeysAndAClickJumpsThere) {
     const float before = frame();
     clickAt(tickPoint(400));
     EXPECT_EQ(frame(), before) << "not under a panel";
+}
+
+// In free move with camera record on the ticks are the camera's keys; with it off, the last
+// picked controller's again.
+TEST_F(Ticks, InFreeMoveWithCameraRecordOnTheTicksAreTheCamerasKeys) {
+    press("Record");
+    toFrame(50);
+    drag("Left Hand", {30, 10});
+    ASSERT_EQ(ticks().frames(), (std::vector<int>{1, 50}));
+    press("More");
+    press("Camera");
+    press("FreeToggle");
+    press("Camera");
+    press("CameraRecord");
+    ASSERT_TRUE(built.ui.recordCamButton->isOn());
+    toFrame(120);
+    drag("LeftJoystick", {40, 0});
+    runner.step(10);
+    const std::vector<int> camera = ticks().frames();
+    EXPECT_NE(std::find(camera.begin(), camera.end(), 120), camera.end()) << "the camera's key";
+    EXPECT_EQ(std::find(camera.begin(), camera.end(), 50), camera.end()) << "not the hand's";
+    press("CameraRecord");
+    EXPECT_EQ(ticks().frames(), (std::vector<int>{1, 50}));
 }
 
 }  // namespace
