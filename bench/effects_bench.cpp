@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -150,6 +151,20 @@ void BM_EffectsFrames(benchmark::State& state) {
                 for (int i = 0; i < 3; ++i) view.frame();  // targets made, lookup table baked
                 runs[k].push_back(view.fps());
             }
+    }
+    // The all-on frame as a PPM, to compare a change of the stack against the picture before it.
+    if (const char* shot = std::getenv("VANTREL_FX_FRAME")) {
+        apply(settings[1]);
+        for (int i = 0; i < 3; ++i) view.frame();
+        std::vector<std::uint8_t> rgba;
+        int w = 0, h = 0;
+        if (view.renderer->readScreenPixels(rgba, w, h)) {
+            if (FILE* f = std::fopen(shot, "wb")) {
+                std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+                for (size_t i = 0; i < rgba.size(); i += 4) std::fwrite(&rgba[i], 1, 3, f);
+                std::fclose(f);
+            }
+        }
     }
     fx->turnOffAll();
     const char* threads = std::getenv("LP_NUM_THREADS");

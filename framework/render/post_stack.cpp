@@ -299,12 +299,15 @@ uniform vec4 uVignette;  // intensity, smoothness, roundness, aspect (1 unless r
 uniform float uSubpix, uEdge, uEdgeMin;
 uniform vec4 uViewUv;  // the viewport's part of the textures: offset, scale
 vec3 fxaa(vec2 uv) {
-    vec3 rgbM = texture(uSource, uv).rgb;
+    // The pixel and its diagonal neighbours sit on texel centres: unfiltered fetches read the same
+    // values for less (clamped as the filtered ones are at the edge).
+    ivec2 px = ivec2(uv / uTexel), hi = textureSize(uSource, 0) - 1;
+    vec3 rgbM = texelFetch(uSource, px, 0).rgb;
     float lM = luma(rgbM);
-    float lNW = luma(texture(uSource, uv + vec2(-1.0, 1.0) * uTexel).rgb);
-    float lNE = luma(texture(uSource, uv + vec2(1.0, 1.0) * uTexel).rgb);
-    float lSW = luma(texture(uSource, uv + vec2(-1.0, -1.0) * uTexel).rgb);
-    float lSE = luma(texture(uSource, uv + vec2(1.0, -1.0) * uTexel).rgb);
+    float lNW = luma(texelFetch(uSource, clamp(px + ivec2(-1, 1), ivec2(0), hi), 0).rgb);
+    float lNE = luma(texelFetch(uSource, clamp(px + ivec2(1, 1), ivec2(0), hi), 0).rgb);
+    float lSW = luma(texelFetch(uSource, clamp(px + ivec2(-1, -1), ivec2(0), hi), 0).rgb);
+    float lSE = luma(texelFetch(uSource, clamp(px + ivec2(1, -1), ivec2(0), hi), 0).rgb);
     float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
     float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
     if (lMax - lMin < max(uEdgeMin, lMax * uEdge)) return rgbM;
