@@ -49,6 +49,12 @@ vec3 viewPos(vec2 uv) {
     vec4 p = uInvProjection * vec4(uv * 2.0 - 1.0, texture(uDepth, uv).r * 2.0 - 1.0, 1.0);
     return p.xyz / p.w;
 }
+// Only the depth of a sample is compared: its z and w do not depend on x and y for a projection,
+// so a quarter of the matrix rebuilds it.
+float viewZ(vec2 uv) {
+    float z = texture(uDepth, uv).r * 2.0 - 1.0;
+    return (uInvProjection[2][2] * z + uInvProjection[3][2]) / (uInvProjection[2][3] * z + uInvProjection[3][3]);
+}
 void main() {
     float d = texture(uDepth, vUv).r;
     if (d >= 1.0) { oColor = vec4(1.0, 1.0, 1.0, 1.0); return; }
@@ -67,7 +73,7 @@ void main() {
         vec3 s = p + (t * uKernel[i].x + b * uKernel[i].y + n * uKernel[i].z) * uRadius;
         vec4 c = uProjection * vec4(s, 1.0);
         vec2 suv = c.xy / c.w * 0.5 + 0.5;
-        float sz = viewPos(suv).z;
+        float sz = viewZ(suv);
         float range = smoothstep(0.0, 1.0, uRadius / max(abs(p.z - sz), 1e-4));
         occ += (sz < s.z - 0.02 * uRadius ? 1.0 : 0.0) * range;
     }
