@@ -732,19 +732,7 @@ void buildVideoUI(fw::Scene& scene, fw::Object& root, EditorUI& ui,
     ui.panelMyVideos = &panel(root, "PanelMyVideos", "My Videos", {kMyVideosW, kMyVideosH});
     ui.myVideosClose =
         &gui::makeButton(*ui.panelMyVideos, "MyVideosClose", "Close", {0, 16}, {160, kButtonH}, {0.5f, 0});
-    fw::ScrollRect& list =
-        gui::makeScrollView(*ui.panelMyVideos, "VideoList", {0, 0}, {0, 0}, {0, 0}, kCentre);
-    list.horizontal = false;
-    fw::RectTransform& lrt = *list.object().getComponent<fw::RectTransform>();
-    lrt.stretchToParent();
-    lrt.setOffsetMin({20, 16 + kButtonH + kGap});
-    lrt.setOffsetMax({-20, -52});
-    fw::Object& content = list.transform().find("Content")->object();
-    auto* crt = content.getComponent<fw::RectTransform>();
-    crt->setAnchors({0, 1}, {1, 1});
-    crt->setPivot({0.5f, 1});
-    crt->setSizeDelta({0, 0});
-    crt->setAnchoredPosition({0, 0});
+    fw::Object& content = listIn(*ui.panelMyVideos, "VideoList", 16 + kButtonH + kGap);
     ui.videoContent = &content;
     for (int i = 0; i < 10; ++i) {
         fw::Image& row = gui::makeImage(content, "VideoRow_" + std::to_string(i + 1),
@@ -1075,21 +1063,8 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     ui.saveLoadPanel = &panel(root, "SaveLoadPanel", "Save / Load", {kSaveLoadW, kSaveLoadH});
     ui.saveNewButton =
         &gui::makeButton(*ui.saveLoadPanel, "SaveNew", "Save New", {0, 16}, {200, kButtonH}, {0.5f, 0});
-    fw::ScrollRect& list =
-        gui::makeScrollView(*ui.saveLoadPanel, "AnimationList", {0, 0}, {0, 0}, {0, 0}, kCentre);
-    list.horizontal = false;
     // The list fills the panel between its title and the Save New button.
-    fw::RectTransform& lrt = *list.object().getComponent<fw::RectTransform>();
-    lrt.stretchToParent();
-    lrt.setOffsetMin({20, 16 + kButtonH + kGap});
-    lrt.setOffsetMax({-20, -52});
-    fw::Object& content = list.transform().find("Content")->object();
-    // The content spans the list's width from its top; the editor sets its height from the row count.
-    auto* crt = content.getComponent<fw::RectTransform>();
-    crt->setAnchors({0, 1}, {1, 1});
-    crt->setPivot({0.5f, 1});
-    crt->setSizeDelta({0, 0});
-    crt->setAnchoredPosition({0, 0});
+    fw::Object& content = listIn(*ui.saveLoadPanel, "AnimationList", 16 + kButtonH + kGap);
     ui.animationListContent = &content;
     for (int i = 0; i < 20; ++i) {
         // Row i sits i rows below the content's top, the width of the list: the name, the
@@ -1227,7 +1202,7 @@ EditorUI buildEditorUI(fw::Scene& scene) {
     layout.rotationStickImage = rotImage;
     layout.scaleStickImage = scaleImage;
     layout.scaleLabel = &scaleLabel.object();
-    layout.listView = &list.object();
+    layout.listView = &ui.saveLoadPanel->transform().find("AnimationList")->object();
     layout.apply();
     buildTooltips(scene, ui, rotStick);
 
