@@ -31,32 +31,7 @@
 #include "framework/render/renderer.h"
 #include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
-
-namespace {
-std::atomic<bool> gCount{false};
-std::atomic<long> gAllocations{0};
-void* counted(std::size_t size) noexcept {
-    if (gCount.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-}  // namespace
-
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    if (void* p = counted(size)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return counted(size);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+#include "tests/unit/counting_allocator.h"
 
 namespace {
 
@@ -203,13 +178,13 @@ void BM_FocusUpdate(benchmark::State& state) {
         for (int i = 0; i < kCalls; ++i) {
             // A new pose: the body's colliders move, so the ray's collision world resyncs.
             character->transform().setPosition(at + fw::vec3(0.001f * float(i % 7), 0, 0));
-            gAllocations = 0;
-            gCount = true;
+            counting_allocator::allocations = 0;
+            counting_allocator::counting = true;
             auto t0 = std::chrono::steady_clock::now();
             fx->update();
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            gCount = false;
-            allocations += gAllocations;
+            counting_allocator::counting = false;
+            allocations += counting_allocator::allocations;
         }
     }
     state.counters["focus_update_us|us"] = seconds / kCalls * 1e6;

@@ -19,37 +19,9 @@
 #include "framework/render/camera.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
+#include "unit/counting_allocator.h"
 
 using namespace fw;
-
-// Counts heap allocations while a test asks for it, to hold casts to "nothing per call". Every
-// form that pairs with the plain delete is replaced, so the pairs stay matched.
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<int> gAllocations{0};
-void* countedAlloc(std::size_t size) noexcept {
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-}  // namespace
-
-__attribute__((noinline)) void* operator new(std::size_t size) {
-    if (void* p = countedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAlloc(size);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -294,14 +266,14 @@ TEST_F(PhysicsTest, RaycastAllKeepsTheNearestHitsWithinTheDistance) {
     RaycastHit buffer[3];
     physics->raycastAll(kAlongZ, buffer);
     physics->raycast(kAlongZ);
-    gAllocations = 0;
-    gCountAllocations = true;
+    counting_allocator::allocations = 0;
+    counting_allocator::counting = true;
     int n = physics->raycastAll(kAlongZ, buffer, 7.0f);
     auto nearest = physics->raycast(kAlongZ);
-    gCountAllocations = false;
+    counting_allocator::counting = false;
     EXPECT_EQ(n, 3);
     EXPECT_TRUE(nearest);
-    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(counting_allocator::allocations.load(), 0);
 }
 
 TEST_F(PhysicsTest, KinematicBodyStopsAtCollidersAndSlidesAlongThem) {
