@@ -173,18 +173,6 @@ fw::ScrollRect& eyeJoystick(fw::Object& parent, const char* name, const char* le
     return s;
 }
 
-// Puts a rectangle at (x, y) from the parent's top-left corner, w by h, keeping its pivot (the
-// point panels scale about).
-void place(fw::Object* o, float x, float y, float w, float h) {
-    if (!o) return;
-    auto* rt = o->getComponent<fw::RectTransform>();
-    if (!rt) return;
-    vec2 pivot = rt->pivot();
-    rt->setAnchors(kTopLeft, kTopLeft);
-    rt->setSizeDelta({w, h});
-    rt->setAnchoredPosition({x + pivot.x * w, -(y + (1 - pivot.y) * h)});
-}
-
 template <class C>
 fw::Object* objectOf(C* c) {
     return c ? &c->object() : nullptr;
@@ -673,6 +661,16 @@ class EditorLayout : public fw::Component {
     bool applied_ = false;
     vec2 size_{0};
 };
+
+void place(fw::Object* o, float x, float y, float w, float h) {
+    if (!o) return;
+    auto* rt = o->getComponent<fw::RectTransform>();
+    if (!rt) return;
+    vec2 pivot = rt->pivot();
+    rt->setAnchors(kTopLeft, kTopLeft);
+    rt->setSizeDelta({w, h});
+    rt->setAnchoredPosition({x + pivot.x * w, -(y + (1 - pivot.y) * h)});
+}
 
 fw::Transition& addPanelTransition(fw::Object& object, float seconds) {
     fw::Transition& t = object.addComponent<fw::Transition>();

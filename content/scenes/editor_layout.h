@@ -200,6 +200,9 @@ struct EditorUI {
 // hidden, the rotation/scale canvas inactive.
 EditorUI buildEditorUI(fw::Scene& scene);
 
+// Puts a rectangle at (x, y) from the parent's top-left corner, w by h, keeping its pivot (the
+// point panels scale about).
+void place(fw::Object* o, float x, float y, float w, float h);
 // A panel transition on `object`: scale between (0,0,0) (closed) and (1,1,1), starting closed.
 fw::Transition& addPanelTransition(fw::Object& object, float seconds = 0.25f);
 // A fade transition on `object` between alpha 1 and 0 (`startVisible`) or 0 and 1.

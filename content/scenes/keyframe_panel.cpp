@@ -101,16 +101,6 @@ std::shared_ptr<fw::Texture2D> rowBackground() {
     return t;
 }
 
-void place(fw::Object* o, float x, float y, float w, float h) {
-    if (!o) return;
-    auto* rt = o->getComponent<fw::RectTransform>();
-    if (!rt) return;
-    vec2 pivot = rt->pivot();
-    rt->setAnchors(kTopLeft, kTopLeft);
-    rt->setSizeDelta({w, h});
-    rt->setAnchoredPosition({x + pivot.x * w, -(y + (1 - pivot.y) * h)});
-}
-
 }  // namespace
 
 KeyframePanelUI buildKeyframePanel(fw::Object& root) {
