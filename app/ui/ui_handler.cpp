@@ -4,6 +4,7 @@
 
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/rig/click_controller.h"
+#include "app/ui/desktop_keys.h"
 #include "framework/audio/audio_source.h"
 #include "framework/core/log.h"
 #include "framework/core/paths.h"
@@ -69,8 +70,8 @@ bool UIHandler::frameStepUsable(int n) const {
     if (mediaRecorder) return false;
     const fw::Button* step = n >= 0 ? plusOne : minusOne;
     if (!step || !step->interactable() || !step->object().activeInHierarchy()) return false;
-    const fw::GuiSystem& gui = fw::gui::system();
-    return !gui.modalShown() && !gui.focusedInput();
+    // A field left focused in a view that has closed holds no keys: only a visible one does.
+    return !fw::gui::system().modalShown() && !textFieldTakesKeys();
 }
 
 void UIHandler::hideShit(const std::vector<fw::Button*>& buttons, const std::vector<fw::Slider*>& sliders,

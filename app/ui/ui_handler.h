@@ -177,8 +177,8 @@ class UIHandler : public fw::Component, public RigConsumer {
     void playSound(int index) const;
 
     // The frame-step button for a step of n frames (+1 or -1 direction) could be pressed now:
-    // it is interactable and shown, no dialog or movie covers the screen and no text field has
-    // the keyboard. The arrow keys stand in for these buttons and obey the same rule.
+    // it is interactable and shown, no dialog or movie covers the screen and no visible text
+    // field has the keyboard. The arrow keys stand in for these buttons and obey the same rule.
     bool frameStepUsable(int n) const;
 
     // ---- rotation/scale mode (body in ui_handler.cpp) ----

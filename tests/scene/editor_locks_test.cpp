@@ -235,8 +235,19 @@ TEST_F(EditorLocks, ArrowKeysStepOnlyWhileTheFrameStepButtonsCanBePressed) {
              ui().popup->press("Ok");
              runner.step();
          }},
-        {"a focused text field", [&] { gui::system().setFocus(built.ui.animationNameInput); },
-         [&] { gui::system().setFocus(nullptr); }},
+        {"the naming view",
+         [&] {
+             press("More");
+             press("SaveLoad");
+             press("SaveNew");
+             ASSERT_EQ(gui::system().focusedInput(), built.ui.animationNameInput);
+         },
+         [&] {
+             key(Key::Escape);
+             runner.step(30);
+             press("SaveLoad");
+             press("More");
+         }},
         {"the menu", [&] { press("Menu"); }, [&] { press("Menu"); }},
     };
     press("PlusTen");
@@ -254,6 +265,14 @@ TEST_F(EditorLocks, ArrowKeysStepOnlyWhileTheFrameStepButtonsCanBePressed) {
         key(Key::LeftArrow);
         EXPECT_EQ(frame(), 11.0f);
     }
+
+    // A field still focused after its view has closed takes no keys.
+    gui::system().setFocus(built.ui.animationNameInput);
+    ASSERT_EQ(built.ui.saveLoadNamePanel->transform().localScale(), vec3(0));
+    key(Key::RightArrow);
+    EXPECT_EQ(frame(), 12.0f) << "the hidden field holds no arrow key";
+    key(Key::LeftArrow);
+    gui::system().setFocus(nullptr);
 
     // During playback the slider follows the clock and the clips keep playing: a key would pose
     // the scene and stop every clip state.

@@ -277,8 +277,7 @@ TEST_F(Undo, ButtonsAndKeysFollowTheFrameStepLock) {
     keys({Key::LeftControl}, Key::Z);
     EXPECT_TRUE(fileText() != keyed);
 
-    // Saving through the naming view leaves its field focused after the view has closed; the
-    // keys work again all the same.
+    // Once a save through the naming view has closed it, the keys work again.
     press("More");
     press("SaveLoad");
     press("SaveNew");
