@@ -105,7 +105,12 @@ check "layer order of includes" python3 "$root/scripts/check-layers.py"
 check "code format" "$root/scripts/check-format.sh"
 check "build" "$root/scripts/build.sh" "$root/build"
 suite "tests" ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no-tests=error -LE e2e
-check "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF
+# The sanitizer build makes what its two suites below run: no benchmarks, no window tests (those
+# run from the normal build only), and line tables instead of full debug information, which is
+# all a sanitizer report needs and a third of the compile and link time.
+check "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF \
+  -DVANTREL_WINDOW_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 # Mesa's software renderer keeps caches alive until exit; leaks are checked on our code by the
 # unit and scene suites, where no GL driver is loaded.
 suite "sanitizer tests (unit, scene)" ASAN_OPTIONS=detect_leaks=1 \

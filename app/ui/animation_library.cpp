@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -22,6 +21,7 @@
 
 #include "app/animation/animation_controller.h"
 #include "app/ui/click_animation.h"
+#include "app/ui/library_head.h"
 #include "app/ui/ui_handler.h"
 #include "framework/core/files.h"
 #include "framework/core/log.h"
@@ -38,11 +38,6 @@ namespace {
 
 constexpr int kListRows = 20;
 constexpr float kRowPitch = 60;
-// A file written by the editor has "Name" and "Time" within its first hundred bytes.
-constexpr std::size_t kHeadBytes = 4096;
-// The most characters a row shows of a name, character or time (a row fits fewer; the layout
-// shortens them further to the row's width).
-constexpr std::size_t kMaxShownChars = 80;
 constexpr const char* kUnknownCharacter = "Character: unknown";
 constexpr const char* kUnreadable = "Unreadable file";
 
@@ -65,7 +60,7 @@ std::vector<std::string> listAnimationFiles(const std::string& dir) {
     return out;
 }
 
-// At most kHeadBytes from the start of a regular file; nothing for anything else. Opening does
+// At most kListingHeadBytes from the start of a regular file; nothing for anything else. Opening does
 // not wait (a pipe put there since the listing would block a plain open).
 std::optional<std::string> readHead(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -75,7 +70,7 @@ std::optional<std::string> readHead(const std::string& path) {
         ::close(fd);
         return std::nullopt;
     }
-    std::string data(kHeadBytes, '\0');
+    std::string data(kListingHeadBytes, '\0');
     std::size_t got = 0;
     while (got < data.size()) {
         ssize_t n = ::read(fd, data.data() + got, data.size() - got);
@@ -90,223 +85,6 @@ std::optional<std::string> readHead(const std::string& path) {
     ::close(fd);
     data.resize(got);
     return data;
-}
-
-// ---- the start of a file: {"Name":"…","Time":"…", … ----
-
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Reads the members of a JSON object from the start of a text until it has seen "Name" and
-// "Time"; the rest of the file (the curves) is not looked at. Members before them of any kind
-// are skipped, as long as they end within the text.
-class HeadReader {
-  public:
-    explicit HeadReader(std::string_view s) : s_(s) {}
-
-    bool read(std::string& name, std::string& time) {
-        bool haveName = false, haveTime = false;
-        space();
-        if (!eat('{')) return false;
-        for (bool first = true;; first = false) {
-            space();
-            if (!first && !eat(',')) return false;
-            space();
-            std::string key;
-            if (!string(key)) return false;
-            space();
-            if (!eat(':')) return false;
-            space();
-            if (key == "Name" || key == "Time") {
-                std::string& target = key == "Name" ? name : time;
-                bool& have = key == "Name" ? haveName : haveTime;
-                // A repeated member: the first one counts, as it is the one shown.
-                std::string value;
-                if (!string(value)) return false;
-                if (!have) target = std::move(value);
-                have = true;
-                if (haveName && haveTime) return true;
-            } else if (!skipValue()) {
-                return false;
-            }
-        }
-    }
-
-  private:
-    void space() {
-        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
-    }
-    bool eat(char c) {
-        if (i_ < s_.size() && s_[i_] == c) {
-            ++i_;
-            return true;
-        }
-        return false;
-    }
-    bool hex4(unsigned& v) {
-        if (i_ + 4 > s_.size()) return false;
-        v = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = s_[i_++];
-            v <<= 4;
-            if (c >= '0' && c <= '9')
-                v |= static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f')
-                v |= static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F')
-                v |= static_cast<unsigned>(c - 'A' + 10);
-            else
-                return false;
-        }
-        return true;
-    }
-    // A JSON string, unescaped (escaped surrogates are joined; a lone one becomes U+FFFD).
-    bool string(std::string& out) {
-        if (!eat('"')) return false;
-        while (i_ < s_.size()) {
-            unsigned char c = static_cast<unsigned char>(s_[i_++]);
-            if (c == '"') return true;
-            if (c < 0x20) return false;
-            if (c != '\\') {
-                out += static_cast<char>(c);
-                continue;
-            }
-            if (i_ >= s_.size()) return false;
-            char e = s_[i_++];
-            switch (e) {
-                case '"':
-                    out += '"';
-                    break;
-                case '\\':
-                    out += '\\';
-                    break;
-                case '/':
-                    out += '/';
-                    break;
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case 'u': {
-                    unsigned cp;
-                    if (!hex4(cp)) return false;
-                    if (cp >= 0xD800 && cp < 0xDC00 && i_ + 6 <= s_.size() && s_[i_] == '\\' &&
-                        s_[i_ + 1] == 'u') {
-                        std::size_t back = i_;
-                        i_ += 2;
-                        unsigned low;
-                        if (hex4(low) && low >= 0xDC00 && low < 0xE000)
-                            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                        else
-                            i_ = back;
-                    }
-                    if (cp >= 0xD800 && cp < 0xE000) cp = 0xFFFD;
-                    appendUtf8(out, cp);
-                    break;
-                }
-                default:
-                    return false;
-            }
-        }
-        return false;
-    }
-    // Any value, without looking inside: nested objects and arrays by their brackets.
-    bool skipValue() {
-        if (i_ >= s_.size()) return false;
-        char c = s_[i_];
-        if (c == '"') {
-            std::string ignored;
-            return string(ignored);
-        }
-        if (c == '{' || c == '[') {
-            std::size_t depth = 0;
-            while (i_ < s_.size()) {
-                char d = s_[i_];
-                if (d == '"') {
-                    std::string ignored;
-                    if (!string(ignored)) return false;
-                    continue;
-                }
-                ++i_;
-                if (d == '{' || d == '[')
-                    ++depth;
-                else if ((d == '}' || d == ']') && --depth == 0)
-                    return true;
-            }
-            return false;
-        }
-        std::size_t start = i_;
-        while (i_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[i_])) || s_[i_] == '-' ||
-                                  s_[i_] == '+' || s_[i_] == '.'))
-            ++i_;
-        return i_ > start && i_ < s_.size();
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
-
-// A text fit for a row: valid UTF-8 (other bytes become '?'), control characters as blanks, at
-// most kMaxShownChars characters (a cut text ends in "...").
-std::string shown(std::string_view s) {
-    std::string out;
-    std::size_t chars = 0, i = 0;
-    while (i < s.size()) {
-        if (chars == kMaxShownChars) {
-            out += "...";
-            break;
-        }
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        unsigned cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-        bool ok = len > 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            ok = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
-        static constexpr unsigned kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMin[len] || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF)) ok = false;
-        if (!ok) {
-            out += '?';
-            ++i;
-        } else {
-            if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
-                out += ' ';
-            else
-                out.append(s.substr(i, len));
-            i += len;
-        }
-        ++chars;
-    }
-    return out;
 }
 
 // The file name without its extension (the name the user typed).
@@ -340,12 +118,12 @@ void UIHandler::createAnimationList() {
             row->setActive(i < n && i < kListRows);
     for (int i = 0; i < kListRows && i < n; ++i) {
         const FileEntry& e = info_animation[static_cast<size_t>(i)];
-        setText(animationListText, i, shown(stemOf(e.name)));
+        setText(animationListText, i, shownInRow(stemOf(e.name)));
         std::string character, time;
         auto head = readHead(e.path);
-        if (head && HeadReader(*head).read(character, time)) {
-            setText(animationListStatsText, i, "Character: " + shown(character));
-            setText(animationListTimeText, i, shown(time));
+        if (head && readListingHead(*head, character, time)) {
+            setText(animationListStatsText, i, "Character: " + shownInRow(character));
+            setText(animationListTimeText, i, shownInRow(time));
         } else {
             setText(animationListStatsText, i, kUnknownCharacter);
             setText(animationListTimeText, i, kUnreadable);

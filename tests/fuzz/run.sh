@@ -2,15 +2,24 @@
 # Builds the libFuzzer targets with clang in their own build folder and runs each one for a
 # bounded number of inputs, starting from its seeds in tests/fuzz/seeds/<target>/.
 #   tests/fuzz/run.sh [runs-per-target]      (default 20000; FUZZ_BUILD_DIR overrides the folder)
+#   tests/fuzz/run.sh --build-only           only (re)builds the targets (scripts/fuzz-long.sh)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+build_only=0
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=1
+  shift
+fi
 runs="${1:-20000}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_BENCH=OFF >/dev/null
-cmake --build "$build" --target fuzz_targets -j"$(nproc)"
+cmake --build "$build" --target fuzz_targets -j"${FUZZ_JOBS:-$(nproc)}"
+[ "$build_only" -eq 1 ] && exit 0
 
 status=0
 targets=0
