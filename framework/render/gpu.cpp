@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/render/gl_objects.h"
+
 namespace fw::gpu {
 namespace {
 
@@ -76,6 +78,7 @@ void drainReleases() {
 void deviceStarted() {
     gThread = std::this_thread::get_id();
     gGeneration.store(++gCounter, std::memory_order_release);
+    gl::startCountingObjects();
 }
 
 void deviceStopped() {
