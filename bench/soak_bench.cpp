@@ -2,8 +2,9 @@
 // with a full animation (body, face and camera keys on every curve) loaded from the library and
 // a voice take laid under it, played in a loop in fixed 1/60 s steps as fast as frames render.
 // Every five seconds playback stops, one panel opens through its own button and closes again,
-// and playback starts again; once a minute the animation is saved over its file and loaded back
-// through the library's rows and dialogs. Each simulated minute is the same 3600 frames.
+// and playback starts again: each of the ten panels at least once a minute. Once a minute the
+// animation is saved over its file and loaded back through the library's rows and dialogs. Each
+// simulated minute is the same 3600 frames.
 //
 // What must not grow after the first minute (everything has been opened, saved and loaded by
 // then): the peak resident memory (within 5%), the open files, the live GL objects and textures.
@@ -138,7 +139,8 @@ class Soak {
                    {"delay", ui.delayPanel, ui.delayButton},
                    {"effects", ui.effectsPanel, ui.effectsButton},
                    {"video", ui.videoPanel, ui.videoButton},
-                   {"face", ui.facePanel, ui.faceButton}};
+                   {"face", ui.facePanel, ui.faceButton},
+                   {"menu", ui.menuPanel, ui.menuButton}};
     }
     bool ready() const { return renderer_->hasDevice() && runner_->scene(); }
     const std::string& error() const { return error_; }
@@ -162,6 +164,7 @@ class Soak {
 
     // One minute: a panel opened and closed every five seconds, one save and load.
     bool minute() {
+        next_ = 0;  // every minute the same panels in the same order
         for (int c = 0; c < kCyclesPerMinute; ++c) {
             const long end = frames_ + kCycleFrames;
             if (!stop()) return false;
@@ -313,14 +316,21 @@ void BM_Soak(benchmark::State& state) {
             state.SkipWithError(("the soak stopped: " + soak.error()).c_str());
             break;
         }
+        // Nothing counted would read as nothing grown.
+        if (first.gl.total() == 0 || first.gl.textures == 0) {
+            state.SkipWithError("the live GL objects were not counted");
+            break;
+        }
     }
     std::filesystem::remove_all(dir);
     if (state.error_occurred()) return;
     state.counters["soak_minutes|min"] = minutes;
     state.counters["soak_rss_growth_pct|%"] = 100.0 * (last.peakMb - first.peakMb) / first.peakMb;
     state.counters["soak_peak_rss_mb|MB"] = last.peakMb;
-    state.counters["soak_gl_objects_growth|objects"] = static_cast<double>(last.gl.total() - first.gl.total());
-    state.counters["soak_textures_growth|textures"] = static_cast<double>(last.gl.textures - first.gl.textures);
+    state.counters["soak_gl_objects_growth|objects"] =
+        static_cast<double>(last.gl.total() - first.gl.total());
+    state.counters["soak_textures_growth|textures"] =
+        static_cast<double>(last.gl.textures - first.gl.textures);
     state.counters["soak_open_files_growth|files"] = static_cast<double>(last.openFiles - first.openFiles);
     state.counters["soak_fps|fps"] = static_cast<double>(frames) / std::max(seconds, 1e-9);
 }
