@@ -117,24 +117,37 @@ void BM_EffectsFrames(benchmark::State& state) {
         }
         for (E e : s.effects) profile.setEnabled(e, true);
     };
+    // VANTREL_FX_ONLY=off,all,...: measure only these settings (a quicker A/B of one change).
+    auto measured = [&](const Setting& s) {
+        const char* only = std::getenv("VANTREL_FX_ONLY");
+        if (!only) return true;
+        const std::string list = std::string(",") + only + ",";
+        return list.find(std::string(",") + s.name + ",") != std::string::npos;
+    };
     for (int i = 0; i < 20; ++i) view.frame();  // shaders, uploads, framing
     std::vector<std::vector<double>> runs(settings.size());
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round)
             for (size_t k = 0; k < settings.size(); ++k) {
+                if (!measured(settings[k])) continue;
                 apply(settings[k]);
                 for (int i = 0; i < 3; ++i) view.frame();  // targets made, lookup table baked
                 runs[k].push_back(view.fps());
             }
     }
-    // The all-on frame as a PPM, to compare a change of the stack against the picture before it.
+    // The all-on frame as a PPM, and beside it each effect alone (NAME-aa.ppm, ...), to compare a
+    // change of the stack against the picture before it.
     if (const char* shot = std::getenv("VANTREL_FX_FRAME")) {
-        apply(settings[1]);
-        for (int i = 0; i < 3; ++i) view.frame();
-        std::vector<std::uint8_t> rgba;
-        int w = 0, h = 0;
-        if (view.renderer->readScreenPixels(rgba, w, h)) {
-            if (FILE* f = std::fopen(shot, "wb")) {
+        std::string stem = shot;
+        if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".ppm") == 0) stem.resize(stem.size() - 4);
+        for (size_t k = 1; k < settings.size(); ++k) {
+            apply(settings[k]);
+            for (int i = 0; i < 3; ++i) view.frame();
+            std::vector<std::uint8_t> rgba;
+            int w = 0, h = 0;
+            if (!view.renderer->readScreenPixels(rgba, w, h)) continue;
+            const std::string path = k == 1 ? std::string(shot) : stem + "-" + settings[k].name + ".ppm";
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
                 std::fprintf(f, "P6\n%d %d\n255\n", w, h);
                 for (size_t i = 0; i < rgba.size(); i += 4) std::fwrite(&rgba[i], 1, 3, f);
                 std::fclose(f);
@@ -146,10 +159,12 @@ void BM_EffectsFrames(benchmark::State& state) {
     const bool two = threads && std::string(threads) == "2";
     const std::string suffix = two ? "_2threads" : "_default";
     const double off = median(runs[0]), all = median(runs[1]);
-    state.counters["fx_all_vs_off" + suffix + "|ratio"] = all / std::max(off, 1e-9);
+    if (!runs[0].empty() && !runs[1].empty())
+        state.counters["fx_all_vs_off" + suffix + "|ratio"] = all / std::max(off, 1e-9);
     if (!two) return;
     for (size_t k = 0; k < settings.size(); ++k)
-        state.counters[std::string("fx_fps_") + settings[k].name + suffix + "|fps"] = median(runs[k]);
+        if (!runs[k].empty())
+            state.counters[std::string("fx_fps_") + settings[k].name + suffix + "|fps"] = median(runs[k]);
 }
 BENCHMARK(BM_EffectsFrames)->Iterations(1)->Unit(benchmark::kSecond);
 

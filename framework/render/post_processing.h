@@ -7,12 +7,14 @@
 // runs the enabled effects and writes the result where the camera draws. With every effect off
 // and no lens flare in view the camera draws exactly as without the stack (no extra pass).
 //
-// Order of the passes: ambient occlusion (half resolution, depth-aware blur), depth of field
-// (thin-lens circle of confusion, half-resolution gather with near and far fields), motion blur
-// (a velocity buffer from the camera's and each object's previous transforms, skinned meshes
-// included), bloom (threshold, downsample/upsample chain), then one pass of bloom, colour grading
-// (a 3D lookup table baked when its settings change) and vignette, then antialiasing (FXAA), then
-// lens flares. Cameras stacked on top (depth-only clears) draw afterwards, unprocessed.
+// Order of the passes: ambient occlusion (quarter resolution with a depth-aware blur, brought to
+// half resolution by a depth-aware upsample), depth of field (thin-lens circle of confusion,
+// half-resolution gather with near and far fields), motion blur (a velocity buffer from the
+// camera's and each object's previous transforms, skinned meshes included), bloom (threshold at
+// quarter resolution, downsample/upsample chain), then one last pass of antialiasing (FXAA),
+// occlusion, depth of field, bloom, colour grading (a 3D lookup table baked when its settings
+// change) and vignette, then lens flares. Cameras stacked on top (depth-only clears) draw
+// afterwards, unprocessed.
 #include <array>
 #include <cstdint>
 #include <memory>

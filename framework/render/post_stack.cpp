@@ -37,8 +37,9 @@ uniform vec2 uTexel;  // 1 / size of uSource
 float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 )";
 
-// Ambient occlusion at half resolution from the depth alone: view positions are rebuilt from
+// Ambient occlusion at quarter resolution from the depth alone: view positions are rebuilt from
 // depth, the normal from their derivatives, and a hemisphere of samples tested against the depth.
+// It is blurred there and brought to half resolution by a depth-aware upsample.
 constexpr const char* kAoFragment = R"(
 uniform sampler2D uDepth;
 uniform mat4 uProjection, uInvProjection;
@@ -85,24 +86,54 @@ void main() {
 )";
 
 // Depth-aware blur of the occlusion: neighbours across a depth edge do not mix. Each texel carries
-// its own depth, so a tap is one fetch.
+// its own depth, so a tap is one fetch; the taps sit on texel centres, so none mixes two texels'
+// packed depths.
+constexpr const char* kAoDepth = R"(
+float unpackAoDepth(vec4 t) {
+    return (floor(t.g * 255.0 + 0.5) + floor(t.b * 255.0 + 0.5) / 256.0) / 256.0 * 64.0;
+}
+)";
+
 constexpr const char* kAoBlurFragment = R"(
 uniform vec2 uDir;
-vec2 aoAndDepth(vec2 uv) {
-    vec4 t = texture(uSource, uv);
-    return vec2(t.r, (floor(t.g * 255.0 + 0.5) + floor(t.b * 255.0 + 0.5) / 256.0) / 256.0 * 64.0);
-}
 void main() {
     vec4 centre = texture(uSource, vUv);
-    vec2 c = aoAndDepth(vUv);
+    float cz = unpackAoDepth(centre);
     float sum = 0.0, wsum = 0.0;
     for (int i = -2; i <= 2; ++i) {
-        vec2 s = aoAndDepth(vUv + uDir * uTexel * float(i) * 1.5);
-        float w = exp(-float(i * i) / 4.0) / (1.0 + 40.0 * abs(s.y - c.y) / max(c.y, 1e-3));
-        sum += s.x * w;
+        vec4 t = texture(uSource, vUv + uDir * uTexel * float(i));
+        float w = exp(-float(i * i) / 4.0) / (1.0 + 40.0 * abs(unpackAoDepth(t) - cz) / max(cz, 1e-3));
+        sum += t.r * w;
         wsum += w;
     }
     oColor = vec4(sum / wsum, centre.gba);
+}
+)";
+
+// The blurred quarter-size occlusion brought to half size: of the four nearest quarter texels,
+// those at this texel's depth count most (bilinear weights among them), so occlusion does not
+// leak across an outline.
+constexpr const char* kAoUpsampleFragment = R"(
+uniform sampler2D uDepth;
+uniform mat4 uInvProjection;
+void main() {
+    float d = texture(uDepth, vUv).r * 2.0 - 1.0;
+    float z = (uInvProjection[2][2] * d + uInvProjection[3][2]) / (uInvProjection[2][3] * d + uInvProjection[3][3]);
+    z = min(abs(z), 64.0);  // as far as the packed depth reaches
+    vec2 q = vUv / uTexel - 0.5;
+    ivec2 i0 = ivec2(floor(q)), hi = textureSize(uSource, 0) - 1;
+    vec2 f = q - vec2(i0);
+    float sum = 0.0, wsum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        ivec2 o = ivec2(k & 1, k >> 1);
+        vec4 t = texelFetch(uSource, clamp(i0 + o, ivec2(0), hi), 0);
+        vec2 b = mix(1.0 - f, f, vec2(o));
+        float e = 1.0 + 40.0 * abs(unpackAoDepth(t) - z) / max(z, 1e-3);
+        float w = b.x * b.y / (e * e) + 1e-5;
+        sum += t.r * w;
+        wsum += w;
+    }
+    oColor = vec4(sum / wsum, 0.0, 0.0, 1.0);
 }
 )";
 
@@ -256,17 +287,24 @@ void main() {
 }
 )";
 
-// Bloom: the bright part (soft knee) at half resolution, then a chain of halvings and back.
+// Bloom: the bright part (soft knee) at quarter resolution, then a chain of halvings and back.
+// Each of four filtered fetches averages a 2x2 block of the texel's 4x4 footprint, and each is
+// thresholded on its own, so a highlight of a few pixels blooms as brightly as at half size.
 constexpr const char* kBloomPrefilterFragment = R"(
 uniform float uThreshold, uKnee;
-void main() {
-    vec3 c = texture(uSource, vUv).rgb;  // the four full-size texels around, filtered
+vec3 bright(vec3 c) {
     float br = luma(c);
     float soft = clamp(br - uThreshold + uKnee, 0.0, 2.0 * uKnee);
     soft = soft * soft / (4.0 * uKnee + 1e-4);
     // What lies above the threshold, stretched so that white blooms fully: the image is 0..1.
     float k = max(soft, br - uThreshold) / max(1.0 - uThreshold, 1e-3) / max(br, 1e-4);
-    oColor = vec4(c * clamp(k, 0.0, 1.0 / max(br, 1e-4)), 1.0);
+    return c * clamp(k, 0.0, 1.0 / max(br, 1e-4));
+}
+void main() {
+    vec2 o = uTexel;
+    vec3 c = bright(texture(uSource, vUv + vec2(-o.x, -o.y)).rgb) + bright(texture(uSource, vUv + vec2(o.x, -o.y)).rgb) +
+             bright(texture(uSource, vUv + vec2(-o.x, o.y)).rgb) + bright(texture(uSource, vUv + vec2(o.x, o.y)).rgb);
+    oColor = vec4(c * 0.25, 1.0);
 }
 )";
 
@@ -502,12 +540,12 @@ struct FlareState {
 }  // namespace
 
 struct PostStack {
-    Pass ao, aoBlur, dofPrefilter, dofGather, cameraVelocity, motionBlur, velocityTiles, bloomPrefilter,
-        bloomDown, bloomUp, copy, flareVisibility;
+    Pass ao, aoBlur, aoUpsample, dofPrefilter, dofGather, cameraVelocity, motionBlur, velocityTiles,
+        bloomPrefilter, bloomDown, bloomUp, copy, flareVisibility;
     // The last pass's variants, by the set of effects compiled in (made when first needed).
     std::unordered_map<unsigned, Pass> uber;
     GLuint objectVelocity = 0, flareProgram = 0;
-    Surface scene, ping, pong, aoA, aoB, dofHalf, dofBlur, velocity, tiles, tileNeighbours;
+    Surface scene, ping, pong, aoA, aoB, aoHalf, dofHalf, dofBlur, velocity, tiles, tileNeighbours;
     std::vector<Surface> bloomChain;
     // Multisampled scene for cameras whose target is multisampled, resolved into `scene`.
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
@@ -573,7 +611,8 @@ void Renderer::Impl::initPost() {
     post = new PostStack();
     PostStack& s = *post;
     s.ao = buildPass(kAoFragment);
-    s.aoBlur = buildPass(kAoBlurFragment);
+    s.aoBlur = buildPass(kAoBlurFragment, kAoDepth);
+    s.aoUpsample = buildPass(kAoUpsampleFragment, kAoDepth);
     s.dofPrefilter = buildPass(kDofPrefilterFragment);
     s.dofGather = buildPass(kDofGatherFragment);
     s.cameraVelocity = buildPass(kCameraVelocityFragment, kPackVelocity);
@@ -597,14 +636,14 @@ void Renderer::Impl::shutdownPost() {
     if (!post) return;
     PostStack& s = *post;
     for (Pass* p :
-         {&s.ao, &s.aoBlur, &s.dofPrefilter, &s.dofGather, &s.cameraVelocity, &s.motionBlur, &s.velocityTiles,
-          &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
+         {&s.ao, &s.aoBlur, &s.aoUpsample, &s.dofPrefilter, &s.dofGather, &s.cameraVelocity, &s.motionBlur,
+          &s.velocityTiles, &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
         glDeleteProgram(p->id);
     for (auto& [k, p] : s.uber) glDeleteProgram(p.id);
     glDeleteProgram(s.objectVelocity);
     glDeleteProgram(s.flareProgram);
-    for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.dofHalf, &s.dofBlur, &s.velocity,
-                       &s.tiles, &s.tileNeighbours})
+    for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.aoHalf, &s.dofHalf, &s.dofBlur,
+                       &s.velocity, &s.tiles, &s.tileNeighbours})
         freeSurface(*f);
     for (Surface& f : s.bloomChain) freeSurface(f);
     for (auto& [k, f] : s.flares)
@@ -737,8 +776,10 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     // --- ambient occlusion ---
     if (prof.enabled(Effect::AmbientOcclusion)) {
         const AmbientOcclusionSettings& a = prof.ambientOcclusion;
-        ensure(s.aoA, W / 2, H / 2, false);
-        ensure(s.aoB, W / 2, H / 2, false);
+        // Occlusion and its blur at quarter size, unfiltered (each tap lands on a texel centre).
+        ensure(s.aoA, W / 4, H / 4, false, GL_NEAREST);
+        ensure(s.aoB, W / 4, H / 4, false, GL_NEAREST);
+        ensure(s.aoHalf, W / 2, H / 2, false);
         glUseProgram(s.ao.id);
         glUniformMatrix4fv(s.ao.u("uProjection"), 1, GL_FALSE, glm::value_ptr(proj));
         mat4 inv = glm::inverse(proj);
@@ -764,6 +805,9 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
             run(s.aoBlur, pass == 0 ? s.aoB : s.aoA, pass == 0 ? s.aoA.color : s.aoB.color, s.aoA.w, s.aoA.h,
                 fullUv);
         }
+        glUseProgram(s.aoUpsample.id);
+        glUniformMatrix4fv(s.aoUpsample.u("uInvProjection"), 1, GL_FALSE, glm::value_ptr(inv));
+        run(s.aoUpsample, s.aoHalf, s.aoA.color, s.aoA.w, s.aoA.h, fullUv);
     }
 
     // --- depth of field ---
@@ -959,7 +1003,9 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         const BloomSettings& b = prof.bloom;
         const int levels = std::clamp(static_cast<int>(std::lround(b.radius)), 1, 7);
         if (static_cast<int>(s.bloomChain.size()) < levels) s.bloomChain.resize(static_cast<size_t>(levels));
-        int w = W / 2, h = H / 2;
+        // The chain starts at quarter size: the finest level of a glow is soft anyway, and a level
+        // at half size cost as much as the rest of the chain.
+        int w = W / 4, h = H / 4;
         int made = 0;
         for (int i = 0; i < levels; ++i, w /= 2, h /= 2) {
             if (w < 2 || h < 2) break;
@@ -1029,7 +1075,7 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                 std::clamp(v.smoothness, 0.01f, 1.0f), std::clamp(v.roundness, 0.0f, 1.0f),
                 v.rounded ? vp.width / static_cast<float>(vp.height) : 1.0f);
     bindTex(0, src);
-    bindTex(2, ao ? s.aoA.color : 0);
+    bindTex(2, ao ? s.aoHalf.color : 0);
     bindTex(3, dof ? s.dofBlur.color : 0);
     bindTex(5, bloomTex);
     glActiveTexture(GL_TEXTURE6);
