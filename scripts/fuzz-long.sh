@@ -68,10 +68,11 @@ run_one() {
   local t="$1" corpus="$build/corpus-long/$1" seeds=()
   mkdir -p "$corpus"
   [ -d "$root/tests/fuzz/seeds/$t" ] && seeds=("$root/tests/fuzz/seeds/$t")
-  # -timeout: an input taking 10 s is a hang, reported like a crash. The corpus folder comes
-  # first: inputs libFuzzer finds are written there, never into the seeds.
-  "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" "$corpus" "${seeds[@]}" \
+  # -timeout: an input taking 10 s is a hang, reported like a crash. -malloc_limit_mb: one
+  # allocation above the largest picture a PNG may decode to (256 MB) is a reader trusting a size
+  # in its input. The corpus folder comes first: inputs libFuzzer finds go there, not to the seeds.
+  "$build/tests/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -malloc_limit_mb=300 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" "$corpus" "${seeds[@]}" \
     >"$build/logs/$t.log" 2>&1
   echo $? >"$build/logs/$t.status"
 }

@@ -107,8 +107,11 @@ check "build" "$root/scripts/build.sh" "$root/build"
 suite "tests" ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no-tests=error -LE e2e
 # The sanitizer build makes what its two suites below run: no benchmarks, no window tests (those
 # run from the normal build only), and line tables instead of full debug information, which is
-# all a sanitizer report needs and a third of the compile and link time.
-check "sanitizer build" "$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF \
+# all a sanitizer report needs and a good part of the compile and link time. The build runs the app
+# to render the pictures and the tutorial movie, with Mesa loaded: no leak check there, as for the
+# gl suite below (the leak checker's tracer can crash at exit on the driver's threads).
+check "sanitizer build" env ASAN_OPTIONS=detect_leaks=0 \
+  "$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF \
   -DVANTREL_WINDOW_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 # Mesa's software renderer keeps caches alive until exit; leaks are checked on our code by the

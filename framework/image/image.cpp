@@ -51,11 +51,32 @@ void setError(std::string* error, const char* msg) {
     if (error) *error = msg;
 }
 
+// Whether every chunk up to IEND ends within the data. libpng allocates a chunk's declared size
+// before reading it and only warns about sizes past its limits, so a few hundred bytes claiming
+// a 2 GB text chunk would cost 2 GB; a file whose chunks run past its end is cut short and
+// refused either way.
+bool chunksEndWithinData(std::span<const std::uint8_t> bytes) {
+    size_t at = 8;
+    for (;;) {
+        if (bytes.size() - at < 12) return false;  // length, type and CRC
+        const std::uint8_t* c = bytes.data() + at;
+        const size_t length = static_cast<size_t>(c[0]) << 24 | static_cast<size_t>(c[1]) << 16 |
+                              static_cast<size_t>(c[2]) << 8 | c[3];
+        if (length > bytes.size() - at - 12) return false;
+        at += 12 + length;
+        if (std::memcmp(c + 4, "IEND", 4) == 0) return true;
+    }
+}
+
 }  // namespace
 
 bool decodePng(std::span<const std::uint8_t> bytes, Bitmap& out, std::string* error) {
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         setError(error, "not a PNG file");
+        return false;
+    }
+    if (!chunksEndWithinData(bytes)) {
+        setError(error, "the file is truncated");
         return false;
     }
     PngState st;

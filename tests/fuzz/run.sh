@@ -32,7 +32,9 @@ for src in "$root"/tests/fuzz/*_fuzz.cpp; do
   seeds=()
   [ -d "$root/tests/fuzz/seeds/$name" ] && seeds=("$root/tests/fuzz/seeds/$name")
   echo "fuzz: $name ($runs runs)"
-  if ! "$build/tests/fuzz/$name" -runs="$runs" -max_len=65536 -timeout=10 \
+  # -malloc_limit_mb: no input of at most 64 KB may make one allocation larger than the largest
+  # picture a PNG may decode to (256 MB); a reader that trusts a size in its input fails here.
+  if ! "$build/tests/fuzz/$name" -runs="$runs" -max_len=65536 -timeout=10 -malloc_limit_mb=300 \
       -artifact_prefix="$build/$name-" "$corpus" "${seeds[@]}" >"$build/$name.log" 2>&1; then
     echo "fuzz: $name FAILED (see $build/$name.log)"
     tail -40 "$build/$name.log"
