@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (texture.width() > fw::image::kMaxDimension || texture.height() > fw::image::kMaxDimension ||
         static_cast<std::int64_t>(texture.width()) * texture.height() > fw::image::kMaxPixels)
         __builtin_trap();
-    if (texture.data().size() != static_cast<std::size_t>(texture.width()) * texture.height() * texture.channels())
+    if (texture.data().size() !=
+        static_cast<std::size_t>(texture.width()) * texture.height() * texture.channels())
         __builtin_trap();
 
     fw::Bitmap decoded;
