@@ -17,6 +17,7 @@
 #include "app/rig/character_variables.h"
 #include "framework/anim/curve.h"
 #include "framework/audio/audio_clip.h"
+#include "framework/core/files.h"
 #include "framework/scene/component.h"
 #include "framework/scene/routine.h"
 
@@ -476,6 +477,9 @@ class UIHandler : public fw::Component, public RigConsumer {
     fw::Object* videoNamingPanel = nullptr;
     fw::InputField* videoName = nullptr;
     std::string videoPath, videoNameOnly;
+    // Held on the rendered file while it waits for its name, so that another instance of the
+    // app starting on the same data directory does not take it for a leftover.
+    fw::files::FileLock videoPathLock;
     std::vector<FileEntry> info_video;  // the "*.mov" files as last listed
     std::vector<fw::Object*> videoListItems;
     std::vector<fw::Text*> videoListText;
@@ -517,7 +521,9 @@ class UIHandler : public fw::Component, public RigConsumer {
     void lateOpenVideo();
     // The thumbnail beside a video: every ".mov" of its file name (not of its folder) as ".png".
     static std::string thumbnailPathFor(const std::string& videoPath);
-    // Removes recorder files of earlier runs and a stale temporary thumbnail (nothing can name them).
+    // Removes recorder files of earlier runs and a stale temporary thumbnail (nothing can name
+    // them), and temporary files of writers that ended before finishing them. A rendered file
+    // another running instance is naming is kept, with the temporary thumbnail.
     void removeUnnamedVideos();
     // Installs the dispatch hooks and the timed methods of the video subsystem (from awake()).
     void installVideo();

@@ -73,11 +73,19 @@ std::string UIHandler::thumbnailPathFor(const std::string& videoPath) {
 
 void UIHandler::removeUnnamedVideos() {
     if (persPath.empty()) return;
-    for (const std::string& name : fw::files::list(persPath, "recording_*.mp4"))
-        if (isRecorderFile(name) && fw::files::remove(fw::files::join(persPath, name)))
-            fw::logInfo("removed the unnamed video " + name);
+    fw::files::removeStaleTemps(persPath);
+    bool namingElsewhere = false;
+    for (const std::string& name : fw::files::list(persPath, "recording_*.mp4")) {
+        if (!isRecorderFile(name)) continue;
+        const std::string path = fw::files::join(persPath, name);
+        if (fw::files::isLocked(path)) {
+            namingElsewhere = true;
+            continue;
+        }
+        if (fw::files::remove(path)) fw::logInfo("removed the unnamed video " + name);
+    }
     const std::string temp = fw::files::join(persPath, kTempThumbnail);
-    if (fw::files::exists(temp)) fw::files::remove(temp);
+    if (!namingElsewhere && fw::files::exists(temp)) fw::files::remove(temp);
 }
 
 // ---- the video panel ----
@@ -181,8 +189,24 @@ void UIHandler::addVideo() {
         done();
         return;
     }
-    if (videoPath.empty() || !fw::files::move(videoPath, destination)) {
-        // The rendered file stays where it was; the user may try another name.
+    if (videoPath.empty() || !fw::files::exists(videoPath)) {
+        // The rendered file is gone (the data folder was emptied or removed meanwhile): no name
+        // can store it, so back to the video panel, as after a failed rendering.
+        popup = fw::dialogs().create("Video not saved",
+                                     "The rendered video is no longer in the data folder. Please create it "
+                                     "again.");
+        popup->addButton("Ok", [] {});
+        popup->show();
+        videoPath.clear();
+        videoPathLock.release();
+        if (isScale(videoNamingPanel, 1)) playTransition(videoNamingPanel);
+        if (videoButton) videoButton->setInteractable(true);
+        if (isScale(showVideoPanel, 0)) playTransition(showVideoPanel);
+        done();
+        return;
+    }
+    if (!fw::files::move(videoPath, destination)) {
+        // The rendered file stays where it was; the user may try again.
         popup = fw::dialogs().create("Video not saved", "The video could not be stored under this name.");
         popup->addButton("Ok", [] {});
         popup->show();
@@ -190,6 +214,7 @@ void UIHandler::addVideo() {
         return;
     }
     videoPath.clear();
+    videoPathLock.release();
     const std::string temp = fw::files::join(persPath, kTempThumbnail);
     if (!fw::files::move(temp, thumbnailPathFor(destination)))
         fw::logWarning("video: no thumbnail for " + name + " (the video is kept)");

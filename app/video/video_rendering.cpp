@@ -268,7 +268,8 @@ void UIHandler::SaveAsVideo() {
     if (!mediaRecorder) {
         fw::logf(fw::LogLevel::Error, "video: no recorder for %dx%d", w, h);
         finishVideo();
-        OnVideo("", "no encoder takes these settings");
+        // The recorder has logged why: settings no encoder takes, or a file it cannot create.
+        OnVideo("", "the video file could not be started");
         return;
     }
     if (anim) anim->jumpToZero();
@@ -392,6 +393,9 @@ void UIHandler::OnVideo(const std::string& path, const std::string& error) {
     if (path.empty() || !error.empty()) {
         // Nothing to name: say so and go back to the video panel, as closing My Videos does.
         fw::logf(fw::LogLevel::Error, "video: the recording failed: %s", error.c_str());
+        // The temporary thumbnail was taken from this rendering: nothing will name it.
+        const std::string thumbnail = fw::files::join(persPath, "thumbnail_temp.png");
+        if (!persPath.empty() && fw::files::exists(thumbnail)) fw::files::remove(thumbnail);
         popup = fw::dialogs().create("Video failed", "The video could not be written.");
         popup->addButton("Ok", [] {});
         popup->show();
@@ -401,6 +405,7 @@ void UIHandler::OnVideo(const std::string& path, const std::string& error) {
         return;
     }
     videoPath = path;
+    videoPathLock = fw::files::FileLock(path);
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (size_t dot = name.find_last_of('.'); dot != std::string::npos) name.erase(dot);
     videoNameOnly = name;

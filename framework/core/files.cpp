@@ -1,6 +1,8 @@
 #include "framework/core/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +142,91 @@ bool commitTemp(const std::string& tempPath, const std::string& path) {
 void discardTemp(const std::string& tempPath) {
     std::error_code ec;
     fs::remove(tempPath, ec);
+}
+
+namespace {
+// The process id inside a temporary name ".<file>.<pid>-<counter>.tmp"; 0 when the name is not
+// one of ours.
+pid_t tempOwner(const std::string& name) {
+    const std::string ext = ".tmp";
+    if (name.size() < 1 + ext.size() || name[0] != '.' ||
+        name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        return 0;
+    const std::string stem = name.substr(0, name.size() - ext.size());
+    const size_t dot = stem.find_last_of('.');
+    const size_t dash = stem.find_last_of('-');
+    if (dot == std::string::npos || dot == 0 || dash == std::string::npos || dash < dot + 2 ||
+        dash + 1 == stem.size())
+        return 0;
+    long pid = 0;
+    for (size_t i = dot + 1; i < stem.size(); ++i) {
+        if (i == dash) continue;
+        if (stem[i] < '0' || stem[i] > '9') return 0;
+        if (i < dash && (pid = pid * 10 + (stem[i] - '0')) > 0x7fffffffL) return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+bool processRuns(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+}
+}  // namespace
+
+int removeStaleTemps(const std::string& dir) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc)) continue;
+        const std::string name = it->path().filename().string();
+        const pid_t owner = tempOwner(name);
+        if (owner <= 0 || processRuns(owner)) continue;
+        std::error_code rmEc;
+        if (fs::remove(it->path(), rmEc)) {
+            ++removed;
+            logf(LogLevel::Info, "removed %s, left by a writer that ended", name.c_str());
+        }
+    }
+    return removed;
+}
+
+FileLock::FileLock(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ >= 0 && ::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+        logf(LogLevel::Warning, "cannot lock %s: %s", path.c_str(), std::strerror(errno));
+        release();
+    }
+}
+
+FileLock::~FileLock() {
+    release();
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void FileLock::release() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor drops the lock
+    fd_ = -1;
+}
+
+bool isLocked(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // Locks belong to open files, so even this process's own FileLock keeps this one out.
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
 }
 
 bool writeAtomic(const std::string& path, std::string_view data) {

@@ -39,6 +39,34 @@ std::string tempPathFor(const std::string& path);
 bool commitTemp(const std::string& tempPath, const std::string& path);
 void discardTemp(const std::string& tempPath);
 
+// Removes the temporary files in `dir` whose writer ended before it could commit or discard
+// them (killed, crashed, the machine went down): a process that is still running may yet
+// finish its file, so its temporary files are kept, this process's own included. Returns how
+// many were removed.
+int removeStaleTemps(const std::string& dir);
+
+// An advisory lock (shared, whole file) held on a file for as long as the object lives, so that
+// another instance of the app working in the same directory can see the file is still in use.
+class FileLock {
+  public:
+    FileLock() = default;
+    explicit FileLock(const std::string& path);
+    ~FileLock();
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    void release();
+
+  private:
+    int fd_ = -1;
+};
+
+// Whether a FileLock, in this or another process, holds `path`.
+bool isLocked(const std::string& path);
+
 // Joins a directory and a file name with one '/'.
 std::string join(const std::string& dir, std::string_view name);
 

@@ -430,11 +430,14 @@ TEST_F(Named, AFailedMoveKeepsTheRenderedFileAndAMissingThumbnailKeepsTheVideo) 
     pending();
     const std::string rendered = e.ui().videoPath;
     e.ui().videoPath = e.data("recording_2026_12_24_11_00_00_000.mp4");  // gone meanwhile
-    e.ui().videoNamingPanel->transform().setLocalScale(vec3(1));
+    playTransition(e.ui().videoNamingPanel);                             // opened as the completion opens it
+    e.runner().step(30);
     name("clip1");
     ASSERT_NE(e.dialog(), nullptr);
     EXPECT_EQ(e.dialog()->title(), "Video not saved");
-    EXPECT_TRUE(e.open(e.built.ui.videoNamingPanel)) << "the user may try again";
+    e.runner().step(30);
+    EXPECT_TRUE(e.closed(e.built.ui.videoNamingPanel)) << "no name can store a file that is gone";
+    EXPECT_TRUE(e.open(e.built.ui.videoPanel));
     EXPECT_FALSE(files::exists(e.data("clip1.mov")));
     e.answer("Ok");
     e.ui().videoPath = rendered;

@@ -1,7 +1,11 @@
 // Preferences and data-directory files: persistence, atomic writes, listing, name checks.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "framework/core/files.h"
 #include "framework/core/paths.h"
@@ -108,4 +112,76 @@ TEST(Paths, DataDirectoryComesFromTheEnvironment) {
     HeadlessRunner runner;
     EXPECT_EQ(paths::persistentDataPath(), runner.dataDir());
     EXPECT_TRUE(std::filesystem::is_directory(runner.dataDir()));
+}
+
+namespace {
+// A process that ends at once; its pid names no running process afterwards.
+pid_t endedProcess(const std::function<void()>& body = [] {}) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+}  // namespace
+
+// A writer killed between writing its temporary file and renaming it leaves the file behind;
+// only such files go, never a running writer's, nor anything that is not a temporary file.
+TEST(Files, StaleTemporaryFilesOfEndedWritersAreRemoved) {
+    TempDir dir;
+    const std::string walk = files::join(dir.path, "walk.vtm");
+    ASSERT_TRUE(files::writeAtomic(walk, "whole"));
+    // As a crash leaves it: the temporary file written, the process gone before the rename.
+    std::string crashed;
+    endedProcess([&] {
+        const std::string temp = files::tempPathFor(walk);
+        std::FILE* f = std::fopen(temp.c_str(), "wb");
+        std::fputs("half", f);
+        std::fclose(f);
+    });
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        if (e.path().filename().string().ends_with(".tmp")) crashed = e.path().filename().string();
+    ASSERT_FALSE(crashed.empty());
+    const std::string mine = std::filesystem::path(files::tempPathFor(walk)).filename().string();
+    const std::string dead = std::to_string(endedProcess());
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {crashed, true},
+        {".take.wav." + dead + "-0.tmp", true},
+        {mine, false},                          // this process may still commit it
+        {".clip.mov.1-3.tmp", false},           // pid 1 runs
+        {".take.wav." + dead + ".tmp", false},  // not a name the writers make
+        {"x." + dead + "-0.tmp", false},
+        {".hidden", false},
+        {"walk.vtm", false},
+    };
+    for (const auto& [name, gone] : cases)
+        if (name != "walk.vtm") std::ofstream(files::join(dir.path, name)) << "x";
+    EXPECT_EQ(files::removeStaleTemps(dir.path), 2);
+    for (const auto& [name, gone] : cases)
+        EXPECT_EQ(files::exists(files::join(dir.path, name)), !gone) << name;
+    EXPECT_EQ(*files::readAll(walk), "whole");
+    EXPECT_EQ(files::removeStaleTemps(files::join(dir.path, "missing")), 0);
+}
+
+TEST(Files, ALockIsSeenByEveryOtherOpenerUntilReleased) {
+    TempDir dir;
+    const std::string file = files::join(dir.path, "recording.mp4");
+    ASSERT_TRUE(files::writeAtomic(file, "video"));
+    EXPECT_FALSE(files::isLocked(file));
+    files::FileLock lock(file);
+    ASSERT_TRUE(lock.held());
+    EXPECT_TRUE(files::isLocked(file));
+    int status = -1;
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(files::isLocked(file) ? 0 : 1);
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(status, 0) << "another process sees the lock";
+    files::FileLock moved = std::move(lock);
+    EXPECT_FALSE(lock.held());
+    EXPECT_TRUE(files::isLocked(file));
+    moved.release();
+    EXPECT_FALSE(files::isLocked(file));
+    EXPECT_FALSE(files::FileLock(files::join(dir.path, "missing")).held());
 }
