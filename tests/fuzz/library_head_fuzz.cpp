@@ -52,13 +52,30 @@ void checkShown(std::string_view raw) {
     if (n > static_cast<long>(kMaxShownChars) && !cut) std::abort();
 }
 
+// The file the summary reader opens, in memory when /dev/shm is there (a disk shared with
+// builds slows every run down), removed at exit.
+struct ScratchFile {
+    std::string dir, path;
+    ScratchFile() {
+        for (const char* base : {"/dev/shm", "/tmp"}) {
+            std::string templ = std::string(base) + "/vantrel_head_fuzz_XXXXXX";
+            if (::mkdtemp(templ.data())) {
+                dir = templ;
+                path = fw::files::join(dir, "a.vtm");
+                return;
+            }
+        }
+        std::abort();
+    }
+    ~ScratchFile() {
+        ::unlink(path.c_str());
+        ::rmdir(dir.c_str());
+    }
+};
+
 const std::string& scratchFile() {
-    static const std::string path = [] {
-        char dir[] = "/tmp/vantrel_head_fuzz_XXXXXX";
-        if (!::mkdtemp(dir)) std::abort();
-        return fw::files::join(dir, "a.vtm");
-    }();
-    return path;
+    static const ScratchFile file;
+    return file.path;
 }
 
 }  // namespace
