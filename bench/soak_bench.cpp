@@ -7,10 +7,12 @@
 // simulated minute is the same 3600 frames.
 //
 // What must not grow after the first minute (everything has been opened, saved and loaded by
-// then): the peak resident memory (within 5%), the open files, the live GL objects and textures.
+// then): the peak resident memory (within 5%), the heap in use, the open files, the live GL
+// objects and textures.
 // VANTREL_SOAK_MINUTES sets the simulated minutes (default 10); bench/soak.sh runs it.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -75,7 +77,7 @@ std::string fullAnimationText() {
 }
 
 struct Usage {
-    double rssMb = 0, peakMb = 0;
+    double rssMb = 0, peakMb = 0, heapKb = 0;
     long openFiles = 0;
     fw::gl::LiveObjects gl;
 };
@@ -100,7 +102,8 @@ long openFiles() {
 }
 
 Usage usageNow() {
-    return {statusMb("VmRSS"), statusMb("VmHWM"), openFiles(), fw::gl::liveObjects()};
+    return {statusMb("VmRSS"), statusMb("VmHWM"), static_cast<double>(mallinfo2().uordblks) / 1024.0,
+            openFiles(), fw::gl::liveObjects()};
 }
 
 // Shown: active, and neither it nor a parent scaled to nothing.
@@ -305,10 +308,10 @@ void BM_Soak(benchmark::State& state) {
             if (m == 1) first = u;
             last = u;
             std::fprintf(stderr,
-                         "soak minute %d: rss %.1f MB, peak %.1f MB, open files %ld, GL objects %ld "
-                         "(textures %ld, buffers %ld, framebuffers %ld, programs %ld)\n",
-                         m, u.rssMb, u.peakMb, u.openFiles, u.gl.total(), u.gl.textures, u.gl.buffers,
-                         u.gl.framebuffers, u.gl.programs);
+                         "soak minute %d: rss %.1f MB, peak %.1f MB, heap %.0f KB, open files %ld, GL "
+                         "objects %ld (textures %ld, buffers %ld, framebuffers %ld, programs %ld)\n",
+                         m, u.rssMb, u.peakMb, u.heapKb, u.openFiles, u.gl.total(), u.gl.textures,
+                         u.gl.buffers, u.gl.framebuffers, u.gl.programs);
         }
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         frames = soak.frames();
@@ -327,6 +330,8 @@ void BM_Soak(benchmark::State& state) {
     state.counters["soak_minutes|min"] = minutes;
     state.counters["soak_rss_growth_pct|%"] = 100.0 * (last.peakMb - first.peakMb) / first.peakMb;
     state.counters["soak_peak_rss_mb|MB"] = last.peakMb;
+    // What is allocated and not freed: a slow leak shows here before it moves the peak.
+    state.counters["soak_heap_growth_kb|KB"] = last.heapKb - first.heapKb;
     state.counters["soak_gl_objects_growth|objects"] =
         static_cast<double>(last.gl.total() - first.gl.total());
     state.counters["soak_textures_growth|textures"] =

@@ -125,6 +125,16 @@ void AudioMixer::beginFrame() {
     for (AudioSource* s : now)
         if (std::find(playing_.begin(), playing_.end(), s) != playing_.end()) s->advance(dt);
 
+    // Without a device nothing takes the mix, so the commands and the clips of started voices
+    // would pile up for good: the mix is taken here at the frame clock's pace, as a device would.
+    if (device_ == 0) {
+        idleFrames_ += dt * rate_;
+        int frames = int(idleFrames_);
+        idleFrames_ -= frames;
+        idleOut_.resize(std::size_t(kIdleBlock) * channels_);
+        for (; frames > 0; frames -= kIdleBlock) render(idleOut_.data(), std::min(frames, kIdleBlock));
+    }
+
     std::vector<AudioClipPtr> release;
     {
         std::lock_guard lock(queueMutex_);

@@ -10,8 +10,9 @@
 //
 // Device: opened when the engine does not run headless and SDL can open one (any driver,
 // including "dummy" and "disk"); without a device everything but the audible output works the
-// same. Output is 32-bit float stereo at the device's preferred rate; clips of any rate are
-// resampled by linear interpolation; mono clips go to both channels.
+// same, the mix taken and dropped at the frame clock's pace. Output is 32-bit float stereo at
+// the device's preferred rate; clips of any rate are resampled by linear interpolation; mono
+// clips go to both channels.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,12 @@ class AudioMixer {
     std::vector<Voice> voices_;
     std::vector<Command> pendingCommands_;
     std::vector<AudioClipPtr> pendingRetired_;
+
+    // Without a device: the output beginFrame() takes in place of one, and the part of a frame
+    // not yet taken.
+    static constexpr int kIdleBlock = 1024;
+    std::vector<float> idleOut_;
+    double idleFrames_ = 0.0;
 };
 
 }  // namespace fw

@@ -178,6 +178,27 @@ TEST(AudioMixer, StopAndSeekReachTheAudioSide) {
     EXPECT_EQ(a.mixer.activeVoices(), 0);
 }
 
+// Nothing takes the mix without a device, yet an app without sound output runs for hours: what
+// it starts must end and be let go as with a device, not queue up with its clips for good.
+TEST(AudioMixer, WithoutADeviceFinishedVoicesAndTheirClipsAreLetGo) {
+    AudioScene a({false, 48000, 2});
+    auto& src = a.source(ramp(4800, 1, 48000));  // 0.1 s
+    std::weak_ptr<fw::AudioClip> shot, second;
+    for (int i = 0; i < 100; ++i) {
+        auto clip = ramp(480, 2, 24000);  // a fresh clip every time, as a preview decodes one
+        if (i == 0) shot = clip;
+        src.playOneShot(clip);
+        src.play();
+        a.steps(1);
+        src.stop();
+    }
+    second = src.clip();
+    a.steps(10);
+    EXPECT_TRUE(shot.expired()) << "a finished one-shot's clip is released";
+    EXPECT_EQ(a.mixer.activeVoices(), 0);
+    EXPECT_FALSE(second.expired()) << "the source's own clip stays";
+}
+
 TEST(AudioMixer, OpensSdlDummyDeviceAndKeepsFrameClockTiming) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     fw::EngineOptions options;
