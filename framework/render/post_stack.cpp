@@ -156,20 +156,19 @@ void main() {
 )";
 
 // Step 2: gather over a disc of taps; a far tap only reaches pixels its own blur covers and no
-// nearer than the centre's blur, a near tap spreads over whatever lies behind it.
+// nearer than the centre's blur, a near tap spreads over whatever lies behind it. The taps are
+// compiled in by number (TAPS) and come as whole texel offsets with their distances before
+// rounding: the unfiltered fetch at a texel centre plus an offset lands on that texel anyway.
 constexpr const char* kDofGatherFragment = R"(
-uniform vec2 uTaps[71];
-uniform int uTapCount;
-uniform float uMaxRadius;  // pixels of this (half) resolution
+uniform vec3 uTaps[TAPS];  // texel offset, distance in pixels of this (half) resolution
 void main() {
-    vec4 centre = texture(uSource, vUv);
+    ivec2 px = ivec2(gl_FragCoord.xy), hi = textureSize(uSource, 0) - 1;
+    vec4 centre = texelFetch(uSource, px, 0);
     float c0 = (centre.a * 2.0 - 1.0) * uMaxRadius;
     vec4 far = vec4(0.0), near = vec4(0.0);
-    for (int i = 0; i < 71; ++i) {
-        if (i >= uTapCount) break;
-        vec2 off = uTaps[i] * uMaxRadius;
-        float r = length(off);
-        vec4 s = texture(uSource, vUv + off * uTexel);
+    for (int i = 0; i < TAPS; ++i) {
+        float r = uTaps[i].z;
+        vec4 s = texelFetch(uSource, clamp(px + ivec2(uTaps[i].xy), ivec2(0), hi), 0);
         float sc = (s.a * 2.0 - 1.0) * uMaxRadius;
         float fc = max(min(sc, max(c0, 0.0)), 0.0);
         float wf = clamp(fc - r + 1.0, 0.0, 1.0);
@@ -179,7 +178,7 @@ void main() {
     }
     vec3 farColor = far.a > 0.0 ? far.rgb / far.a : centre.rgb;
     vec3 nearColor = near.a > 0.0 ? near.rgb / near.a : farColor;
-    float nearAlpha = clamp(near.a * 3.14159 / float(uTapCount) * 2.0, 0.0, 1.0);
+    float nearAlpha = clamp(near.a * 3.14159 / float(TAPS) * 2.0, 0.0, 1.0);
     float blend = max(clamp(abs(c0) - 0.5, 0.0, 1.0), nearAlpha);
     oColor = vec4(mix(farColor, nearColor, nearAlpha), blend);
 }
@@ -391,7 +390,11 @@ void main() {
     vec2 v = (vUv - uViewUv.xy) / uViewUv.zw;
     vec2 dv = abs(v - uVignetteCenter) * uVignette.x;
     dv.x *= uVignette.w;
+#ifdef VIGNETTE_ROUND
+    dv = clamp(dv, 0.0, 1.0);  // fully round: the power below is 1
+#else
     dv = pow(clamp(dv, 0.0, 1.0), vec2(mix(4.0, 1.0, uVignette.z)));
+#endif
     float f = pow(clamp(1.0 - dot(dv, dv), 0.0, 1.0), uVignette.y * 5.0);
     rgb = mix(uVignetteColor, rgb, f);
 #endif
@@ -540,10 +543,12 @@ struct FlareState {
 }  // namespace
 
 struct PostStack {
-    Pass ao, aoBlur, aoUpsample, dofPrefilter, dofGather, cameraVelocity, motionBlur, velocityTiles,
-        bloomPrefilter, bloomDown, bloomUp, copy, flareVisibility;
+    Pass ao, aoBlur, aoUpsample, dofPrefilter, cameraVelocity, motionBlur, velocityTiles, bloomPrefilter,
+        bloomDown, bloomUp, copy, flareVisibility;
     // The last pass's variants, by the set of effects compiled in (made when first needed).
     std::unordered_map<unsigned, Pass> uber;
+    // The depth of field's gather, by its number of taps.
+    std::unordered_map<int, Pass> dofGather;
     GLuint objectVelocity = 0, flareProgram = 0;
     Surface scene, ping, pong, aoA, aoB, aoHalf, dofHalf, dofBlur, velocity, tiles, tileNeighbours;
     std::vector<Surface> bloomChain;
@@ -556,6 +561,7 @@ struct PostStack {
     std::unordered_map<const Camera*, CameraHistory> cameras;
     std::unordered_map<std::uint64_t, FlareState> flares;
     std::vector<vec2> taps;
+    std::vector<vec3> tapOffsets;  // the taps at this frame's radius, in texels
     int tapCount = 0;
     std::vector<LensFlare*> visibleFlares;
     std::vector<const DrawItem*> moving;
@@ -614,7 +620,6 @@ void Renderer::Impl::initPost() {
     s.aoBlur = buildPass(kAoBlurFragment, kAoDepth);
     s.aoUpsample = buildPass(kAoUpsampleFragment, kAoDepth);
     s.dofPrefilter = buildPass(kDofPrefilterFragment);
-    s.dofGather = buildPass(kDofGatherFragment);
     s.cameraVelocity = buildPass(kCameraVelocityFragment, kPackVelocity);
     s.motionBlur = buildPass(kMotionBlurFragment, kPackVelocity);
     s.velocityTiles = buildPass(kVelocityTileFragment, kPackVelocity);
@@ -636,10 +641,11 @@ void Renderer::Impl::shutdownPost() {
     if (!post) return;
     PostStack& s = *post;
     for (Pass* p :
-         {&s.ao, &s.aoBlur, &s.aoUpsample, &s.dofPrefilter, &s.dofGather, &s.cameraVelocity, &s.motionBlur,
+         {&s.ao, &s.aoBlur, &s.aoUpsample, &s.dofPrefilter, &s.cameraVelocity, &s.motionBlur,
           &s.velocityTiles, &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
         glDeleteProgram(p->id);
     for (auto& [k, p] : s.uber) glDeleteProgram(p.id);
+    for (auto& [k, p] : s.dofGather) glDeleteProgram(p.id);
     glDeleteProgram(s.objectVelocity);
     glDeleteProgram(s.flareProgram);
     for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.aoHalf, &s.dofHalf, &s.dofBlur,
@@ -837,11 +843,23 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         glUniform1f(s.dofPrefilter.u("uMaxCoc"), maxCoc);
         bindTex(1, s.scene.depth);
         run(s.dofPrefilter, s.dofHalf, src, W, H, fullUv);
-        glUseProgram(s.dofGather.id);
-        glUniform2fv(s.dofGather.u("uTaps"), s.tapCount, glm::value_ptr(s.taps[0]));
-        glUniform1i(s.dofGather.u("uTapCount"), s.tapCount);
-        glUniform1f(s.dofGather.u("uMaxRadius"), maxCoc * 0.5f);
-        run(s.dofGather, s.dofBlur, s.dofHalf.color, s.dofHalf.w, s.dofHalf.h, fullUv);
+        auto gather = s.dofGather.find(s.tapCount);
+        if (gather == s.dofGather.end())
+            gather = s.dofGather
+                         .emplace(s.tapCount, buildPass(kDofGatherFragment, "uniform float uMaxRadius;\n",
+                                                        "#define TAPS " + std::to_string(s.tapCount) + "\n"))
+                         .first;
+        const Pass& g = gather->second;
+        const float radius = maxCoc * 0.5f;  // pixels of the half resolution
+        s.tapOffsets.resize(s.taps.size());
+        for (size_t i = 0; i < s.taps.size(); ++i) {
+            const vec2 off = s.taps[i] * radius;
+            s.tapOffsets[i] = vec3(glm::floor(off + 0.5f), glm::length(off));
+        }
+        glUseProgram(g.id);
+        glUniform3fv(g.u("uTaps"), s.tapCount, glm::value_ptr(s.tapOffsets[0]));
+        glUniform1f(g.u("uMaxRadius"), radius);
+        run(g, s.dofBlur, s.dofHalf.color, s.dofHalf.w, s.dofHalf.h, fullUv);
     }
 
     // --- motion blur ---
@@ -1038,13 +1056,16 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     const bool grading = prof.enabled(Effect::ColorGrading), vignette = prof.enabled(Effect::Vignette);
     const bool fxaa = prof.enabled(Effect::Antialiasing);
     const bool flares = !s.visibleFlares.empty();
+    // A fully round vignette (as authored) needs no power per axis: a variant of its own.
+    const bool round = vignette && prof.vignette.roundness >= 1.0f;
     const unsigned variant = (fxaa ? 1u : 0u) | (ao ? 2u : 0u) | (dof ? 4u : 0u) | (bloom ? 8u : 0u) |
-                             (grading ? 16u : 0u) | (vignette ? 32u : 0u);
+                             (grading ? 16u : 0u) | (vignette ? 32u : 0u) | (round ? 64u : 0u);
     auto found = s.uber.find(variant);
     if (found == s.uber.end()) {
         std::string defines;
-        const char* names[] = {"USE_FXAA", "USE_AO", "USE_DOF", "USE_BLOOM", "USE_LUT", "USE_VIGNETTE"};
-        for (int k = 0; k < 6; ++k)
+        const char* names[] = {"USE_FXAA", "USE_AO",       "USE_DOF",       "USE_BLOOM",
+                               "USE_LUT",  "USE_VIGNETTE", "VIGNETTE_ROUND"};
+        for (int k = 0; k < 7; ++k)
             if (variant & (1u << k)) defines += std::string("#define ") + names[k] + "\n";
         found = s.uber.emplace(variant, buildPass(kUberFragment, "", defines)).first;
     }

@@ -140,6 +140,35 @@ TEST_F(PostGl, BloomSpreadsABrightSpotIntoItsSurroundingsAndNothingWhenOff) {
     EXPECT_LE(std::abs(at(on, 2, 2).luma() - at(plain, 2, 2).luma()), 2) << "far from the spot: nothing";
 }
 
+// Depth of field at every kernel size: a ball far in front of the focus is blurred past its
+// outline, and one in focus keeps its middle.
+TEST_F(PostGl, DepthOfFieldBlursWhatIsOutOfFocusAtEveryKernelSize) {
+    cam->backgroundColor = {0.0f, 0.0f, 0.0f, 1};
+    for (MeshRenderer* r : scene->findComponents<MeshRenderer>()) r->visible = false;
+    MeshRenderer& ball = add(Mesh::sphere(0.5f), Material::unlit({1, 1, 1, 1}), {0, 0.5f, 0});
+    ball.castShadows = false;
+    const vec3 c = cam->worldToScreenPoint({0, 0.5f, 0});
+    const float r = std::abs(cam->worldToScreenPoint({0.5f, 0.5f, 0}).x - c.x);
+    const int cx = static_cast<int>(c.x), cy = static_cast<int>(c.y);
+    const int outside = static_cast<int>(c.x + r) + 2;  // just past the outline, black when sharp
+    const auto sharp = frame();
+    ASSERT_LT(at(sharp, outside, cy).luma(), 10);
+    profile().setEnabled(Effect::DepthOfField, true);
+    for (int taps : {16, 22, 43, 71}) {
+        DepthOfFieldSettings d = profile().depthOfField();
+        d.kernelSize = taps;
+        d.aperture = 1.0f;
+        d.focusDistance = 40.0f;  // far behind the ball
+        profile().setDepthOfField(d);
+        const auto blurred = frame();
+        EXPECT_GT(at(blurred, outside, cy).luma(), 20) << taps << " taps: the ball spreads past its outline";
+        d.focusDistance = glm::length(cam->transform().position() - vec3(0, 0.5f, 0));
+        profile().setDepthOfField(d);
+        const auto focused = frame();
+        EXPECT_GT(at(focused, cx, cy).luma(), 245) << taps << " taps: in focus, the middle stays";
+    }
+}
+
 // A ball moving sideways is smeared along its motion with motion blur on (its edge mixes with what
 // lies behind it), and nothing is blurred once it stands still.
 TEST_F(PostGl, MotionBlurSmearsWhatMovesAndLeavesWhatStandsStill) {
