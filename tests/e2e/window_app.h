@@ -184,6 +184,20 @@ class WindowApp {
     const std::string& window() const { return window_; }
     pid_t pid() const { return pid_; }
 
+    // Waits up to `seconds` for the app to end by itself; its exit status, or -1 when it still
+    // runs (or was ended by a signal).
+    int waitForExit(int seconds) {
+        for (int i = 0; i < seconds * 10 && pid_ > 0; ++i) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            pause(100);
+        }
+        return -1;
+    }
+
   private:
     pid_t pid_ = -1;
     std::string window_;
