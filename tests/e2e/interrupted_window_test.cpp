@@ -32,15 +32,15 @@ Points measure() {
     e2e::HeadlessEditor editor;
     editor.built.ui.micListItems[0]->setActive(true);
     Points out;
-    out.at = editor.points(
-        {"More", "Microphone", "recordNewBtn", "micListItems_0", "Video", "CreateVideo", "QuarterResolution"});
+    out.at = editor.points({"More", "Microphone", "recordNewBtn", "micListItems_0", "Video", "CreateVideo",
+                            "QuarterResolution"});
     out.createVideo = e2e::dialogButtons("Unsaved Animation",
                                          "There is unsaved animation. It is highly recommended to save your "
                                          "animation before creating a video. Do you want to save your "
                                          "animation first?",
                                          {"Save", "Create Video"});
-    out.quit =
-        e2e::dialogButtons("Unsaved Animation", "Quit without saving your animation?", {"Save", "Quit", "Cancel"});
+    out.quit = e2e::dialogButtons("Unsaved Animation", "Quit without saving your animation?",
+                                  {"Save", "Quit", "Cancel"});
     return out;
 }
 
@@ -106,7 +106,8 @@ TEST(InterruptedWindow, AVideoRenderingWhenTheWindowClosesLeavesNoVideo) {
             EXPECT_EQ(filesIn(data), kOnlyPreferences) << "the unfinished video is removed on quitting";
         }
         startAgain(data);
-        EXPECT_EQ(filesIn(data), kOnlyPreferences) << "a killed writer's temporary file goes at the next start";
+        EXPECT_EQ(filesIn(data), kOnlyPreferences)
+            << "a killed writer's temporary file goes at the next start";
         fs::remove_all(data);
     }
 }

@@ -260,7 +260,7 @@ struct Case {
 };
 
 std::string describe(const Case& c) {
-    static const char* ops[] = {"save new",    "save over a name", "save over a row", "new take",
+    static const char* ops[] = {"save new",     "save over a name", "save over a row",      "new take",
                                 "replace take", "render",           "render, fault midway", "name video"};
     return std::string(ops[static_cast<int>(c.op)]) + ", " + faultName(c.fault);
 }
@@ -412,7 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{Op::SaveNew, Fault::ReadOnly, kSaveFailed}, Case{Op::SaveOverName, Fault::ReadOnly, kSaveFailed},
         Case{Op::SaveOverRow, Fault::ReadOnly, kSaveFailed}, Case{Op::TakeNew, Fault::ReadOnly, kTakeFailed},
         Case{Op::TakeReplace, Fault::ReadOnly, kTakeFailed}, Case{Op::Render, Fault::ReadOnly, kVideoFailed},
-        Case{Op::RenderMidway, Fault::ReadOnly, kVideoFailed}, Case{Op::NameVideo, Fault::ReadOnly, kNotNamed},
+        Case{Op::RenderMidway, Fault::ReadOnly, kVideoFailed},
+        Case{Op::NameVideo, Fault::ReadOnly, kNotNamed},
         // No byte more fits; a rename needs none, so naming a rendered video still works.
         Case{Op::SaveNew, Fault::Full, kSaveFailed}, Case{Op::SaveOverName, Fault::Full, kSaveFailed},
         Case{Op::SaveOverRow, Fault::Full, kSaveFailed}, Case{Op::TakeNew, Fault::Full, kTakeFailed},
@@ -479,11 +480,13 @@ TEST_F(SharedDirectory, TheSameNameSavedByTwoInstancesIsAlwaysWholeAndTheLaterSa
     ::close(go[1]);
     expectChildPassed(first);
 
-    const std::string summary = run(std::string("'") + VANTREL_BINARY + "' inspect '" + file("walk.vtm") + "'");
+    const std::string summary =
+        run(std::string("'") + VANTREL_BINARY + "' inspect '" + file("walk.vtm") + "'");
     EXPECT_NE(summary.find("\"Name\":\"Tilbo\""), std::string::npos) << summary;
     std::vector<std::string> names;
     for (const auto& [name, bytes] : contents(dir_)) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"preferences.txt", "walk.vtm"})) << "no temporary file is left";
+    EXPECT_EQ(names, (std::vector<std::string>{"preferences.txt", "walk.vtm"}))
+        << "no temporary file is left";
 }
 
 // One instance renders and waits for the video's name while another starts on the directory:
