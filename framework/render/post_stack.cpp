@@ -110,13 +110,20 @@ void main() {
 }
 )";
 
-// The blurred quarter-size occlusion brought to half size: of the four nearest quarter texels,
-// those at this texel's depth count most (bilinear weights among them), so occlusion does not
-// leak across an outline.
-constexpr const char* kAoUpsampleFragment = R"(
-uniform sampler2D uDepth;
+// The half-size image the last pass reads. The blurred quarter-size occlusion is brought to half
+// size (USE_AO): of the four nearest quarter texels, those at this texel's depth count most
+// (bilinear weights among them), so occlusion does not leak across an outline. With two or more
+// of occlusion, depth of field and bloom on (COMBINE), all three are folded into one texture,
+// so the last pass reads one texel for them instead of one each: the last pass did
+//   rgb = mix(aoColor, rgb, ao); rgb = mix(rgb, dof, s); rgb += bloom,
+// which is rgb * k + y with k = (1 - s) ao and y = (1 - s)(1 - ao) aoColor + s dof + bloom.
+constexpr const char* kLowResFragment = R"(
+uniform sampler2D uDepth, uDof, uBloom;
 uniform mat4 uInvProjection;
+uniform vec3 uAoColor, uBloomTint;
 void main() {
+    float ao = 1.0;
+#ifdef USE_AO
     float d = texture(uDepth, vUv).r * 2.0 - 1.0;
     float z = (uInvProjection[2][2] * d + uInvProjection[3][2]) / (uInvProjection[2][3] * d + uInvProjection[3][3]);
     z = min(abs(z), 64.0);  // as far as the packed depth reaches
@@ -133,7 +140,26 @@ void main() {
         sum += t.r * w;
         wsum += w;
     }
-    oColor = vec4(sum / wsum, 0.0, 0.0, 1.0);
+    ao = sum / wsum;
+#endif
+#ifdef COMBINE
+    vec3 y = vec3(0.0);
+    float s = 0.0;
+#ifdef USE_DOF
+    vec4 dof = texture(uDof, vUv);
+    s = smoothstep(0.0, 1.0, dof.a);
+    y = s * dof.rgb;
+#endif
+#ifdef USE_AO
+    y += (1.0 - s) * (1.0 - ao) * uAoColor;
+#endif
+#ifdef USE_BLOOM
+    y += texture(uBloom, vUv).rgb * uBloomTint;
+#endif
+    oColor = vec4(y, (1.0 - s) * ao);
+#else
+    oColor = vec4(ao, 0.0, 0.0, 1.0);
+#endif
 }
 )";
 
@@ -371,6 +397,10 @@ void main() {
     // Pixel for pixel: an unfiltered fetch is the cheaper one.
     vec3 rgb = texelFetch(uSource, ivec2(vUv / uTexel), 0).rgb;
 #endif
+#ifdef USE_LOWRES
+    vec4 low = texture(uAo, vUv);  // occlusion, depth of field and bloom folded together
+    rgb = rgb * low.a + low.rgb;
+#endif
 #ifdef USE_AO
     rgb = mix(uAoColor, rgb, texture(uAo, vUv).r);
 #endif
@@ -543,10 +573,12 @@ struct FlareState {
 }  // namespace
 
 struct PostStack {
-    Pass ao, aoBlur, aoUpsample, dofPrefilter, cameraVelocity, motionBlur, velocityTiles, bloomPrefilter,
-        bloomDown, bloomUp, copy, flareVisibility;
+    Pass ao, aoBlur, dofPrefilter, cameraVelocity, motionBlur, velocityTiles, bloomPrefilter, bloomDown,
+        bloomUp, copy, flareVisibility;
     // The last pass's variants, by the set of effects compiled in (made when first needed).
     std::unordered_map<unsigned, Pass> uber;
+    // The half-size image the last pass reads, by what it holds.
+    std::unordered_map<unsigned, Pass> lowRes;
     // The depth of field's gather, by its number of taps.
     std::unordered_map<int, Pass> dofGather;
     GLuint objectVelocity = 0, flareProgram = 0;
@@ -618,7 +650,6 @@ void Renderer::Impl::initPost() {
     PostStack& s = *post;
     s.ao = buildPass(kAoFragment);
     s.aoBlur = buildPass(kAoBlurFragment, kAoDepth);
-    s.aoUpsample = buildPass(kAoUpsampleFragment, kAoDepth);
     s.dofPrefilter = buildPass(kDofPrefilterFragment);
     s.cameraVelocity = buildPass(kCameraVelocityFragment, kPackVelocity);
     s.motionBlur = buildPass(kMotionBlurFragment, kPackVelocity);
@@ -640,12 +671,12 @@ void Renderer::Impl::initPost() {
 void Renderer::Impl::shutdownPost() {
     if (!post) return;
     PostStack& s = *post;
-    for (Pass* p :
-         {&s.ao, &s.aoBlur, &s.aoUpsample, &s.dofPrefilter, &s.cameraVelocity, &s.motionBlur,
-          &s.velocityTiles, &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
+    for (Pass* p : {&s.ao, &s.aoBlur, &s.dofPrefilter, &s.cameraVelocity, &s.motionBlur, &s.velocityTiles,
+                    &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
         glDeleteProgram(p->id);
     for (auto& [k, p] : s.uber) glDeleteProgram(p.id);
     for (auto& [k, p] : s.dofGather) glDeleteProgram(p.id);
+    for (auto& [k, p] : s.lowRes) glDeleteProgram(p.id);
     glDeleteProgram(s.objectVelocity);
     glDeleteProgram(s.flareProgram);
     for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.aoHalf, &s.dofHalf, &s.dofBlur,
@@ -785,7 +816,6 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         // Occlusion and its blur at quarter size, unfiltered (each tap lands on a texel centre).
         ensure(s.aoA, W / 4, H / 4, false, GL_NEAREST);
         ensure(s.aoB, W / 4, H / 4, false, GL_NEAREST);
-        ensure(s.aoHalf, W / 2, H / 2, false);
         glUseProgram(s.ao.id);
         glUniformMatrix4fv(s.ao.u("uProjection"), 1, GL_FALSE, glm::value_ptr(proj));
         mat4 inv = glm::inverse(proj);
@@ -811,9 +841,6 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
             run(s.aoBlur, pass == 0 ? s.aoB : s.aoA, pass == 0 ? s.aoA.color : s.aoB.color, s.aoA.w, s.aoA.h,
                 fullUv);
         }
-        glUseProgram(s.aoUpsample.id);
-        glUniformMatrix4fv(s.aoUpsample.u("uInvProjection"), 1, GL_FALSE, glm::value_ptr(inv));
-        run(s.aoUpsample, s.aoHalf, s.aoA.color, s.aoA.w, s.aoA.h, fullUv);
     }
 
     // --- depth of field ---
@@ -1051,21 +1078,50 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         bloomLevels = made;
     }
 
-    // --- the last pass into the camera's framebuffer, over its viewport; then flares ---
+    // --- the half-size image: occlusion, and with it depth of field and bloom when two are on ---
     const bool ao = prof.enabled(Effect::AmbientOcclusion), dof = prof.enabled(Effect::DepthOfField);
+    const bool combine = (ao ? 1 : 0) + (dof ? 1 : 0) + (bloom ? 1 : 0) >= 2;
+    // The chain sums its levels: the intensity is shared among them.
+    const float perLevel = std::max(prof.bloom.intensity, 0.0f) * 1.5f / std::max(bloomLevels, 1);
+    const vec3 bloomTint = prof.bloom.color * perLevel;
+    if (ao || combine) {
+        const unsigned key =
+            (ao ? 1u : 0u) | (combine && dof ? 2u : 0u) | (combine && bloom ? 4u : 0u) | (combine ? 8u : 0u);
+        auto low = s.lowRes.find(key);
+        if (low == s.lowRes.end()) {
+            std::string defines;
+            const char* names[] = {"USE_AO", "USE_DOF", "USE_BLOOM", "COMBINE"};
+            for (int k = 0; k < 4; ++k)
+                if (key & (1u << k)) defines += std::string("#define ") + names[k] + "\n";
+            low = s.lowRes.emplace(key, buildPass(kLowResFragment, kAoDepth, defines)).first;
+        }
+        const Pass& lp = low->second;
+        ensure(s.aoHalf, W / 2, H / 2, false);
+        glUseProgram(lp.id);
+        glUniformMatrix4fv(lp.u("uInvProjection"), 1, GL_FALSE, glm::value_ptr(glm::inverse(proj)));
+        glUniform3fv(lp.u("uAoColor"), 1, glm::value_ptr(prof.ambientOcclusion.color));
+        glUniform3fv(lp.u("uBloomTint"), 1, glm::value_ptr(bloomTint));
+        bindTex(1, s.scene.depth);
+        bindTex(3, dof ? s.dofBlur.color : 0);
+        bindTex(5, bloomTex);
+        run(lp, s.aoHalf, ao ? s.aoA.color : src, ao ? s.aoA.w : W, ao ? s.aoA.h : H, fullUv);
+    }
+
+    // --- the last pass into the camera's framebuffer, over its viewport; then flares ---
     const bool grading = prof.enabled(Effect::ColorGrading), vignette = prof.enabled(Effect::Vignette);
     const bool fxaa = prof.enabled(Effect::Antialiasing);
     const bool flares = !s.visibleFlares.empty();
     // A fully round vignette (as authored) needs no power per axis: a variant of its own.
     const bool round = vignette && prof.vignette.roundness >= 1.0f;
-    const unsigned variant = (fxaa ? 1u : 0u) | (ao ? 2u : 0u) | (dof ? 4u : 0u) | (bloom ? 8u : 0u) |
-                             (grading ? 16u : 0u) | (vignette ? 32u : 0u) | (round ? 64u : 0u);
+    const unsigned variant = (fxaa ? 1u : 0u) | (ao && !combine ? 2u : 0u) | (dof && !combine ? 4u : 0u) |
+                             (bloom && !combine ? 8u : 0u) | (grading ? 16u : 0u) | (vignette ? 32u : 0u) |
+                             (round ? 64u : 0u) | (combine ? 128u : 0u);
     auto found = s.uber.find(variant);
     if (found == s.uber.end()) {
         std::string defines;
-        const char* names[] = {"USE_FXAA", "USE_AO",       "USE_DOF",       "USE_BLOOM",
-                               "USE_LUT",  "USE_VIGNETTE", "VIGNETTE_ROUND"};
-        for (int k = 0; k < 7; ++k)
+        const char* names[] = {"USE_FXAA", "USE_AO",       "USE_DOF",        "USE_BLOOM",
+                               "USE_LUT",  "USE_VIGNETTE", "VIGNETTE_ROUND", "USE_LOWRES"};
+        for (int k = 0; k < 8; ++k)
             if (variant & (1u << k)) defines += std::string("#define ") + names[k] + "\n";
         found = s.uber.emplace(variant, buildPass(kUberFragment, "", defines)).first;
     }
@@ -1085,9 +1141,7 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     glUniform1f(p.u("uEdge"), std::clamp(aa.edgeThreshold, 0.0f, 1.0f));
     glUniform1f(p.u("uEdgeMin"), std::clamp(aa.edgeThresholdMin, 0.0f, 1.0f));
     glUniform3fv(p.u("uAoColor"), 1, glm::value_ptr(prof.ambientOcclusion.color));
-    // The chain sums its levels: the intensity is shared among them.
-    const float perLevel = std::max(prof.bloom.intensity, 0.0f) * 1.5f / std::max(bloomLevels, 1);
-    glUniform3fv(p.u("uBloomTint"), 1, glm::value_ptr(prof.bloom.color * perLevel));
+    glUniform3fv(p.u("uBloomTint"), 1, glm::value_ptr(bloomTint));
     glUniform1f(p.u("uLutSize"), static_cast<float>(kLutSize));
     const VignetteSettings& v = prof.vignette;
     glUniform3fv(p.u("uVignetteColor"), 1, glm::value_ptr(v.color));
@@ -1096,9 +1150,9 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                 std::clamp(v.smoothness, 0.01f, 1.0f), std::clamp(v.roundness, 0.0f, 1.0f),
                 v.rounded ? vp.width / static_cast<float>(vp.height) : 1.0f);
     bindTex(0, src);
-    bindTex(2, ao ? s.aoHalf.color : 0);
-    bindTex(3, dof ? s.dofBlur.color : 0);
-    bindTex(5, bloomTex);
+    bindTex(2, ao || combine ? s.aoHalf.color : 0);
+    bindTex(3, dof && !combine ? s.dofBlur.color : 0);
+    bindTex(5, bloom && !combine ? bloomTex : 0);
     glActiveTexture(GL_TEXTURE6);
     glBindTexture(GL_TEXTURE_3D, grading ? s.lut : 0);
     fullscreen();

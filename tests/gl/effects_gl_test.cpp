@@ -169,6 +169,34 @@ TEST_F(PostGl, DepthOfFieldBlursWhatIsOutOfFocusAtEveryKernelSize) {
     }
 }
 
+// With two of occlusion, depth of field and bloom on, the last pass reads them folded into one
+// texture: occlusion (coloured) with a bloom that adds nothing looks as occlusion alone does.
+TEST_F(PostGl, OcclusionFoldedWithBloomLooksAsOcclusionAlone) {
+    profile().ambientOcclusion.color = {0.8f, 0.1f, 0.1f};
+    profile().ambientOcclusion.intensity = 2.0f;
+    profile().setEnabled(Effect::AmbientOcclusion, true);
+    frame();
+    const auto alone = frame();
+    const auto none = [&] {
+        profile().setEnabled(Effect::AmbientOcclusion, false);
+        auto px = frame();
+        profile().setEnabled(Effect::AmbientOcclusion, true);
+        return px;
+    }();
+    profile().bloom.intensity = 0.0f;
+    profile().setEnabled(Effect::Bloom, true);
+    frame();
+    const auto folded = frame();
+    int worst = 0, occluded = 0;
+    for (size_t i = 0; i < alone.size(); i += 4)
+        for (size_t k = 0; k < 3; ++k) {
+            worst = std::max(worst, std::abs(int(alone[i + k]) - int(folded[i + k])));
+            if (k == 0 && int(alone[i + 1]) < int(none[i + 1]) - 8) ++occluded;
+        }
+    EXPECT_GT(occluded, 50) << "the occlusion shows";
+    EXPECT_LE(worst, 3) << "folded, the picture stays";
+}
+
 // A ball moving sideways is smeared along its motion with motion blur on (its edge mixes with what
 // lies behind it), and nothing is blurred once it stands still.
 TEST_F(PostGl, MotionBlurSmearsWhatMovesAndLeavesWhatStandsStill) {
