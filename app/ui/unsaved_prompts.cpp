@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/animation/animation_controller.h"
+#include "app/audio/microhphone.h"
 #include "app/effects/effects_controller.h"
 #include "app/ui/ui_handler.h"
 #include "framework/core/log.h"
@@ -188,12 +189,20 @@ bool UIHandler::quitRequested() {
     if (savedScene || engine().platform().isPhone()) return true;
     if (quitAsked_) return false;  // the question is on screen already
     quitAsked_ = true;
-    popup = fw::dialogs().create("Unsaved Animation", "Quit without saving your animation?");
-    popup->addButton("Save", [this] {
-        quitAsked_ = false;
-        menuButtonsClicked = false;
-        invoke("lateOpenMenu", 0.2f);
-    });
+    // While a video renders or a take records, the save/load panel cannot open beside it: the
+    // question offers only to quit, losing the unfinished one, or to go on.
+    const Microhphone* mic = micController ? micController->getComponent<Microhphone>() : nullptr;
+    const char* unfinished = mediaRecorder            ? " The video being made is not kept."
+                             : mic && mic->startedMic ? " The recording being made is not kept."
+                                                      : nullptr;
+    popup = fw::dialogs().create("Unsaved Animation", std::string("Quit without saving your animation?") +
+                                                          (unfinished ? unfinished : ""));
+    if (!unfinished)
+        popup->addButton("Save", [this] {
+            quitAsked_ = false;
+            menuButtonsClicked = false;
+            invoke("lateOpenMenu", 0.2f);
+        });
     popup->addButton("Quit", [this] {
         quitAsked_ = false;
         engine().platform().raiseQuit();

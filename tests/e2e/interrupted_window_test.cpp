@@ -25,7 +25,8 @@ using e2e::pause;
 struct Points {
     std::map<std::string, fw::vec2> at;
     std::vector<fw::vec2> createVideo;  // the unsaved-work question before a video
-    std::vector<fw::vec2> quit;         // the unsaved-work question when the window closes
+    // The unsaved-work question when the window closes during a rendering and a take.
+    std::vector<fw::vec2> quitRendering, quitRecording;
 };
 
 Points measure() {
@@ -39,8 +40,11 @@ Points measure() {
                                          "animation before creating a video. Do you want to save your "
                                          "animation first?",
                                          {"Save", "Create Video"});
-    out.quit = e2e::dialogButtons("Unsaved Animation", "Quit without saving your animation?",
-                                  {"Save", "Quit", "Cancel"});
+    for (const char* what : {"video", "recording"})
+        (what[0] == 'v' ? out.quitRendering : out.quitRecording) = e2e::dialogButtons(
+            "Unsaved Animation",
+            std::string("Quit without saving your animation? The ") + what + " being made is not kept.",
+            {"Quit", "Cancel"});
     return out;
 }
 
@@ -101,7 +105,7 @@ TEST(InterruptedWindow, AVideoRenderingWhenTheWindowClosesLeavesNoVideo) {
         } else {
             closeAsAWindowManager(app);
             e2e::screenshot(std::string("e2e_interrupted_render_") + how + ".png", 800);
-            mouse.click(points.quit[1], 0);  // "Quit"
+            mouse.click(points.quitRendering[0], 0);  // "Quit"
             EXPECT_EQ(app.waitForExit(10), 0) << "the app quits";
             EXPECT_EQ(filesIn(data), kOnlyPreferences) << "the unfinished video is removed on quitting";
         }
@@ -139,7 +143,7 @@ TEST(InterruptedWindow, AVoiceTakeRecordingWhenTheWindowClosesIsNotStored) {
     mouse.click(points.at.at("micListItems_0"), 2000);  // two seconds into the take
     closeAsAWindowManager(app);
     e2e::screenshot("e2e_interrupted_take.png", 800);
-    mouse.click(points.quit[1], 0);  // "Quit"
+    mouse.click(points.quitRecording[0], 0);  // "Quit"
     EXPECT_EQ(app.waitForExit(10), 0) << "the app quits";
     EXPECT_EQ(filesIn(data), kOnlyPreferences) << "a take is only stored when it is named";
     fs::remove_all(data);

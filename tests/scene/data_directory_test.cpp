@@ -6,6 +6,9 @@
 // completes whole or says so in an "Ok" dialog, and what was stored before is still there byte
 // for byte.
 //
+// The window closed while a video renders or a take records: the unsaved-work question offers
+// only to quit or go on, and quitting leaves nothing unfinished in the directory.
+//
 // Two instances of the app on one data directory: saving one name over and over from both, the
 // file is always one whole animation and the later save wins; an instance that starts keeps the
 // video another is naming, while it clears what ended instances left behind.
@@ -38,6 +41,7 @@
 #include "framework/audio/audio_clip.h"
 #include "framework/audio/microphone.h"
 #include "framework/core/files.h"
+#include "framework/core/platform.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/dialogs.h"
 #include "framework/gui/gui.h"
@@ -518,6 +522,52 @@ TEST_F(SharedDirectory, AnInstanceStartingKeepsTheVideoAnotherIsNaming) {
     EXPECT_TRUE(files::exists(e.path("clip.mov")));
     EXPECT_TRUE(files::exists(e.path("clip.png")));
     EXPECT_GT(fsys::file_size(e.path("clip.mov")), 1000u);
+}
+
+// ---- the window closed midway ----
+
+TEST(WindowClosedMidway, TheQuestionOffersQuitOrGoOnAndQuittingKeepsNothingUnfinished) {
+    for (const bool video : {true, false}) {
+        SCOPED_TRACE(video ? "rendering" : "recording");
+        std::string dir = (fsys::temp_directory_path() / "vantrel-closed-XXXXXX").string();
+        ASSERT_TRUE(::mkdtemp(dir.data()));
+        {
+            Editor e(dir);
+            auto busy = [&] { return video ? e.ui().mediaRecorder != nullptr : e.mic().startedMic; };
+            if (video) {
+                e.press("Video");
+                e.press("CreateVideo");
+                e.press("QuarterResolution");
+                e.answerIf("Unsaved Animation", "Create Video");
+            } else {
+                e.moreRow();
+                e.press("Microphone");
+                e.press("recordNewBtn");
+                e.press("micListItems_0", 1);
+            }
+            ASSERT_TRUE(busy());
+            e.runner().step(100);
+            Platform& platform = e.runner().engine().platform();
+            EXPECT_FALSE(platform.requestQuit()) << "it asks first";
+            ASSERT_NE(e.dialog(), nullptr);
+            EXPECT_EQ(e.dialog()->title(), "Unsaved Animation");
+            EXPECT_EQ(e.dialog()->message(), std::string("Quit without saving your animation? The ") +
+                                                 (video ? "video" : "recording") +
+                                                 " being made is not kept.");
+            ASSERT_EQ(e.dialog()->buttonCount(), 2);
+            EXPECT_EQ(e.dialog()->buttonLabel(0), "Quit");
+            EXPECT_EQ(e.dialog()->buttonLabel(1), "Cancel");
+            dialogs().pressTop("Cancel");
+            e.runner().step(30);
+            EXPECT_TRUE(busy()) << "it goes on";
+            EXPECT_FALSE(platform.requestQuit());
+            dialogs().pressTop("Quit");
+            e.runner().step();
+            EXPECT_TRUE(e.runner().engine().quitRequested());
+        }  // the app ends with its editor midway
+        EXPECT_EQ(contents(dir).size(), 1u) << "only the preferences are left";
+        fsys::remove_all(dir);
+    }
 }
 
 }  // namespace
