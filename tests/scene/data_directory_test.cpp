@@ -340,8 +340,8 @@ void runCase(const Case& c, const std::string& dir) {
     }
     if (::testing::Test::HasFatalFailure()) return;
 
-    if (!c.failure) {
-        EXPECT_EQ(e.dialog(), nullptr) << "it completes without a word: " << e.dialog()->title();
+    // The file the operation made, whole and with the new content.
+    auto expectWhole = [&](std::string made) {
         if (made.empty()) {
             ASSERT_TRUE(Editor::open(e.built.ui.videoNamingPanel)) << "the rendered video waits for its name";
             made = e.ui().videoPath.substr(e.ui().videoPath.find_last_of('/') + 1);
@@ -360,6 +360,12 @@ void runCase(const Case& c, const std::string& dir) {
         } else {
             EXPECT_GT(fsys::file_size(file), 1000u) << made;
         }
+        if (auto old = before.find(made); old != before.end())
+            EXPECT_FALSE(files::readAll(file) == old->second) << made << " was replaced";
+    };
+    if (!c.failure) {
+        EXPECT_EQ(e.dialog(), nullptr) << "it completes without a word: " << e.dialog()->title();
+        expectWhole(made);
         return;
     }
 
@@ -389,6 +395,23 @@ void runCase(const Case& c, const std::string& dir) {
         EXPECT_EQ(e.ui().info_animation.size(), animations);
         EXPECT_EQ(e.ui().info.size(), takes);
         EXPECT_EQ(e.ui().info_video.size(), videos);
+    }
+    // With room again, the naming view that kept its name saves the same animation or take.
+    if (c.fault == Fault::Full &&
+        (c.op == Op::SaveNew || c.op == Op::SaveOverName || c.op == Op::TakeNew || c.op == Op::TakeReplace)) {
+        rlimit r{};
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = r.rlim_max;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &r), 0);
+        if (c.op == Op::SaveNew || c.op == Op::SaveOverName) {
+            e.press("SaveNameConfirm");
+            e.answerIf("File Already Exists", "Overwrite");
+        } else {
+            e.press("addRecording");
+            e.answerIf("Recording Already Exists", "Replace");
+        }
+        EXPECT_EQ(e.dialog(), nullptr) << "the second try completes: " << e.dialog()->title();
+        expectWhole(made);
     }
     if (c.op == Op::NameVideo) {
         // A file that is gone cannot be named: back to the video panel; one still there may be
