@@ -390,23 +390,32 @@ vec3 fxaa(vec2 uv) {
     float lB = luma(b);
     return (lB < lMin || lB > lMax) ? a : b;
 }
-void main() {
+vec3 sharp(vec2 uv) {
 #ifdef USE_FXAA
-    vec3 rgb = fxaa(vUv);
+    return fxaa(uv);
 #else
     // Pixel for pixel: an unfiltered fetch is the cheaper one.
-    vec3 rgb = texelFetch(uSource, ivec2(vUv / uTexel), 0).rgb;
+    return texelFetch(uSource, ivec2(uv / uTexel), 0).rgb;
 #endif
+}
+void main() {
 #ifdef USE_LOWRES
     vec4 low = texture(uAo, vUv);  // occlusion, depth of field and bloom folded together
-    rgb = rgb * low.a + low.rgb;
+    vec3 rgb = low.rgb;
+    // Where the blurred image covers the pixel whole, the sharp one is neither read nor
+    // antialiased (the rasterizer skips a block of pixels that all take this way).
+    if (low.a > 0.0) rgb += sharp(vUv) * low.a;
+#elif defined(USE_DOF)
+    // Depth of field alone (with others it is folded): the same skip where it covers all.
+    vec4 d = texture(uDof, vUv);
+    float cover = smoothstep(0.0, 1.0, d.a);
+    vec3 rgb = d.rgb * cover;
+    if (cover < 1.0) rgb += sharp(vUv) * (1.0 - cover);
+#else
+    vec3 rgb = sharp(vUv);
 #endif
 #ifdef USE_AO
     rgb = mix(uAoColor, rgb, texture(uAo, vUv).r);
-#endif
-#ifdef USE_DOF
-    vec4 d = texture(uDof, vUv);
-    rgb = mix(rgb, d.rgb, smoothstep(0.0, 1.0, d.a));
 #endif
 #ifdef USE_BLOOM
     rgb += texture(uBloom, vUv).rgb * uBloomTint;
