@@ -29,6 +29,36 @@ void main() {
 }
 )";
 
+// The last pass draws a grid rather than one triangle: the vignette is smooth, so its factor is
+// worked out at the grid's corners and interpolated, instead of two powers for every pixel.
+constexpr int kGridColumns = 32, kGridRows = 18;
+constexpr const char* kUberVertex = R"(
+uniform vec4 uUvRect;
+uniform vec2 uVignetteCenter;
+uniform vec4 uVignette;  // intensity, smoothness, roundness, aspect (1 unless rounded)
+out vec2 vUv;
+out float vVignette;
+void main() {
+    int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
+    const vec2 c[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(1, 1), vec2(0, 0), vec2(1, 1), vec2(0, 1));
+    vec2 p = (vec2(float(cell % GRID_COLUMNS), float(cell / GRID_COLUMNS)) + c[corner]) /
+             vec2(float(GRID_COLUMNS), float(GRID_ROWS));
+    vUv = uUvRect.xy + p * uUvRect.zw;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+    vVignette = 1.0;
+#ifdef USE_VIGNETTE
+    vec2 dv = abs(p - uVignetteCenter) * uVignette.x;
+    dv.x *= uVignette.w;
+#ifdef VIGNETTE_ROUND
+    dv = clamp(dv, 0.0, 1.0);  // fully round: the power below is 1
+#else
+    dv = pow(clamp(dv, 0.0, 1.0), vec2(mix(4.0, 1.0, uVignette.z)));
+#endif
+    vVignette = pow(clamp(1.0 - dot(dv, dv), 0.0, 1.0), uVignette.y * 5.0);
+#endif
+}
+)";
+
 constexpr const char* kCommon = R"(
 in vec2 vUv;
 out vec4 oColor;
@@ -363,10 +393,8 @@ uniform mediump sampler3D uLut;
 uniform vec3 uAoColor, uBloomTint;
 uniform float uLutSize;
 uniform vec3 uVignetteColor;
-uniform vec2 uVignetteCenter;
-uniform vec4 uVignette;  // intensity, smoothness, roundness, aspect (1 unless rounded)
+in float vVignette;
 uniform float uSubpix, uEdge, uEdgeMin;
-uniform vec4 uViewUv;  // the viewport's part of the textures: offset, scale
 vec3 fxaa(vec2 uv) {
     // The pixel and its diagonal neighbours sit on texel centres: unfiltered fetches read the same
     // values for less (clamped as the filtered ones are at the edge).
@@ -426,16 +454,7 @@ void main() {
     rgb = texture(uLut, rgb * scale + offset).rgb;
 #endif
 #ifdef USE_VIGNETTE
-    vec2 v = (vUv - uViewUv.xy) / uViewUv.zw;
-    vec2 dv = abs(v - uVignetteCenter) * uVignette.x;
-    dv.x *= uVignette.w;
-#ifdef VIGNETTE_ROUND
-    dv = clamp(dv, 0.0, 1.0);  // fully round: the power below is 1
-#else
-    dv = pow(clamp(dv, 0.0, 1.0), vec2(mix(4.0, 1.0, uVignette.z)));
-#endif
-    float f = pow(clamp(1.0 - dot(dv, dv), 0.0, 1.0), uVignette.y * 5.0);
-    rgb = mix(uVignetteColor, rgb, f);
+    rgb = mix(uVignetteColor, rgb, vVignette);
 #endif
     oColor = vec4(rgb, 1.0);
 }
@@ -543,10 +562,11 @@ struct Pass {
     GLint u(const char* n) const { return glGetUniformLocation(id, n); }
 };
 
-Pass buildPass(const char* body, const char* extra = "", const std::string& defines = {}) {
+Pass buildPass(const char* body, const char* extra = "", const std::string& defines = {},
+               const char* vertex = kPostVertex) {
     std::string fs = std::string(kCommon) + extra + body;
     Pass p;
-    p.id = link(kPostVertex, fs.c_str(), defines);
+    p.id = link(vertex, fs.c_str(), defines);
     p.uvRect = p.u("uUvRect");
     p.texel = p.u("uTexel");
     glUseProgram(p.id);
@@ -1132,7 +1152,9 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                                "USE_LUT",  "USE_VIGNETTE", "VIGNETTE_ROUND", "USE_LOWRES"};
         for (int k = 0; k < 8; ++k)
             if (variant & (1u << k)) defines += std::string("#define ") + names[k] + "\n";
-        found = s.uber.emplace(variant, buildPass(kUberFragment, "", defines)).first;
+        defines += "#define GRID_COLUMNS " + std::to_string(kGridColumns) + "\n#define GRID_ROWS " +
+                   std::to_string(kGridRows) + "\n";
+        found = s.uber.emplace(variant, buildPass(kUberFragment, "", defines, kUberVertex)).first;
     }
     const Pass& p = found->second;
     if (grading && s.lutVersion != prof.colorGradingVersion()) {
@@ -1143,7 +1165,6 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     glViewport(vp.x, vp.y, vp.width, vp.height);
     glUseProgram(p.id);
     glUniform4fv(p.uvRect, 1, glm::value_ptr(viewUv));
-    glUniform4fv(p.u("uViewUv"), 1, glm::value_ptr(viewUv));
     glUniform2f(p.texel, 1.0f / srcW, 1.0f / srcH);
     const AntialiasingSettings& aa = prof.antialiasing;
     glUniform1f(p.u("uSubpix"), std::clamp(aa.subpixelBlending, 0.0f, 1.0f));
@@ -1164,7 +1185,10 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     bindTex(5, bloom && !combine ? bloomTex : 0);
     glActiveTexture(GL_TEXTURE6);
     glBindTexture(GL_TEXTURE_3D, grading ? s.lut : 0);
-    fullscreen();
+    ++passCount;
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 6 * kGridColumns * kGridRows);
+    glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE6);
     glBindTexture(GL_TEXTURE_3D, 0);
 
