@@ -14,6 +14,7 @@
 #include "framework/gui/gui.h"
 #include "framework/gui/transition.h"
 #include "framework/render/camera.h"
+#include "framework/render/renderer.h"
 #include "framework/scene/engine.h"
 
 namespace vantrel {
@@ -296,7 +297,12 @@ void ClickController::drag() {
                 *grp.startPosition = t.position();
                 *grp.startPositionSet = true;
             }
-            t.setPosition(*grp.startPosition + *grp.offset);
+            const fw::vec3 to = *grp.startPosition + *grp.offset;
+            // While the hand moves the 3D view may be drawn coarser; it is sharp again on the
+            // first frame it holds still.
+            if (to != t.position())
+                if (fw::Renderer* r = fw::renderer(engine())) r->reduceViewThisFrame();
+            t.setPosition(to);
             // Live recording: isPlayed is true while the animation is stopped.
             if (recording() && anim && !anim->isPlayed) (anim->*grp.write)(i);
         }

@@ -13,6 +13,9 @@ void Renderer::Impl::initPasses() {
     copyTint = glGetUniformLocation(copyProgram, "uTint");
     glUseProgram(copyProgram);
     glUniform1i(glGetUniformLocation(copyProgram, "uTexture"), 0);
+    stretchProgram = link(shaders::kFullscreenVertex, shaders::kStretchFragment);
+    glUseProgram(stretchProgram);
+    glUniform1i(glGetUniformLocation(stretchProgram, "uTexture"), 0);
     glowProgram = link(shaders::kFullscreenVertex, shaders::kGlowBlurFragment);
     glowStep = glGetUniformLocation(glowProgram, "uStep");
     glowThreshold = glGetUniformLocation(glowProgram, "uThreshold");
@@ -151,6 +154,38 @@ void Renderer::Impl::applyGlow(Camera& cam, unsigned drawFbo, Light* sun, Render
     glBindTexture(GL_TEXTURE_2D, texC);
     fullscreen();
     glDisable(GL_BLEND);
+}
+
+// The camera is drawn as if its target were `scale` times the screen (so its outlines and glow
+// keep their proportions), then that image is stretched over the screen with bilinear filtering.
+// The camera's own target is put back before anything else can see it.
+void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun, float scale,
+                                 RenderStats& stats) {
+    const int sw = device.screenWidth(), sh = device.screenHeight();
+    const int w = std::max(1, static_cast<int>(std::lround(sw * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(sh * scale)));
+    if (!reducedView || reducedView->width() != w || reducedView->height() != h)
+        reducedView = std::make_shared<RenderTarget>(w, h, 24, 1);
+    std::shared_ptr<RenderTarget> own = std::move(cam.targetTexture);
+    cam.targetTexture = reducedView;
+    drawCameraWithEffects(cam, device, sun, stats);
+    cam.targetTexture = std::move(own);
+
+    GLuint tex = reducedView->glTexture();
+    glBindFramebuffer(GL_FRAMEBUFFER, device.screenFramebuffer());
+    glViewport(0, 0, sw, sh);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(stretchProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    fullscreen();
+    // The cameras after it start from a cleared depth, as after a full-size draw they clear it.
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void Renderer::drawTexture(Texture& source, RenderTarget& dest, const Material* material) {

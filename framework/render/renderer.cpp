@@ -96,6 +96,7 @@ void Renderer::Impl::shutdown() {
     glDeleteProgram(depth.id);
     glDeleteProgram(skinProgram);
     glDeleteProgram(copyProgram);
+    glDeleteProgram(stretchProgram);
     glDeleteProgram(glowProgram);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteBuffers(1, &bonesUbo);
@@ -104,6 +105,7 @@ void Renderer::Impl::shutdown() {
     glowA.reset();
     glowB.reset();
     glowC.reset();
+    reducedView.reset();
     white.reset();
 }
 
@@ -357,6 +359,18 @@ void Renderer::renderCamera(Camera& camera) {
     bindScreen();
 }
 
+// A camera whose view may be drawn reduced: it covers the whole screen with its own clear, and no
+// camera after it draws on its depth.
+bool Renderer::reducible(const std::vector<Camera*>& cams, size_t i) const {
+    const Camera& c = *cams[i];
+    if (c.targetTexture || c.clearFlags != CameraClearFlags::SolidColor) return false;
+    if (c.rect.x > 0 || c.rect.y > 0 || c.rect.x + c.rect.width < 1 || c.rect.y + c.rect.height < 1)
+        return false;
+    for (size_t k = i + 1; k < cams.size(); ++k)
+        if (!cams[k]->targetTexture && cams[k]->clearFlags == CameraClearFlags::Nothing) return false;
+    return true;
+}
+
 void Renderer::renderFrame() {
     stats_ = {};
     impl_->passCount = 0;
@@ -381,12 +395,25 @@ void Renderer::renderFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+    const bool reduce = reduceRequested_;
+    reduceRequested_ = false;
+    lastViewScale_ = 1.0f;
     if (scene && !cams.empty()) {
         impl_->collect(*scene);
         Light* sun = Light::sun();
         impl_->renderShadows(sun, stats_);
-        for (Camera* cam : cams) impl_->drawCameraWithEffects(*cam, *device_, sun, stats_);
+        for (size_t i = 0; i < cams.size(); ++i) {
+            Camera& cam = *cams[i];
+            if (reduce && reducible(cams, i)) {
+                impl_->drawReduced(cam, *device_, sun, kReducedViewScale, stats_);
+                lastViewScale_ = kReducedViewScale;
+            } else {
+                impl_->drawCameraWithEffects(cam, *device_, sun, stats_);
+            }
+        }
     }
+    // A reduced frame is followed by a full one, even when nothing changes after it.
+    if (lastViewScale_ < 1.0f) engine_.requestRedraw();
     stats_.passes = impl_->passCount;
     glUseProgram(0);
     bindScreen();

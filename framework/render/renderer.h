@@ -79,16 +79,29 @@ class Renderer {
     bool readScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int& height);
 
     const RenderStats& stats() const { return stats_; }
+
+    // While the user moves something continuously (a controller dragged), the 3D view may be drawn
+    // at a lower scale and upscaled, the UI over it still sharp. Asked for every frame it should
+    // hold, it holds for that frame only: the frame after the last one that asked is drawn at full
+    // scale (and drawn even when nothing else changed). Only cameras drawing to the screen are
+    // reduced, never one with a target texture (a rendered video, a picture).
+    void reduceViewThisFrame() { reduceRequested_ = true; }
+    // The scale the last frame's 3D view was drawn at (1: full).
+    float lastViewScale() const { return lastViewScale_; }
+    static constexpr float kReducedViewScale = 0.5f;
     // Size of the shadow map (square).
     static constexpr int kShadowMapSize = 2048;
 
     struct Impl;
 
   private:
+    bool reducible(const std::vector<Camera*>& cams, size_t i) const;
     Engine& engine_;
     std::unique_ptr<GraphicsDevice> device_;
     std::unique_ptr<Impl> impl_;
     RenderStats stats_;
+    bool reduceRequested_ = false;
+    float lastViewScale_ = 1.0f;
     int renderHook_ = 0, presentHook_ = 0;
 };
 

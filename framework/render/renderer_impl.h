@@ -172,7 +172,7 @@ struct Renderer::Impl {
     MeshProgram outline, depth;
     GLuint skinProgram = 0;
     int stamp = 0;
-    GLuint copyProgram = 0, glowProgram = 0;
+    GLuint copyProgram = 0, glowProgram = 0, stretchProgram = 0;
     GLint copyTint = -1, glowStep = -1, glowThreshold = -1;
     GLuint emptyVao = 0;
     GLuint bonesUbo = 0;
@@ -237,6 +237,9 @@ struct Renderer::Impl {
     void applyGlow(Camera& cam, unsigned drawFbo, Light* sun, RenderStats& stats);
     static bool emits(const Material& m) { return m.emissive.x > 0 || m.emissive.y > 0 || m.emissive.z > 0; }
     int passCount = 0;  // full-screen passes this frame
+    // A screen camera drawn at `scale` into its own target, then stretched over its viewport.
+    std::shared_ptr<RenderTarget> reducedView;
+    void drawReduced(Camera& cam, GraphicsDevice& device, Light* sun, float scale, RenderStats& stats);
 
     // --- post_stack.cpp: the post-processing stack and lens flares ---
     Engine* engine = nullptr;

@@ -226,6 +226,15 @@ out vec4 oColor;
 void main() { oColor = texture(uTexture, vUv) * uTint; }
 )";
 
+// A plain copy, for a reduced view stretched over the screen: no tint, so that a software
+// rasterizer can take its fast path for a filtered copy.
+inline constexpr const char* kStretchFragment = R"(
+in vec2 vUv;
+uniform sampler2D uTexture;
+out vec4 oColor;
+void main() { oColor = texture(uTexture, vUv); }
+)";
+
 // Glow: bright pass with a horizontal blur, then a vertical blur.
 inline constexpr const char* kGlowBlurFragment = R"(
 in vec2 vUv;

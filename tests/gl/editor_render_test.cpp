@@ -1,12 +1,16 @@
 // The editor scene "All" drawn offscreen as the user sees it: what the glow camera effect takes,
-// and how the character's shadows hold up when the camera comes close.
+// how the character's shadows hold up when the camera comes close, and the coarser view drawn
+// while a controller is dragged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "content/scenes/editor_scene.h"
 #include "framework/render/camera.h"
 #include "framework/render/renderer.h"
+#include "framework/render/texture.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 #include "gl/offscreen_test.h"
@@ -50,6 +54,13 @@ class EditorRender : public vantrel::testing::OffscreenTest {
         fw::vec3 p = cam->worldToScreenPoint(world);
         EXPECT_TRUE(p.x >= 0 && p.x < kW && p.y >= 0 && p.y < kH && p.z > 0) << world.x << "," << world.z;
         return p;
+    }
+
+    // Mean absolute difference per channel between two screens.
+    static double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+        double sum = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+        return sum / double(std::max<size_t>(a.size(), 1));
     }
 
     fw::Scene* scene = nullptr;
@@ -147,6 +158,77 @@ TEST_F(EditorRender, CloseUpOfAFaceShowsTheBrimsShadowAsOneBand) {
         EXPECT_GT(most - least, 60) << "the brim's shadow is not there";
         EXPECT_LE(swings, 1);
     }
+}
+
+// Dragging the hand draws the 3D view coarser while the hand moves; the first frame it holds
+// still, and every frame after the release, is drawn at full scale again.
+TEST_F(EditorRender, DraggingAControllerCoarsensTheViewOnlyWhileItMoves) {
+    open("Tilbo");
+    fw::Object* hand = scene->find("Left Hand");
+    ASSERT_NE(hand, nullptr);
+    frame();
+    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+    fw::vec3 p = onScreen(hand->transform().position());
+    fw::Input& in = runner->input();
+    in.injectMouseMove({p.x, p.y});
+    in.injectMouseButton(fw::kLeftButton, true);
+    frame();
+    const fw::vec3 start = hand->transform().position();
+    for (int i = 1; i <= 5; ++i) {
+        in.injectMouseMove({p.x + 6.0f * float(i), p.y + 3.0f * float(i)});
+        frame();
+        EXPECT_LT(renderer->lastViewScale(), 1.0f) << "moving frame " << i;
+    }
+    EXPECT_GT(glm::length(hand->transform().position() - start), 1e-3f);
+    const std::vector<std::uint8_t> moving = screen;
+    frame();  // held, not moved
+    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+    // The coarse frame is the same picture, only softer: not shifted, flipped or stretched.
+    EXPECT_LT(meanDifference(moving, screen), 4.0);
+    in.injectMouseButton(fw::kLeftButton, false);
+    frame();
+    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+}
+
+// A reduced frame stays on screen for one frame only, even in a loop that draws only changes,
+// and the full frame after it is the picture of before, to the byte.
+TEST_F(EditorRender, TheFrameAfterACoarseOneIsTheFullPictureAgain) {
+    open("Tilbo");
+    fw::Engine& engine = runner->engine();
+    engine.setDrawOnlyChanges(true);
+    ASSERT_TRUE(runner->stepUntil([&] { return !engine.lastFrameDrawn(); }, 200))
+        << "the editor never settles";
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> still;
+    ASSERT_TRUE(renderer->readScreenPixels(still, w, h));
+
+    engine.requestRedraw();
+    renderer->reduceViewThisFrame();
+    frame();
+    ASSERT_TRUE(engine.lastFrameDrawn());
+    EXPECT_EQ(renderer->lastViewScale(), fw::Renderer::kReducedViewScale);
+    const double coarse = meanDifference(still, screen);
+    EXPECT_GT(coarse, 0.0) << "nothing was drawn coarser";
+    EXPECT_LT(coarse, 4.0);
+
+    frame();  // nothing changed, but the coarse frame must not stay
+    EXPECT_TRUE(engine.lastFrameDrawn());
+    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+    EXPECT_TRUE(screen == still);
+}
+
+// A camera drawing into a target (a rendered video's frame, a picture) is never reduced.
+TEST_F(EditorRender, ACameraDrawingIntoATargetIsNeverCoarsened) {
+    open("Tilbo");
+    auto target = std::make_shared<fw::RenderTarget>(kW, kH, 24, 1);
+    cam->targetTexture = target;
+    frame();
+    const std::vector<std::uint8_t> full = target->readPixels();
+    renderer->reduceViewThisFrame();
+    frame();
+    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+    EXPECT_TRUE(target->readPixels() == full);
+    cam->targetTexture.reset();
 }
 
 }  // namespace
