@@ -112,7 +112,7 @@ void Renderer::Impl::shutdown() {
 void Renderer::Impl::setFrameUniforms(const MeshProgram& p, const Camera& cam, Light* sun) {
     mat4 vp = cam.viewProjectionMatrix();
     glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniformMatrix4fv(p.shadowViewProjection, 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
+    glUniformMatrix4fv(p.shadowViewProjection, 1, GL_FALSE, glm::value_ptr(shadowLookup));
     vec3 dir = sun ? glm::normalize(sun->direction()) : vec3(0, -1, 0);
     vec3 lc = sun ? vec3(sun->color) * sun->intensity : vec3(0);
     vec3 amb = sun ? sun->ambientColor : vec3(0.5f);
@@ -121,9 +121,10 @@ void Renderer::Impl::setFrameUniforms(const MeshProgram& p, const Camera& cam, L
     glUniform3fv(p.ambient, 1, glm::value_ptr(amb));
     vec3 eye = cam.transform().position();
     glUniform3fv(p.cameraPosition, 1, glm::value_ptr(eye));
-    glUniform1f(p.shadowSoftUv, softUv(sun));
+    // The taps' offsets are in the whole texture's coordinates, of which the map may use a part.
+    glUniform1f(p.shadowSoftUv, softUv(sun) * float(mapSize) / kShadowMapSize);
     // Biases in the map's depth units: its depth runs linearly from fit.nearZ to fit.farZ.
-    float texel = shadowExtent / kShadowMapSize;
+    float texel = shadowExtent / float(mapSize);
     float perWorld = 1.0f / std::max(fit.farZ - fit.nearZ, 1e-3f);
     float tapReach = 0.8f * softUv(sun) * shadowExtent;  // the farthest soft tap, world units
     glUniform1f(p.shadowBias, sun ? (std::max(sun->shadowBias, 0.0f) + texel) * perWorld : 0.0f);
@@ -401,7 +402,14 @@ void Renderer::renderFrame() {
     if (scene && !cams.empty()) {
         impl_->collect(*scene);
         Light* sun = Light::sun();
-        impl_->renderShadows(sun, stats_);
+        // The shadow map is as coarse as the reduced view only when no camera draws into a
+        // target with it.
+        bool anyReduced = false, anyTarget = false;
+        for (size_t i = 0; i < cams.size(); ++i) {
+            anyReduced |= reduce && reducible(cams, i);
+            anyTarget |= cams[i]->targetTexture != nullptr;
+        }
+        impl_->renderShadows(sun, stats_, anyReduced && !anyTarget);
         for (size_t i = 0; i < cams.size(); ++i) {
             Camera& cam = *cams[i];
             if (reduce && reducible(cams, i)) {

@@ -183,7 +183,11 @@ struct Renderer::Impl {
     // What the map holds of each caster (by its renderer): a fingerprint and the texels it may
     // have written.
     std::unordered_map<const void*, CasterState> casters;
-    float shadowExtent = 1.0f;      // world width of the shadow map
+    float shadowExtent = 1.0f;  // world width of the shadow map
+    // The map's texels in use: its lower-left square of this side. Half the side while the view
+    // is drawn reduced, whose pixels are then twice as large.
+    int mapSize = kShadowMapSize;
+    mat4 shadowLookup{1.0f};        // world to the map's clip space as the shaders read it
     std::vector<vec4> shadowRects;  // casters' footprints in map coordinates (min xy, max xy)
     // Receivers with more indices are drawn whole with shadows rather than redrawn per band.
     static constexpr int kMaxSplitIndices = 6000;
@@ -215,7 +219,7 @@ struct Renderer::Impl {
     void initShadowMap();
     static float finestPixel(const Bounds& casters, std::uint32_t layers);
     bool fitHolds(const ShadowFit& f, vec3 dir, float radius) const;
-    void renderShadows(Light* sun, RenderStats& stats);
+    void renderShadows(Light* sun, RenderStats& stats, bool coarse = false);
     float softUv(Light* sun) const;
     vec4 shadowReach(size_t i, Light* sun) const;
     PixelRect shadowScreenRect(const Camera& cam, Light* sun, const Bounds& receiver) const;

@@ -68,7 +68,7 @@ bool Renderer::Impl::fitHolds(const ShadowFit& f, vec3 dir, float radius) const 
 // The sun's shadow map, fitted around every shadow caster. The fit is kept while the casters
 // stay inside it, so a character that moves redraws only its own part of the map (and its
 // shadow's edges do not crawl from frame to frame).
-void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats) {
+void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats, bool coarse) {
     shadowActive = false;
     Bounds box;
     bool any = false;
@@ -87,6 +87,11 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats) {
         casters.clear();
         return;
     }
+    // A change of the side redraws the map whole; the texels beyond a half-side map are
+    // cleared with it, so that they never read as an old shadow.
+    const int size = coarse ? kShadowMapSize / 2 : kShadowMapSize;
+    const bool resized = size != mapSize;
+    mapSize = size;
     vec3 dir = glm::normalize(sun->direction());
     // The map spans the casters, but its texels need not be much finer than half a screen
     // pixel: a far or small character then fills less of it, and redrawing it costs less.
@@ -114,6 +119,10 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats) {
     shadowViewProjection =
         glm::orthoLH_NO(-fit.radius, fit.radius, -fit.radius, fit.radius, fit.nearZ, fit.farZ) * fit.view;
     shadowToWorld = glm::inverse(shadowViewProjection);
+    // The lookup maps the fit onto the part of the texture in use.
+    const float k = float(mapSize) / kShadowMapSize;
+    shadowLookup = glm::translate(mat4(1.0f), vec3(k - 1.0f, k - 1.0f, 0.0f)) *
+                   glm::scale(mat4(1.0f), vec3(k, k, 1.0f)) * shadowViewProjection;
     shadowExtent = 2.0f * fit.radius;
     shadowActive = true;
 
@@ -126,7 +135,7 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats) {
         if (isEmpty(t)) return;
         dirty = isEmpty(dirty) ? t : unite(dirty, t);
     };
-    const PixelRect whole{0, 0, kShadowMapSize, kShadowMapSize};
+    const PixelRect whole{0, 0, mapSize, mapSize};
     for (DrawItem& it : items) {
         if (!it.castShadows) continue;
         vec3 c[8];
@@ -138,10 +147,10 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats) {
             rect = vec4(glm::min(vec2(rect.x, rect.y), uv), glm::max(vec2(rect.z, rect.w), uv));
         }
         shadowRects.push_back(rect);
-        int x0 = static_cast<int>(std::floor(rect.x * kShadowMapSize)) - 2;
-        int y0 = static_cast<int>(std::floor(rect.y * kShadowMapSize)) - 2;
-        int x1 = static_cast<int>(std::ceil(rect.z * kShadowMapSize)) + 2;
-        int y1 = static_cast<int>(std::ceil(rect.w * kShadowMapSize)) + 2;
+        int x0 = static_cast<int>(std::floor(rect.x * mapSize)) - 2;
+        int y0 = static_cast<int>(std::floor(rect.y * mapSize)) - 2;
+        int x1 = static_cast<int>(std::ceil(rect.z * mapSize)) + 2;
+        int y1 = static_cast<int>(std::ceil(rect.w * mapSize)) + 2;
         it.shadowTexels = intersect({x0, y0, x1 - x0, y1 - y0}, whole);
 
         std::uint64_t fp = 14695981039346656037ull;
@@ -167,16 +176,17 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats) {
         addDirty(i->second.texels);
         i = casters.erase(i);
     }
-    if (refit) dirty = whole;
+    if (refit || resized) dirty = whole;
     if (isEmpty(dirty)) return;  // nothing that casts moved: the map holds
 
     // Only the dirty texels are cleared and drawn into: the map is large, and filling it is
     // much of a frame on a software rasterizer.
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, mapSize, mapSize);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
+    // A whole redraw clears the whole texture, beyond a half-side map too.
     bool partial = !sameRect(dirty, whole);
     if (partial) {
         glEnable(GL_SCISSOR_TEST);
@@ -206,12 +216,12 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats) {
 // Half the soft penumbra in map coordinates: at least a texel and a half, so soft shadows are
 // never harder than hard ones.
 float Renderer::Impl::softUv(Light* sun) const {
-    return sun ? std::max(sun->shadowSoftness * 0.5f / shadowExtent, 1.5f / kShadowMapSize) : 0.0f;
+    return sun ? std::max(sun->shadowSoftness * 0.5f / shadowExtent, 1.5f / float(mapSize)) : 0.0f;
 }
 
 // Footprint i grown by the widest tap and a texel either side: where its shadow can fall.
 vec4 Renderer::Impl::shadowReach(size_t i, Light* sun) const {
-    float m = softUv(sun) + 2.0f / kShadowMapSize;
+    float m = softUv(sun) + 2.0f / float(mapSize);
     return shadowRects[i] + vec4(-m, -m, m, m);
 }
 

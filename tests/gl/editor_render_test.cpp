@@ -191,29 +191,35 @@ TEST_F(EditorRender, DraggingAControllerCoarsensTheViewOnlyWhileItMoves) {
 }
 
 // A reduced frame stays on screen for one frame only, even in a loop that draws only changes,
-// and the full frame after it is the picture of before, to the byte.
+// and leaves nothing behind: the full frame after it is the picture of before, to the byte. The
+// first round starts the shadow map afresh, as every coarse frame does; the second one compares.
 TEST_F(EditorRender, TheFrameAfterACoarseOneIsTheFullPictureAgain) {
     open("Tilbo");
     fw::Engine& engine = runner->engine();
     engine.setDrawOnlyChanges(true);
-    ASSERT_TRUE(runner->stepUntil([&] { return !engine.lastFrameDrawn(); }, 200))
-        << "the editor never settles";
-    int w = 0, h = 0;
     std::vector<std::uint8_t> still;
-    ASSERT_TRUE(renderer->readScreenPixels(still, w, h));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(runner->stepUntil([&] { return !engine.lastFrameDrawn(); }, 200))
+            << "the editor never settles";
+        int w = 0, h = 0;
+        if (round == 1) ASSERT_TRUE(renderer->readScreenPixels(still, w, h));
 
-    engine.requestRedraw();
-    renderer->reduceViewThisFrame();
-    frame();
-    ASSERT_TRUE(engine.lastFrameDrawn());
-    EXPECT_EQ(renderer->lastViewScale(), fw::Renderer::kReducedViewScale);
-    const double coarse = meanDifference(still, screen);
-    EXPECT_GT(coarse, 0.0) << "nothing was drawn coarser";
-    EXPECT_LT(coarse, 4.0);
+        engine.requestRedraw();
+        renderer->reduceViewThisFrame();
+        frame();
+        ASSERT_TRUE(engine.lastFrameDrawn());
+        EXPECT_EQ(renderer->lastViewScale(), fw::Renderer::kReducedViewScale);
+        if (round == 1) {
+            const double coarse = meanDifference(still, screen);
+            EXPECT_GT(coarse, 0.0) << "nothing was drawn coarser";
+            EXPECT_LT(coarse, 4.0);
+        }
 
-    frame();  // nothing changed, but the coarse frame must not stay
-    EXPECT_TRUE(engine.lastFrameDrawn());
-    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+        frame();  // nothing changed, but the coarse frame must not stay
+        EXPECT_TRUE(engine.lastFrameDrawn());
+        EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+    }
     EXPECT_TRUE(screen == still);
 }
 
