@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "framework/core/log.h"
 #include "framework/media/ffmpeg_log.h"
@@ -23,6 +24,9 @@ struct MovieDecoder::Ff {
     AVFrame* current = nullptr;
     AVFrame* next = nullptr;
     AVPacket* packet = nullptr;
+    // The converter stores whole vectors at a time and may run past the end of a row whose
+    // width is not a multiple of them: it writes here, rows padded and one spare row after.
+    std::vector<std::uint8_t> converted;
     std::int64_t startPts = 0;
     bool flushed = false;  // the decoder was sent the end of stream
 
@@ -198,11 +202,16 @@ const std::vector<std::uint8_t>& MovieDecoder::rgba() {
     AVFrame* fr = f.current;
     f.sws = sws_getCachedContext(f.sws, fr->width, fr->height, AVPixelFormat(fr->format), width_, height_,
                                  AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    rgba_.resize(std::size_t(width_) * std::size_t(height_) * 4);
+    const std::size_t row = std::size_t(width_) * 4, padded = (row + 63) / 64 * 64 + 64;
+    rgba_.resize(row * std::size_t(height_));
     if (f.sws) {
-        std::uint8_t* dst[1] = {rgba_.data()};
-        int stride[1] = {width_ * 4};
+        f.converted.resize(padded * std::size_t(height_ + 1));
+        std::uint8_t* dst[1] = {f.converted.data()};
+        int stride[1] = {static_cast<int>(padded)};
         sws_scale(f.sws, fr->data, fr->linesize, 0, fr->height, dst, stride);
+        for (int y = 0; y < height_; ++y)
+            std::copy_n(f.converted.data() + padded * std::size_t(y), row,
+                        rgba_.data() + row * std::size_t(y));
     }
     converted_ = true;
     return rgba_;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/audio/audio_mixer.h"
@@ -27,10 +28,11 @@ int levelAt(double t) {
     return 4 * std::min(59, int(std::floor(t * 60 + 1e-9)));
 }
 
-std::string makeMovie(fw::Engine& engine, const std::string& path, bool withAudio) {
+std::string makeMovie(fw::Engine& engine, const std::string& path, bool withAudio, int width = 64,
+                      int height = 48, int frames = 60) {
     fw::Mp4Recorder::Settings s;
-    s.width = 64;
-    s.height = 48;
+    s.width = width;
+    s.height = height;
     s.audioRate = withAudio ? 44100 : 0;
     s.audioChannels = withAudio ? 1 : 0;
     s.videoBitRate = 4000000;
@@ -40,7 +42,7 @@ std::string makeMovie(fw::Engine& engine, const std::string& path, bool withAudi
     auto rec =
         fw::Mp4Recorder::create(engine, s, [&](const std::string&, const std::string& e) { error = e; });
     std::vector<float> chunk(735);
-    for (int k = 0; k < 60; ++k) {
+    for (int k = 0; k < frames; ++k) {
         fw::VideoFrame* f = rec->acquireFrame();
         for (std::size_t i = 0; i < f->pixels.size(); i += 4)
             f->pixels[i] = f->pixels[i + 1] = f->pixels[i + 2] = std::uint8_t(4 * k), f->pixels[i + 3] = 255;
@@ -102,6 +104,25 @@ TEST_F(MovieFixture, DecoderShowsTheFrameAtEachTimeForwardAndAfterSeeks) {
     ASSERT_NE(quiet, nullptr);
     EXPECT_FALSE(quiet->hasAudio());
     EXPECT_EQ(quiet->decodeAudio(), nullptr);
+}
+
+// Frame sizes whose rows are not a whole number of the converter's wide stores (portrait Half
+// videos of a 720x1280 window are 360x640): the picture is converted inside its own buffer.
+TEST_F(MovieFixture, OddWidthsAreConvertedWithinTheFrame) {
+    for (auto [w, h] : {std::pair{360, 640}, std::pair{90, 60}, std::pair{202, 36}}) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        fw::Engine engine;
+        const std::string path = (dir / ("narrow_" + std::to_string(w) + ".mp4")).string();
+        ASSERT_EQ(makeMovie(engine, path, false, w, h, 3), "");
+        std::string error;
+        auto d = fw::MovieDecoder::open(path, &error);
+        ASSERT_NE(d, nullptr) << error;
+        ASSERT_TRUE(d->advanceTo(0.02));
+        const auto& px = d->rgba();
+        ASSERT_EQ(px.size(), std::size_t(w) * std::size_t(h) * 4);
+        EXPECT_NEAR(px[(std::size_t(h - 1) * w + (w - 1)) * 4], 4, 3) << "the last pixel is the frame's";
+        EXPECT_EQ(px[(std::size_t(h - 1) * w + (w - 1)) * 4 + 3], 255);
+    }
 }
 
 TEST_F(MovieFixture, UnplayableFilesAreRefusedWithAReason) {
