@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/core/log.h"
 #include "framework/gui/gui.h"
 #include "framework/render/batch2d.h"
 #include "framework/render/font.h"
@@ -141,6 +142,13 @@ std::shared_ptr<Dialog> Dialogs::create(std::string title, std::string message) 
 }
 
 void Dialogs::push(std::shared_ptr<Dialog> d) {
+    // What the user is asked goes to the log too, on one line, for support and for the tests
+    // that watch a real window.
+    std::string line = "dialog: " + d->title_ + " | ";
+    for (char c : d->message_) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    line += " |";
+    for (const auto& b : d->buttons_) line += " [" + b.label + "]";
+    logInfo(line);
     d->showing_ = true;
     stack_.push_back(std::move(d));
     pressedButton_ = -1;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/log.h"
 #include "framework/scene/headless.h"
 #include "unit/gui_fixture.h"
 
@@ -90,6 +91,23 @@ TEST_F(GuiDialogs, PressByLabelOutsideAFrameRunsAtOnce) {
     click(vec2(5, 5));
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(dialogs().count(), 0);
+}
+
+// What the user is asked is logged on one line as it shows, for whoever reads the log.
+TEST_F(GuiDialogs, ShowingADialogLogsItsTextAndButtonsOnOneLine) {
+    build([](Scene& s) { gui::makeCanvas(s, "Canvas"); });
+    std::vector<std::string> lines;
+    LogSink previous = setLogSink([&](LogLevel, std::string_view m) { lines.emplace_back(m); });
+    auto d = dialogs().create("Load Animation?", "Make sure to save.\n\nNOTE: the face stays.");
+    d->addButton("Load", [] {});
+    d->addButton("Cancel", [] {});
+    d->show();
+    d->show();  // already showing: not again
+    setLogSink(previous);
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "dialog: Load Animation? | Make sure to save.\\n\\nNOTE: the face stays. | [Load] [Cancel]"}));
 }
 
 TEST_F(GuiDialogs, ManyButtonsStackAndLongTextWraps) {
