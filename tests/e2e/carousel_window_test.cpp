@@ -6,63 +6,20 @@
 // Screen points come from the same scenes built headless at the window's size.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
-#include "app/menu/character_scroll_menu.h"
-#include "content/scenes/choose_character_scene.h"
+#include "e2e/carousel_layout.h"
 #include "e2e/editor_layout.h"
 #include "e2e/window_app.h"
 #include "framework/core/files.h"
-#include "framework/render/texture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vantrel::e2e::pause;
 namespace e2e = vantrel::e2e;
-using e2e::toWindow;
 constexpr int kPendra = 2;
-
-// Window points (top-left origin) of the right button and of an opaque and a transparent pixel
-// of Pendra's picture once her page is in place.
-struct CarouselPoints {
-    fw::vec2 right, opaque, clear;
-};
-CarouselPoints carouselPoints() {
-    fw::HeadlessRunner runner(e2e::windowSized());
-    vantrel::scenes::ChooseCharacterScene built;
-    runner.registerScene("Choose Character",
-                         [&](fw::Scene& s) { built = vantrel::scenes::buildChooseCharacterScene(s); });
-    runner.load("Choose Character");
-    runner.step();
-    built.menu->Right();
-    built.menu->Right();
-    runner.step(300);
-    fw::gui::system().layoutAll();
-    CarouselPoints out;
-    out.right = toWindow(
-        fw::gui::screenPointOf(*built.menu->RightButton->object().getComponent<fw::RectTransform>()));
-    fw::Image& img = *built.menu->images[kPendra];
-    const fw::Texture2D& t = *img.texture;
-    const fw::Rect& r = img.rectTransform().rect();
-    float k = std::min(r.width / float(t.width()), r.height / float(t.height()));
-    fw::vec2 lo = r.min() + (r.size() - fw::vec2(t.width(), t.height()) * k) * 0.5f;
-    auto screenOf = [&](int px, int py) {
-        fw::vec2 local = lo + fw::vec2(px + 0.5f, py + 0.5f) * k;
-        return toWindow(
-            fw::vec2(img.rectTransform().transform().localToWorldMatrix() * fw::vec4(local, 0, 1)));
-    };
-    int ox = t.width() / 2, oy = t.height() / 2;
-    while (t.getPixel32(ox, oy).a < 255 && oy < t.height() - 1) ++oy;
-    out.opaque = screenOf(ox, oy);
-    // Beside her head, in the picture's rectangle: clear.
-    int cx = t.width() / 10, cy = t.height() * 9 / 10;
-    EXPECT_EQ(t.getPixel32(cx, cy).a, 0);
-    out.clear = screenOf(cx, cy);
-    return out;
-}
 
 }  // namespace
 
@@ -71,7 +28,7 @@ TEST(CarouselWindow, StepToPendraAndOpenTheEditorOnHer) {
 
     fs::path data = e2e::freshDataDir("carousel");
 
-    CarouselPoints carousel = carouselPoints();
+    e2e::CarouselPoints carousel = e2e::carouselPoints(kPendra);
     auto editor = e2e::HeadlessEditor("Pendra").points({"More", "SaveLoad", "SaveNew", "SaveNameConfirm"});
     ASSERT_EQ(editor.size(), 4u);
 

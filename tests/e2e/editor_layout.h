@@ -17,16 +17,29 @@ namespace vantrel::e2e {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
+// The size of the window being driven and measured: 1280x720 unless a test sets another
+// (portrait) before it measures.
+struct WindowSize {
+    int width = kWidth, height = kHeight;
+};
+inline WindowSize& windowSize() {
+    static WindowSize size;
+    return size;
+}
+inline fw::vec2 screenSize() {
+    return {static_cast<float>(windowSize().width), static_cast<float>(windowSize().height)};
+}
+
 inline fw::EngineOptions windowSized() {
     fw::EngineOptions o;
-    o.width = kWidth;
-    o.height = kHeight;
+    o.width = windowSize().width;
+    o.height = windowSize().height;
     return o;
 }
 
 // From the GUI's bottom-left screen origin to the window's top-left one.
 inline fw::vec2 toWindow(fw::vec2 screen) {
-    return {screen.x, static_cast<float>(kHeight) - 1.0f - screen.y};
+    return {screen.x, static_cast<float>(windowSize().height) - 1.0f - screen.y};
 }
 
 // The rectangle of a control as it is laid out now.
@@ -44,7 +57,7 @@ inline std::vector<fw::vec2> dialogButtons(const std::string& title, const std::
     auto dialog = fw::dialogs().create(title, message);
     for (const std::string& b : buttons) dialog->addButton(b, [] {});
     std::vector<fw::vec2> out;
-    for (const fw::Rect& r : dialog->layout({kWidth, kHeight}).buttons) out.push_back(toWindow(r.center()));
+    for (const fw::Rect& r : dialog->layout(screenSize()).buttons) out.push_back(toWindow(r.center()));
     return out;
 }
 

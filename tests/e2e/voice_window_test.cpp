@@ -39,23 +39,6 @@ Points measure() {
     return out;
 }
 
-// Pixels of a rectangle that differ clearly between two screenshots.
-int changedPixels(const std::string& before, const std::string& after, const fw::Rect& r) {
-    fw::Bitmap a, b;
-    if (!e2e::readPng(before, a) || !e2e::readPng(after, b) || a.width != b.width || a.height != b.height)
-        return -1;
-    int n = 0;
-    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
-        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
-            if (x < 0 || y < 0 || x >= a.width || y >= a.height) continue;
-            size_t i = (static_cast<size_t>(y) * a.width + x) * a.channels;
-            int d = 0;
-            for (int c = 0; c < 3; ++c) d += std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
-            n += d > 60;
-        }
-    return n;
-}
-
 }  // namespace
 
 TEST(VoiceWindow, RecordNameTapSetTheDelayPlayAndStop) {
@@ -64,28 +47,16 @@ TEST(VoiceWindow, RecordNameTapSetTheDelayPlayAndStop) {
     fs::path data = e2e::freshDataDir("voice");
     // Twelve seconds of a voice-like swell for the disk microphone.
     fs::path input = data.string() + "-in.f32";
-    {
-        std::vector<float> in(44100 * 12);
-        for (size_t k = 0; k < in.size(); ++k) {
-            float t = static_cast<float>(k) / 44100.0f;
-            in[k] = 0.6f * std::sin(2.0f * 3.14159f * 200.0f * t) * std::fabs(std::sin(1.7f * t));
-        }
-        std::ofstream(input, std::ios::binary)
-            .write(reinterpret_cast<const char*>(in.data()), static_cast<std::streamsize>(in.size() * 4));
-    }
+    e2e::writeDiskMicrophoneInput(input, 12);
 
     Points points = measure();
     ASSERT_EQ(points.at.size(), 10u);
 
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
-    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     e2e::WindowApp app;
-    bool started = app.start(data, {"--size", "1280x720", "--character", "Tilbo"});
-    ::unsetenv("SDL_AUDIODRIVER");
-    ::unsetenv("SDL_DISKAUDIOFILEIN");
-    ::unsetenv("SDL_DISKAUDIOFILE");
-    ASSERT_TRUE(started) << "the window did not open";
+    app.setEnv("SDL_AUDIODRIVER", "disk");
+    app.setEnv("SDL_DISKAUDIOFILEIN", input.string());
+    app.setEnv("SDL_DISKAUDIOFILE", "/dev/null");
+    ASSERT_TRUE(app.start(data, {"--size", "1280x720", "--character", "Tilbo"})) << "the window did not open";
     pause(1500);
 
     const e2e::Mouse mouse(app.origin());
@@ -112,7 +83,7 @@ TEST(VoiceWindow, RecordNameTapSetTheDelayPlayAndStop) {
     click("recordingsListItems_0");
     click("Microphone");
     shot("e2e_voice_slider.png");
-    EXPECT_GT(changedPixels("e2e_voice_start.png", "e2e_voice_slider.png", points.slider),
+    EXPECT_GT(e2e::changedPixels("e2e_voice_start.png", "e2e_voice_slider.png", points.slider),
               static_cast<int>(points.slider.width * points.slider.height / 5))
         << "the take's bars over the slider";
 

@@ -3,12 +3,15 @@
 // for a while between input steps, a fresh data directory, the app itself started in a window
 // of the virtual display, found by its title, moved to the corner and stopped again at the end,
 // and the pointer, keyboard and screenshots driven through xdotool and ImageMagick.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "framework/core/files.h"
@@ -53,17 +57,81 @@ inline ::testing::AssertionResult canDriveAWindow() {
     return ::testing::AssertionSuccess();
 }
 
-// An empty data directory of this test run, with preferences saying it is not the first launch,
-// so no info panel covers the editor.
-inline std::filesystem::path freshDataDir(const std::string& name) {
+// An empty data directory of this test run, as on the app's first launch.
+inline std::filesystem::path emptyDataDir(const std::string& name) {
     namespace fs = std::filesystem;
     fs::path data =
         fs::path(::testing::TempDir()) / ("vantrel-e2e-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(data);
     fs::create_directories(data);
+    return data;
+}
+
+// An empty data directory with preferences saying it is not the first launch, so no info panel
+// covers the editor.
+inline std::filesystem::path freshDataDir(const std::string& name) {
+    std::filesystem::path data = emptyDataDir(name);
     std::ofstream(data / "preferences.txt") << "firstTime=yes\n";
     return data;
 }
+
+// A virtual screen of its own size (a portrait one, where the tests run on a landscape one):
+// DISPLAY names it while this lives, for the app and for xdotool and the screenshots. Nothing
+// in the test process itself connects to it, so its going away harms nobody.
+class VirtualScreen {
+  public:
+    VirtualScreen() = default;
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+    ~VirtualScreen() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        if (had_)
+            ::setenv("DISPLAY", previous_.c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+
+    // Starts the server with a free display number of its own choosing; false when none came up.
+    bool start(int width, int height) {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        while (number.find('\n') == std::string::npos && ::poll(&p, 1, 20000) > 0 &&
+               ::read(fds[0], &c, 1) == 1)
+            number += c;
+        ::close(fds[0]);
+        while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+        if (number.empty()) return false;
+        if (const char* d = std::getenv("DISPLAY")) {
+            had_ = true;
+            previous_ = d;
+        }
+        ::setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool had_ = false;
+    std::string previous_;
+};
 
 // Polls `done` every 100 ms for up to `seconds`.
 inline bool waitFor(const std::function<bool()>& done, int seconds) {
@@ -88,6 +156,33 @@ inline bool readPng(const std::string& file, fw::Bitmap& bmp) {
     auto bytes = fw::files::readAll(file);
     return bytes &&
            fw::image::decodePng({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, bmp);
+}
+
+// Pixels of a window rectangle that differ clearly between two screenshots (-1: unreadable).
+inline int changedPixels(const std::string& before, const std::string& after, const fw::Rect& r) {
+    fw::Bitmap a, b;
+    if (!readPng(before, a) || !readPng(after, b) || a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+            if (x < 0 || y < 0 || x >= a.width || y >= a.height) continue;
+            size_t i = (static_cast<size_t>(y) * a.width + x) * a.channels;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d += std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
+            n += d > 60;
+        }
+    return n;
+}
+
+// Samples for SDL's disk microphone (32-bit float mono at 44.1 kHz): a voice-like swell.
+inline void writeDiskMicrophoneInput(const std::filesystem::path& file, int seconds) {
+    std::vector<float> in(static_cast<size_t>(44100 * seconds));
+    for (size_t k = 0; k < in.size(); ++k) {
+        float t = static_cast<float>(k) / 44100.0f;
+        in[k] = 0.6f * std::sin(2.0f * 3.14159f * 200.0f * t) * std::fabs(std::sin(1.7f * t));
+    }
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(in.data()), static_cast<std::streamsize>(in.size() * 4));
 }
 
 // Types into the focused field, then lets the app take the characters.
@@ -150,12 +245,22 @@ class WindowApp {
         ::waitpid(pid_, nullptr, 0);
     }
 
+    // The app's log (its standard error) goes to this file, for the test to read what it said.
+    void logTo(const std::filesystem::path& file) { logFile_ = file; }
+    // An environment variable of the app's alone.
+    void setEnv(std::string name, std::string value) { env_.emplace_back(std::move(name), std::move(value)); }
+
     // Starts the app on the data directory with the given arguments and waits for its window;
     // false when no window opened. The window is moved to the screen's corner.
     bool start(const std::filesystem::path& dataDir, std::vector<std::string> args) {
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (!logFile_.empty()) {
+                const int fd = ::open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (fd >= 0) ::dup2(fd, 2);
+            }
             ::setenv("VANTREL_DATA_DIR", dataDir.c_str(), 1);
+            for (const auto& [name, value] : env_) ::setenv(name.c_str(), value.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(VANTREL_BINARY)};
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -201,6 +306,8 @@ class WindowApp {
   private:
     pid_t pid_ = -1;
     std::string window_;
+    std::filesystem::path logFile_;
+    std::vector<std::pair<std::string, std::string>> env_;
 };
 
 }  // namespace vantrel::e2e
