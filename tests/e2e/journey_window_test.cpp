@@ -130,15 +130,14 @@ Points measure() {
         built.ui.micListItems[0]->setActive(true);
         built.ui.animationRows[0]->setActive(true);
         built.ui.videoRows[0]->setActive(true);
-        out.at.merge(editor.points({"InfoClose",    "Record",       "Left Hand",      "Right Hand",
-                                "PlusTen",      "More",         "Face",           "Camera",
-                                "FreeToggle",   "CameraRecord", "LeftJoystick",   "Microphone",
-                                "recordNewBtn", "micListItems_0", "addRecording", "recordingsListItems_0",
-                                "Delay",        "adjustAudioDelay_1", "delayFunction", "Effects",
-                                "AA",           "BLOOM",        "CC",             "SaveLoad",
-                                "SaveNew",      "SaveNameConfirm", "Undo",        "Redo",
-                                "Video",        "CreateVideo",  "HalfResolution", "VideoNameConfirm",
-                                "MyVideosClose", "Menu",        "CharacterMenu"}));
+        for (const std::vector<std::string>& names :
+             {std::vector<std::string>{"InfoClose", "Record", "Left Hand", "Right Hand", "PlusTen", "More"},
+              {"Face", "Camera", "FreeToggle", "CameraRecord", "LeftJoystick"},
+              {"Microphone", "recordNewBtn", "micListItems_0", "addRecording", "recordingsListItems_0"},
+              {"Delay", "adjustAudioDelay_1", "delayFunction", "Effects", "AA", "BLOOM", "CC"},
+              {"SaveLoad", "SaveNew", "SaveNameConfirm", "Undo", "Redo", "Menu", "CharacterMenu"},
+              {"Video", "CreateVideo", "HalfResolution", "VideoNameConfirm", "MyVideosClose"}})
+            out.at.merge(editor.points(names));
         out.at["Animation 1"] = editor.point(*built.ui.animationRows[0]);
         out.at["Video 1"] = editor.point(*built.ui.videoRows[0]);
         out.at["Video 1 Delete"] = editor.point(built.ui.videoRowDeletes[0]->object());
@@ -161,16 +160,17 @@ Points measure() {
         editor.runner.step(60);
         out.at.merge(editor.points({"Globe_Rotation_Jaw", "LEyeScrollRect"}));
         // The dialogs' buttons, from their own layout (which needs an engine).
-        out.dialog["Unsaved video"] = e2e::dialogButtons("Unsaved Animation", kUnsavedVideo, {"Save", "Create Video"});
+        out.dialog["Unsaved video"] =
+            e2e::dialogButtons("Unsaved Animation", kUnsavedVideo, {"Save", "Create Video"});
         out.dialog["Watch & Share"] =
             e2e::dialogButtons("Watch & Share", "You can watch the video or share it!", {"Watch", "Share"});
         out.dialog["Share"] = e2e::dialogButtons(
             "Share", "clip1.mov",
             {"Save a copy to the Videos folder", "Open the containing folder", "Copy the path", "Cancel"});
         out.dialog["Character Menu"] = e2e::dialogButtons("Character Menu", "Are you sure?", {"No", "Yes"});
-        out.dialog["Unsaved menu"] =
-            e2e::dialogButtons("Unsaved Animation", "There is unsaved animation. Do you want to save your animation?",
-                               {"Save", "Don't save"});
+        out.dialog["Unsaved menu"] = e2e::dialogButtons(
+            "Unsaved Animation", "There is unsaved animation. Do you want to save your animation?",
+            {"Save", "Don't save"});
         out.dialog["Save or Load"] = e2e::dialogButtons(
             "Save or Load",
             "Save the current animation and overwrite the file 'journey', or load 'journey' to the scene?",
@@ -225,7 +225,7 @@ void journey(int width, int height) {
 
     const fs::path data = e2e::emptyDataDir("journey-" + size);
     const fs::path input = data.string() + "-mic.f32", log = data.string() + ".log";
-    const fs::path shots = fs::path(::testing::TempDir()) / ("journey-" + size);
+    const fs::path shots = fs::absolute("e2e_journey_" + size);  // beside the other window tests' shots
     fs::remove_all(shots);
     fs::create_directories(shots);
     e2e::writeDiskMicrophoneInput(input, 14);
@@ -469,7 +469,7 @@ void journey(int width, int height) {
     std::map<std::string, int> keys = keyCounts(summary);
     ASSERT_EQ(keys.size(), 137u) << summary;
     // One more key on each curve posed, the rest pose's one key on every other.
-    const char* posed[] = {"curve_2_rot_", "curve_2_scale_", "curve_2_loc_", "curve_3_loc_",
+    const char* posed[] = {"curve_2_rot_", "curve_2_scale_", "curve_2_loc_",  "curve_3_loc_",
                            "curve_Jaw_",   "curve_LeftEye_", "curve_cam_loc_"};
     for (const auto& [curve, count] : keys) {
         bool keyed = false;
