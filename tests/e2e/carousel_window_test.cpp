@@ -34,8 +34,10 @@ TEST(CarouselWindow, StepToPendraAndOpenTheEditorOnHer) {
 
     e2e::WindowApp app;
     ASSERT_TRUE(app.start(data, {"--size", "1280x720"})) << "the window did not open";
-    pause(2500);  // the carousel builds and draws its first frames
     const e2e::Mouse mouse(app.origin());
+    // The carousel builds and draws its first frames; its right button's face below the arrow.
+    ASSERT_TRUE(e2e::waitForLight(app.origin() + carousel.right + fw::vec2(0, 24), 60)) << "no carousel";
+    pause(500);
     e2e::screenshot("e2e_carousel_start.png");
 
     mouse.click(carousel.right, 900);

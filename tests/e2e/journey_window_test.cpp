@@ -269,7 +269,9 @@ void journey(int width, int height) {
     };
 
     // The carousel: two pages right to Pendra, and her picture opens the editor.
-    pause(2500);  // the carousel builds and draws its first frames
+    // The carousel builds and draws its first frames; its right button's face below the arrow.
+    ASSERT_TRUE(e2e::waitForLight(app.origin() + points.pendra.right + fw::vec2(0, 24), 60)) << "no carousel";
+    pause(500);
     shot("carousel");
     mouse.click(points.pendra.right, 900);
     mouse.click(points.pendra.right, 2500);  // eased into place
@@ -414,7 +416,8 @@ void journey(int width, int height) {
     answer("Character Menu", 1);
     if (dialogShown("Unsaved Animation", "There is unsaved animation. Do you want to save your animation?"))
         answer("Unsaved menu", 1);
-    pause(5000);  // the carousel builds and draws its first frames
+    ASSERT_TRUE(e2e::waitForLight(app.origin() + points.kruvo.right + fw::vec2(0, 24), 60)) << "no carousel";
+    pause(1500);  // its first page's song and pictures start
     shot("carousel_again");
     mouse.click(points.kruvo.right, 2500);
     shot("carousel_kruvo");

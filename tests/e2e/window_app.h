@@ -158,6 +158,26 @@ inline bool readPng(const std::string& file, fw::Bitmap& bmp) {
            fw::image::decodePng({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()}, bmp);
 }
 
+// Waits until the screen point `p` shows a light colour (a button's face), as it does once the
+// window has drawn the screen that has that button: clicks before it would be lost.
+inline bool waitForLight(fw::vec2 p, int seconds) {
+    const std::string file =
+        ::testing::TempDir() + "vantrel-e2e-probe-" + std::to_string(::getpid()) + ".png";
+    const bool light = waitFor(
+        [&] {
+            screenshot(file);
+            fw::Bitmap bmp;
+            if (!readPng(file, bmp) || p.x < 0 || p.y < 0 || p.x >= bmp.width || p.y >= bmp.height)
+                return false;
+            const std::uint8_t* px =
+                &bmp.pixels[(static_cast<size_t>(p.y) * bmp.width + static_cast<size_t>(p.x)) * bmp.channels];
+            return px[0] > 200 && px[1] > 200 && px[2] > 200;
+        },
+        seconds);
+    std::filesystem::remove(file);
+    return light;
+}
+
 // Pixels of a window rectangle that differ clearly between two screenshots (-1: unreadable).
 inline int changedPixels(const std::string& before, const std::string& after, const fw::Rect& r) {
     fw::Bitmap a, b;
