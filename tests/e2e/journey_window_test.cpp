@@ -486,6 +486,7 @@ void journey(int width, int height) {
     expectVideo(data / "clip2.mov", width, height, false);
     fs::remove_all(data);
     fs::remove(input);
+    fs::remove(log);
 }
 
 }  // namespace
