@@ -324,11 +324,14 @@ Renderer::Renderer(Engine& engine, std::unique_ptr<GraphicsDevice> device)
             if (device_) device_->present();
         },
         100);
+    // A reduced view asked for in a frame that was not drawn is not carried into a later one.
+    endFrameHook_ = engine_.addHook(Phase::EndFrame, [this] { reduceRequested_ = false; });
 }
 
 Renderer::~Renderer() {
     engine_.removeHook(renderHook_);
     engine_.removeHook(presentHook_);
+    engine_.removeHook(endFrameHook_);
     if (device_) {
         device_->makeCurrent();
         impl_->shutdown();

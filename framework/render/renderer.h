@@ -102,7 +102,7 @@ class Renderer {
     RenderStats stats_;
     bool reduceRequested_ = false;
     float lastViewScale_ = 1.0f;
-    int renderHook_ = 0, presentHook_ = 0;
+    int renderHook_ = 0, presentHook_ = 0, endFrameHook_ = 0;
 };
 
 // Installs the renderer service with a device for the engine's run mode (none when Headless, or

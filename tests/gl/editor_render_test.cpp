@@ -221,6 +221,16 @@ TEST_F(EditorRender, TheFrameAfterACoarseOneIsTheFullPictureAgain) {
         EXPECT_EQ(renderer->lastViewScale(), 1.0f);
     }
     EXPECT_TRUE(screen == still);
+
+    // Asked for in a frame that is not drawn, it does not reach the next drawn one.
+    ASSERT_TRUE(runner->stepUntil([&] { return !engine.lastFrameDrawn(); }, 200));
+    renderer->reduceViewThisFrame();
+    runner->step();
+    ASSERT_FALSE(engine.lastFrameDrawn());
+    engine.requestRedraw();
+    frame();
+    ASSERT_TRUE(engine.lastFrameDrawn());
+    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
 }
 
 // A camera drawing into a target (a rendered video's frame, a picture) is never reduced.
