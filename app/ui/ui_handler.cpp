@@ -12,6 +12,7 @@
 #include "framework/gui/gui.h"
 #include "framework/gui/transition.h"
 #include "framework/media/mp4_recorder.h"
+#include "framework/scene/engine.h"
 
 namespace vantrel {
 
@@ -59,6 +60,8 @@ void UIHandler::start() {
 
 void UIHandler::onDestroy() {
     dropShellListeners();
+    if (composeHook_) engine().removeHook(composeHook_);
+    composeHook_ = 0;
 }
 
 void UIHandler::playSound(int index) const {

@@ -26,6 +26,7 @@ class AdService;
 class AudioClip;
 class Button;
 class Canvas;
+class Camera;
 class Image;
 class InputField;
 class Material;
@@ -459,6 +460,10 @@ class UIHandler : public fw::Component, public RigConsumer {
     fw::Image* vantrelImage = nullptr;      // the logo on the rendering canvas
     fw::Canvas* renderingCanvas = nullptr;  // drawn by the chosen controller camera
     std::shared_ptr<fw::RenderTarget> videoFrameTexture, VantrelLogoTexture;
+    // The frame drawn one step earlier, complete by now: it is read back while the cameras draw
+    // the next one into videoFrameTexture, so the rasterizer never waits for the read-back.
+    std::shared_ptr<fw::RenderTarget> previousVideoFrame;
+    float previousVideoPose = 0;                             // the timeline frame previousVideoFrame shows
     std::shared_ptr<fw::Material> renderingVantrelMaterial;  // draws the logo layer over the frame
     std::unique_ptr<fw::Mp4Recorder> mediaRecorder;          // present while rendering
     int frameForRendering = 0;  // 0 arms, 1..601 captures that frame, 602 finishes
@@ -506,7 +511,7 @@ class UIHandler : public fw::Component, public RigConsumer {
     void SaveAsVideo();
     void renderVideoFrame();  // the rendering step
     void finishVideo();
-    void saveThumbnail();  // the temporary thumbnail from the frame being captured
+    void saveThumbnail(fw::RenderTarget& frame);  // the temporary thumbnail from the frame being captured
     void OnVideo(const std::string& path, const std::string& error);
     void openVideoPanel();
     void buttonMyVideos();
@@ -525,6 +530,12 @@ class UIHandler : public fw::Component, public RigConsumer {
     // them), and temporary files of writers that ended before finishing them. A rendered file
     // another running instance is naming is kept, with the temporary thumbnail.
     void removeUnnamedVideos();
+    // Lays the logo layer over the frame the cameras just drew (after the UI drew the layer).
+    void composeVideoFrame();
+    // Hands a finished frame to the recorder; false once the recorder has failed.
+    bool captureVideoFrame(fw::RenderTarget& target, float pose, std::int64_t stampNs);
+    int composeHook_ = 0;
+    fw::Camera* renderingCamera_ = nullptr;  // the camera that draws into videoFrameTexture
     // Installs the dispatch hooks and the timed methods of the video subsystem (from awake()).
     void installVideo();
     // ---- end of video ----

@@ -149,14 +149,13 @@ void UIHandler::lateOpenVideo() {
 
 // ---- thumbnail ----
 
-void UIHandler::saveThumbnail() {
+void UIHandler::saveThumbnail(fw::RenderTarget& frame) {
     thumbnailSaved = true;
     const std::string temp = fw::files::join(persPath, kTempThumbnail);
     if (fw::files::exists(temp)) fw::files::remove(temp);
-    if (!videoFrameTexture) return;
-    const int w = videoFrameTexture->width(), h = videoFrameTexture->height();
+    const int w = frame.width(), h = frame.height();
     fw::Texture2D picture(w, h, fw::TextureFormat::RGB8);
-    picture.readPixels(*videoFrameTexture, {0, 0, w, h}, 0, 0);
+    picture.readPixels(frame, {0, 0, w, h}, 0, 0);
     picture.apply();
     picture.resizeBilinear(kThumbnailSize, kThumbnailSize);
     const std::vector<std::uint8_t> png = picture.encodeToPNG();

@@ -2,9 +2,11 @@
 // the render targets, cameras and recorder, one captured frame per app frame, the finish and the
 // recorder's completion.
 //
-// Rendering is not real time: each app frame captures what the cameras drew into the targets
-// at the end of the previous frame, then moves the timeline on by one frame, so the file gets
-// 601 frames stamped 1/60 s apart however long each frame took.
+// Rendering is not real time: each app frame moves the timeline on by one frame, so the file
+// gets 601 frames stamped 1/60 s apart however long each frame took. The cameras draw into two
+// targets in turn: while the rasterizer is still busy with the frame drawn last, the one before
+// it (complete by then, as at most one frame is in flight) is read back and encoded, so drawing,
+// reading back and encoding overlap instead of waiting for each other.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -209,6 +211,9 @@ void UIHandler::SaveAsVideo() {
 
     videoFrameTexture = std::make_shared<fw::RenderTarget>(w, h, 24, 4);
     videoFrameTexture->name = "videoFrameTexture";
+    previousVideoFrame = std::make_shared<fw::RenderTarget>(w, h, 24, 4);
+    previousVideoFrame->name = "videoFrameTexture";
+    previousVideoPose = 0;
     VantrelLogoTexture = std::make_shared<fw::RenderTarget>(w, h, 24, 1);
     VantrelLogoTexture->name = "VantrelLogoTexture";
     VantrelLogoTexture->filterMode = fw::FilterMode::Bilinear;
@@ -236,6 +241,7 @@ void UIHandler::SaveAsVideo() {
             controller = controllerCam_2;
         }
     }
+    renderingCamera_ = cameraOf(camera);
     if (camera) {
         setTarget(camera, videoFrameTexture);
         setTarget(controller, VantrelLogoTexture);
@@ -273,50 +279,86 @@ void UIHandler::SaveAsVideo() {
         return;
     }
     if (anim) anim->jumpToZero();
+    // After the UI has drawn the logo layer for the frame, before the frame is handed over.
+    composeHook_ = engine().addHook(
+        fw::Phase::Render,
+        [this, alive] {
+            if (!alive.expired()) composeVideoFrame();
+        },
+        150);
 }
 
 // ---- one frame ----
 
-void UIHandler::renderVideoFrame() {
-    if (!mediaRecorder) return;
-    const int k = frameForRendering;
-    if (k >= kFinishFrame) {
-        finishVideo();
-        return;
-    }
-    if (k == 0) {
-        frameForRendering = 1;  // the cameras draw the first pose into the targets this frame
-        return;
-    }
-    fw::VideoFrame* image = mediaRecorder->acquireFrame();
-    if (!image || !videoFrameTexture) {
-        // The recorder failed (its completion reports why): stop here.
-        finishVideo();
-        return;
-    }
-    if (VantrelLogoTexture) {
-        fw::blit(*VantrelLogoTexture, *videoFrameTexture, *renderingVantrelMaterial);
-        // Emptied for the next frame's logo; freeing and making 16 MB anew each frame would
-        // only cost page faults.
-        VantrelLogoTexture->clear();
-    }
+void UIHandler::composeVideoFrame() {
+    if (!mediaRecorder || !videoFrameTexture || !VantrelLogoTexture) return;
+    // The layer is transparent but for the logo: laying the whole of it over the frame, and
+    // emptying all of it again, would cost two full-frame passes for a small corner.
+    const fw::PixelRect drawn = VantrelLogoTexture->drawnArea();
+    if (drawn.width <= 0 || drawn.height <= 0) return;
+    const bool sameSize = VantrelLogoTexture->width() == videoFrameTexture->width() &&
+                          VantrelLogoTexture->height() == videoFrameTexture->height();
     const fw::PixelRect whole{0, 0, videoFrameTexture->width(), videoFrameTexture->height()};
+    fw::blit(*VantrelLogoTexture, *videoFrameTexture, *renderingVantrelMaterial, sameSize ? drawn : whole);
+    // Emptied for the next frame's logo; freeing and making 16 MB anew each frame would only
+    // cost page faults.
+    VantrelLogoTexture->clear(drawn);
+}
+
+bool UIHandler::captureVideoFrame(fw::RenderTarget& target, float pose, std::int64_t stampNs) {
+    fw::VideoFrame* image = mediaRecorder->acquireFrame();
+    if (!image) return false;  // the recorder failed (its completion reports why)
+    const fw::PixelRect whole{0, 0, target.width(), target.height()};
     if (image->width == whole.width && image->height == whole.height && image->stride == whole.width * 4) {
-        videoFrameTexture->readPixels(whole, image->pixels);
+        target.readPixels(whole, image->pixels);
     } else {
         std::vector<std::uint8_t> rgba;
-        videoFrameTexture->readPixels(whole, rgba);
+        target.readPixels(whole, rgba);
         const int rows = std::min(image->height, whole.height);
         const size_t bytes = static_cast<size_t>(std::min(image->width, whole.width)) * 4;
         for (int y = 0; y < rows; ++y)
             std::memcpy(image->row(y), &rgba[static_cast<size_t>(y) * whole.width * 4], bytes);
     }
     image->bottomUp = true;
+    if (pose > 300 && !thumbnailSaved) saveThumbnail(target);
+    if (mediaRecorder->commitFrame(*image, stampNs)) {
+        if (lastRendering.frames++ == 0) lastRendering.firstStamp = stampNs;
+        lastRendering.lastStamp = stampNs;
+    }
+    return true;
+}
+
+void UIHandler::renderVideoFrame() {
+    if (!mediaRecorder) return;
+    const int k = frameForRendering;
+    if (k == 0) {
+        frameForRendering = 1;  // the cameras draw the first pose into the targets this frame
+        return;
+    }
+    if (!videoFrameTexture || !previousVideoFrame) {
+        finishVideo();
+        return;
+    }
+    // Step k: videoFrameTexture holds pose k - 1, maybe still being drawn; previousVideoFrame
+    // holds pose k - 2, complete, which is the video's frame k - 1.
+    if (k >= 2 && !captureVideoFrame(*previousVideoFrame, previousVideoPose,
+                                     static_cast<std::int64_t>(k - 1) * kFrameNs)) {
+        finishVideo();
+        return;
+    }
+    if (k >= kFinishFrame) {
+        finishVideo();
+        return;
+    }
 
     auto* anim = animationController ? animationController->getComponent<AnimationController>() : nullptr;
     fw::Slider* slider = anim ? anim->slider : timeSlider;
     const float frame = slider ? slider->value() : static_cast<float>(k);
-    if (frame > 300 && !thumbnailSaved) saveThumbnail();
+    // The next pose goes into the target just read.
+    std::swap(videoFrameTexture, previousVideoFrame);
+    previousVideoPose = frame;
+    if (renderingCamera_ && renderingCamera_->targetTexture == previousVideoFrame)
+        renderingCamera_->targetTexture = videoFrameTexture;
 
     if (renderingAudio) {
         const int channels = renderingAudio->channels(), rate = renderingAudio->frequency();
@@ -336,10 +378,6 @@ void UIHandler::renderVideoFrame() {
         ++lastRendering.chunks;
         lastRendering.chunkValues = tempSamples.size();
     }
-    if (mediaRecorder->commitFrame(*image, currentTimestamp)) {
-        if (lastRendering.frames++ == 0) lastRendering.firstStamp = currentTimestamp;
-        lastRendering.lastStamp = currentTimestamp;
-    }
     if (anim) anim->jumpToKeyframeForRendering(1);
     const float now = slider ? slider->value() : frame;
     if (renderingSlider) renderingSlider->setValue(now);
@@ -350,6 +388,9 @@ void UIHandler::renderVideoFrame() {
 // ---- finish and completion ----
 
 void UIHandler::finishVideo() {
+    if (composeHook_) engine().removeHook(composeHook_);
+    composeHook_ = 0;
+    renderingCamera_ = nullptr;
     if (mediaRecorder) mediaRecorder->finish();
     mediaRecorder.reset();
     fw::ActivityIndicator& indicator = fw::activityIndicator();
@@ -379,6 +420,8 @@ void UIHandler::finishVideo() {
     if (renderingPanel) renderingPanel->setActive(false);
     if (videoFrameTexture) videoFrameTexture->release();
     if (VantrelLogoTexture) VantrelLogoTexture->release();
+    if (previousVideoFrame) previousVideoFrame->release();
+    previousVideoFrame.reset();
     videoFrameTexture.reset();
     VantrelLogoTexture.reset();
     if (vantrelImage) {

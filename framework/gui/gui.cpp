@@ -679,7 +679,13 @@ void GuiSystem::draw() {
         batch_->begin(size);
         drawCanvas(*c, size);
         batch_->end();
-        target->markDrawn();
+        // A pixel around what the quads reach, for their edges' smoothing.
+        const vec4 b = batch_->drawnBounds();
+        if (b.z >= b.x) {
+            const int x0 = static_cast<int>(std::floor(b.x)) - 1, y0 = static_cast<int>(std::floor(b.y)) - 1;
+            const int x1 = static_cast<int>(std::ceil(b.z)) + 1, y1 = static_cast<int>(std::ceil(b.w)) + 1;
+            target->markDrawn(PixelRect{x0, y0, x1 - x0, y1 - y0});
+        }
         rebind = true;
     }
     if (rebind)

@@ -130,6 +130,7 @@ void Batch2D::begin(vec2 screen) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     drawCalls_ = 0;
+    bounds_ = vec4(1, 1, 0, 0);
     currentTexture_ = 0;  // a texture of the last pass may be gone
     inPass_ = true;
     setScreenTransform();
@@ -182,6 +183,22 @@ void Batch2D::push(const Vertex v[4], unsigned texture) {
     if (texture != currentTexture_ || vertices_.size() + 4 > kMaxQuads * 4) flush();
     currentTexture_ = texture;
     vertices_.insert(vertices_.end(), v, v + 4);
+    const vec4 all(viewportRect_.x, viewportRect_.y, viewportRect_.x + viewportRect_.z,
+                   viewportRect_.y + viewportRect_.w);
+    for (int i = 0; i < 4; ++i) {
+        const vec4 clip = transform_ * v[i].pos;
+        if (clip.w <= 1e-6f) {
+            bounds_ = all;  // behind a camera: no bounds worth keeping
+            return;
+        }
+        const vec2 p =
+            vec2(all.x, all.y) + (vec2(clip) / clip.w * 0.5f + 0.5f) * vec2(viewportRect_.z, viewportRect_.w);
+        if (bounds_.z < bounds_.x) {
+            bounds_ = vec4(p, p);
+        } else {
+            bounds_ = vec4(glm::min(vec2(bounds_), p), glm::max(vec2(bounds_.z, bounds_.w), p));
+        }
+    }
 }
 
 void Batch2D::quad(const vec3 c[4], vec4 color, unsigned texture, vec4 uv, vec2 size, float radius,

@@ -53,6 +53,9 @@ class Batch2D {
 
     void flush();
     int drawCalls() const { return drawCalls_; }
+    // The pixels of the bound viewport that this pass's quads reach, as x0, y0, x1, y1 (x1 < x0
+    // when nothing was drawn); from begin() on.
+    vec4 drawnBounds() const { return bounds_; }
 
   private:
     Batch2D() = default;
@@ -73,6 +76,7 @@ class Batch2D {
     vec2 viewport_{1, 1};
     vec4 viewportRect_{0};
     int drawCalls_ = 0;
+    vec4 bounds_{1, 1, 0, 0};
     size_t iboQuads_ = 0;
     bool inPass_ = false;
     bool scissorWasOn_ = false;

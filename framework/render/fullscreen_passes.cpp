@@ -188,7 +188,8 @@ void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun
     glClear(GL_DEPTH_BUFFER_BIT);
 }
 
-void Renderer::drawTexture(Texture& source, RenderTarget& dest, const Material* material) {
+void Renderer::drawTexture(Texture& source, RenderTarget& dest, const Material* material,
+                           const PixelRect* area) {
     if (!device_) return;
     Impl& im = *impl_;
     // Storage first: making it may bind framebuffers.
@@ -198,7 +199,12 @@ void Renderer::drawTexture(Texture& source, RenderTarget& dest, const Material* 
     if (!tex || !fbo) return;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, dest.width(), dest.height());
-    glDisable(GL_SCISSOR_TEST);
+    if (area) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(area->x, area->y, area->width, area->height);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -215,6 +221,7 @@ void Renderer::drawTexture(Texture& source, RenderTarget& dest, const Material* 
     glBindTexture(GL_TEXTURE_2D, tex);
     im.fullscreen();
     glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
     glUseProgram(0);
     dest.markResolvedDrawn();
     bindScreen();

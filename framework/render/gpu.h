@@ -8,6 +8,7 @@ namespace fw {
 class Texture;
 class RenderTarget;
 class Material;
+struct PixelRect;
 }  // namespace fw
 
 namespace fw::gpu {
@@ -29,6 +30,7 @@ void deviceStopped();
 
 // Draws `source` as a full quad into `dest`'s framebuffer: replacing (no material) or blended
 // through a material. Implemented by the renderer.
-void drawTextureInto(Texture& source, RenderTarget& dest, const Material* material);
+void drawTextureInto(Texture& source, RenderTarget& dest, const Material* material,
+                     const PixelRect* area = nullptr);
 
 }  // namespace fw::gpu

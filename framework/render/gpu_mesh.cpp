@@ -156,11 +156,14 @@ unsigned Renderer::Impl::skin(const SkinnedMeshRenderer& r, std::uint64_t& pose)
 void Renderer::Impl::collect(Scene& scene) {
     items.clear();
     for (MeshRenderer* r : scene.findComponents<MeshRenderer>()) {
-        if (!r->visible || !r->mesh || !r->material || !upload(*r->mesh)) continue;
-        items.push_back(
-            {r->mesh.get(), r->mesh->gpu().vao, r->material.get(), r->transform().localToWorldMatrix(),
-             nullptr, r->castShadows && r->material->castShadows,
-             r->receiveShadows && r->material->receiveShadows, r->object().layer, r->worldBounds(), 0, r});
+        if (!r->visible || !r->mesh || !r->material) continue;
+        const mat4 model = r->transform().localToWorldMatrix();
+        // Scaled to nothing (a hidden handle): no pixel to draw, and no normals to shade it with.
+        if (glm::mat3(model) == glm::mat3(0.0f) || !upload(*r->mesh)) continue;
+        items.push_back({r->mesh.get(), r->mesh->gpu().vao, r->material.get(), model, nullptr,
+                         r->castShadows && r->material->castShadows,
+                         r->receiveShadows && r->material->receiveShadows, r->object().layer,
+                         r->worldBounds(), 0, r});
     }
     for (SkinnedMeshRenderer* r : scene.findComponents<SkinnedMeshRenderer>()) {
         if (!r->visible || !r->mesh || !r->material) continue;

@@ -300,10 +300,20 @@ void Renderer::Impl::drawCameraWithEffects(Camera& cam, GraphicsDevice& device, 
             return;
         }
     }
+    if (rt && cam.clearFlags == CameraClearFlags::SolidColor) {
+        // A clear of the whole target replaces what copying the resolved image into the samples
+        // would give them (a copy as costly as a full-screen pass on a software rasterizer).
+        const PixelRect vp = cam.pixelRect();
+        if (vp.x <= 0 && vp.y <= 0 && vp.x + vp.width >= rt->width() && vp.y + vp.height >= rt->height())
+            rt->discardSamples();
+    }
     unsigned fbo = rt ? rt->glFramebuffer() : device.screenFramebuffer();
+    const int drawsBefore = stats.drawCalls;
     drawCamera(cam, fbo, sun, stats);
     if (cam.glow) applyGlow(cam, fbo, sun, stats);
-    if (rt) rt->markDrawn();
+    // A camera stacked on another that drew nothing left the colour as it was.
+    if (rt && (cam.clearFlags == CameraClearFlags::SolidColor || cam.glow || stats.drawCalls != drawsBefore))
+        rt->markDrawn();
 }
 Renderer::Renderer(Engine& engine, std::unique_ptr<GraphicsDevice> device)
     : engine_(engine), device_(std::move(device)), impl_(std::make_unique<Impl>()) {
@@ -463,8 +473,9 @@ bool graphicsAvailable() {
 }
 
 // Texture copies on the GPU (texture.cpp calls this when a device is current).
-void gpu::drawTextureInto(Texture& source, RenderTarget& dest, const Material* material) {
-    if (gRenderer) gRenderer->drawTexture(source, dest, material);
+void gpu::drawTextureInto(Texture& source, RenderTarget& dest, const Material* material,
+                          const PixelRect* area) {
+    if (gRenderer) gRenderer->drawTexture(source, dest, material, area);
 }
 
 }  // namespace fw

@@ -71,7 +71,9 @@ class Renderer {
     // Draws one camera now into its target (or the screen).
     void renderCamera(Camera& camera);
     // Draws `source` over all of `dest`: replacing it, or alpha-blended through `material`.
-    void drawTexture(Texture& source, RenderTarget& dest, const Material* material = nullptr);
+    // With `area`, only within it (pixels of dest).
+    void drawTexture(Texture& source, RenderTarget& dest, const Material* material = nullptr,
+                     const PixelRect* area = nullptr);
     // Binds the screen framebuffer with the full-screen viewport.
     void bindScreen();
     // The screen's current image (during a frame: what is drawn so far; between frames: the last

@@ -296,9 +296,89 @@ void RenderTarget::release() {
     cpu_.shrink_to_fit();
     created_ = false;
     resolved_ = true;
+    drawn_ = {};
+}
+
+namespace {
+
+PixelRect clipTo(PixelRect r, int width, int height) {
+    const int x0 = std::max(0, r.x), y0 = std::max(0, r.y);
+    const int x1 = std::min(width, r.x + r.width), y1 = std::min(height, r.y + r.height);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool covers(PixelRect outer, PixelRect inner) {
+    return inner.width <= 0 || inner.height <= 0 ||
+           (outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.width >= inner.x + inner.width &&
+            outer.y + outer.height >= inner.y + inner.height);
+}
+
+// What is left of `d` once `a` is cut away, as one rectangle: smaller only where `a` takes a
+// whole band off one of its sides.
+PixelRect without(PixelRect d, PixelRect a) {
+    if (covers(a, d)) return {};
+    int x0 = d.x, y0 = d.y, x1 = d.x + d.width, y1 = d.y + d.height;
+    const int ax1 = a.x + a.width, ay1 = a.y + a.height;
+    if (a.y <= y0 && ay1 >= y1) {
+        if (a.x <= x0 && ax1 > x0) x0 = ax1;
+        if (a.x < x1 && ax1 >= x1) x1 = a.x;
+    } else if (a.x <= x0 && ax1 >= x1) {
+        if (a.y <= y0 && ay1 > y0) y0 = ay1;
+        if (a.y < y1 && ay1 >= y1) y1 = a.y;
+    }
+    return x1 > x0 && y1 > y0 ? PixelRect{x0, y0, x1 - x0, y1 - y0} : PixelRect{};
+}
+
+}  // namespace
+
+void RenderTarget::markDrawn(PixelRect area) {
+    resolved_ = false;
+    const PixelRect a = clipTo(area, width_, height_);
+    if (a.width <= 0) return;
+    if (drawn_.width <= 0) {
+        drawn_ = a;
+        return;
+    }
+    const int x0 = std::min(drawn_.x, a.x), y0 = std::min(drawn_.y, a.y);
+    const int x1 = std::max(drawn_.x + drawn_.width, a.x + a.width);
+    const int y1 = std::max(drawn_.y + drawn_.height, a.y + a.height);
+    drawn_ = {x0, y0, x1 - x0, y1 - y0};
+}
+
+void RenderTarget::clear(PixelRect area) {
+    const PixelRect a = clipTo(area, width_, height_);
+    if (a.width <= 0 || !created_) return;
+    if (covers(a, {0, 0, width_, height_})) return clear();
+    drawn_ = without(drawn_, a);
+    if (!onDevice()) {
+        for (int y = a.y; y < a.y + a.height; ++y)
+            std::fill_n(cpu_.begin() + (static_cast<std::ptrdiff_t>(y) * width_ + a.x) * 4, a.width * 4,
+                        std::uint8_t{0});
+        return;
+    }
+    KeepFramebuffers keep;
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(a.x, a.y, a.width, a.height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    if (msFbo_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+        glClear(GL_COLOR_BUFFER_BIT | (msDepthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glClear(GL_COLOR_BUFFER_BIT | (depthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissor) glDisable(GL_SCISSOR_TEST);
 }
 
 void RenderTarget::clear() {
+    drawn_ = {};
     if (!created_) return;  // made cleared on first use
     if (!onDevice()) {
         std::fill(cpu_.begin(), cpu_.end(), std::uint8_t{0});
@@ -420,6 +500,7 @@ unsigned RenderTarget::glFramebuffer() {
 
 void RenderTarget::markResolvedDrawn() {
     resolved_ = true;
+    drawn_ = {0, 0, width_, height_};
     samplesStale_ = msFbo_ != 0;
 }
 
@@ -490,6 +571,7 @@ std::vector<std::uint8_t> RenderTarget::readPixels() {
 // Copies
 
 static void cpuBlit(Texture& source, RenderTarget& dest, const Material* material) {
+    dest.markDrawn();
     std::vector<std::uint8_t>& dst = dest.cpuPixels();
     int w = dest.width(), h = dest.height();
     int sw = source.width(), sh = source.height();
@@ -542,6 +624,14 @@ void blit(Texture& source, RenderTarget& dest, const Material& material) {
         gpu::drawTextureInto(source, dest, &material);
     else
         cpuBlit(source, dest, &material);
+}
+
+void blit(Texture& source, RenderTarget& dest, const Material& material, PixelRect area) {
+    const PixelRect a = clipTo(area, dest.width(), dest.height());
+    if (a.width <= 0) return;
+    if (!gpu::available() || covers(a, {0, 0, dest.width(), dest.height()}))
+        return blit(source, dest, material);
+    gpu::drawTextureInto(source, dest, &material, &a);
 }
 
 }  // namespace fw

@@ -126,6 +126,11 @@ class RenderTarget : public Texture {
     // What release() and the next use give (transparent black, depth far), keeping the storage:
     // for a target emptied every frame, which should not be made anew every frame.
     void clear();
+    // The same within `area` only (clipped to the target).
+    void clear(PixelRect area);
+    // Where drawing may have changed the colour since the storage was made or last cleared:
+    // outside it the target is transparent black. The renderer and the UI mark what they draw.
+    PixelRect drawnArea() const { return drawn_; }
 
     // The whole image, RGBA8, rows bottom to top.
     std::vector<std::uint8_t> readPixels();
@@ -145,7 +150,14 @@ class RenderTarget : public Texture {
     // The single-sampled framebuffer holding the resolved colour texture.
     unsigned glResolveFramebuffer();
     // Drawing happened: the resolved copy is stale.
-    void markDrawn() { resolved_ = false; }
+    void markDrawn() {
+        resolved_ = false;
+        drawn_ = {0, 0, width_, height_};
+    }
+    // Drawing happened within `area`.
+    void markDrawn(PixelRect area);
+    // The next draw clears every sample: the resolved image need not be copied into them first.
+    void discardSamples() { samplesStale_ = false; }
     // Drawing into glResolveFramebuffer() happened: it is the image now, the samples are stale.
     // For passes that cover whole pixels (full-screen copies, post-processing's last pass),
     // which multisampling would only store four times and resolve again.
@@ -162,6 +174,7 @@ class RenderTarget : public Texture {
     bool created_ = false;
     bool resolved_ = true;
     bool samplesStale_ = false;  // the resolved image is newer than the multisampled one
+    PixelRect drawn_;
     std::vector<std::uint8_t> cpu_;
     unsigned generation_ = 0;
     unsigned fbo_ = 0, colorTex_ = 0, depthRb_ = 0;       // single-sampled
@@ -172,7 +185,9 @@ class RenderTarget : public Texture {
 // Copies `source` into `dest`, scaled to fill it, replacing its colour.
 void blit(Texture& source, RenderTarget& dest);
 // Draws `source` over `dest` through `material`: colour times the material's colour, blended by
-// alpha (a logo layer over a frame).
+// alpha (a logo layer over a frame). With `area`, only there (pixels of `dest`): a layer that is
+// transparent elsewhere is laid over a frame at the cost of the part it covers.
 void blit(Texture& source, RenderTarget& dest, const Material& material);
+void blit(Texture& source, RenderTarget& dest, const Material& material, PixelRect area);
 
 }  // namespace fw

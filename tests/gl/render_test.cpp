@@ -522,3 +522,56 @@ TEST_F(GlFixture, RenderTargetsWithMsaaReadBackAndCompositeThroughAMaterial) {
     logo.clear();
     EXPECT_EQ(logo.readPixels()[3], 0);
 }
+
+TEST_F(GlFixture, ALayerKnowsWhereItWasDrawnAndIsLaidOverAndEmptiedOnlyThere) {
+    auto layer = std::make_shared<RenderTarget>(96, 64);
+    auto isEmpty = [](PixelRect r) { return r.width <= 0 || r.height <= 0; };
+    EXPECT_TRUE(isEmpty(layer->drawnArea()));
+    // A stacked camera whose only object is scaled to nothing leaves the layer untouched.
+    Camera& cam = camera({0, 0, -6}, {0, 0, 0});
+    cam.clearFlags = CameraClearFlags::DepthOnly;
+    cam.targetTexture = layer;
+    MeshRenderer& hidden = object(Mesh::sphere(1.0f), Material::unlit(vec4(1, 0, 0, 1)), {0, 0, 0});
+    hidden.transform().setLocalScale(vec3(0));
+    frame();
+    EXPECT_TRUE(isEmpty(layer->drawnArea()));
+    EXPECT_EQ(layer->readPixels()[(32 * 96 + 48) * 4 + 3], 0);
+    // Marks join into one rectangle, clipped to the target.
+    layer->markDrawn(PixelRect{10, 10, 5, 5});
+    layer->markDrawn(PixelRect{-5, 60, 10, 10});
+    PixelRect a = layer->drawnArea();
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 10);
+    EXPECT_EQ(a.width, 15);
+    EXPECT_EQ(a.height, 54);
+    cam.setEnabled(false);
+
+    // A white layer, emptied on its left half only: it stays drawn until all it covers is cleared.
+    Texture2D white(2, 2), blue(2, 2);
+    white.fill(vec4(1));
+    blue.fill(vec4(0, 0, 1, 1));
+    blit(white, *layer);
+    layer->clear(PixelRect{0, 0, 48, 64});
+    std::vector<std::uint8_t> px = layer->readPixels();
+    EXPECT_EQ(px[(32 * 96 + 10) * 4 + 3], 0);
+    EXPECT_EQ(px[(32 * 96 + 80) * 4 + 3], 255);
+    EXPECT_FALSE(isEmpty(layer->drawnArea()));
+
+    // Laid over a frame through a half-transparent material within a rectangle: only there.
+    RenderTarget frameTex(96, 64, 24, 4);
+    blit(blue, frameTex);
+    Material through;
+    through.color = vec4(1, 1, 1, 0.5f);
+    blit(*layer, frameTex, through, PixelRect{60, 20, 20, 20});
+    px = frameTex.readPixels();
+    auto pix = [&](int x, int y) {
+        const std::uint8_t* p = &px[(static_cast<size_t>(y) * 96 + x) * 4];
+        return Color32{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_TRUE(isColor(pix(70, 30), {128, 128, 255, 255}, 3));
+    EXPECT_TRUE(isColor(pix(90, 30), kBlue, 0));
+    EXPECT_TRUE(isColor(pix(70, 50), kBlue, 0));
+    layer->clear(PixelRect{40, 0, 56, 64});
+    EXPECT_TRUE(isEmpty(layer->drawnArea()));
+    EXPECT_EQ(layer->readPixels()[(32 * 96 + 80) * 4 + 3], 0);
+}
