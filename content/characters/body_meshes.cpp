@@ -72,7 +72,12 @@ void Builder::meshes() {
     // Neck and head.
     mb.limb(at(neck_), at(head_) + vec3(0, headR_.y * 0.3f, 0), neckR, neckR * 0.95f, s.skin,
             segmentBlend(at(neck_), at(head_), bNeck, bHead, 0.5f), 14, 6);
-    headSkin_ = [this, bHead](vec3 p) { return faceWeights(p, bHead); };
+    // The controllers stay put while the head is built: their places are read once, not for
+    // every vertex (each read multiplies the matrices up the hierarchy).
+    FacePlaces places;
+    for (int i = 0; i < 7; ++i) places.face1[i] = at(face1_[i]);
+    for (int i = 0; i < 6; ++i) places.face2[i] = at(face2_[i]);
+    headSkin_ = [this, bHead, places](vec3 p) { return faceWeights(p, bHead, places); };
     mb.lathe(
         {headC_.x, headBottom_, headC_.z}, {headC_.x, headTop_, headC_.z},
         [this](float t) { return headProfile(st_.headShape, t) * vec2(headR_.x, headR_.z); }, s.skin,
@@ -275,7 +280,7 @@ void Builder::wings(MeshBuilder& mb) {
     }
 }
 
-Influence Builder::faceWeights(vec3 p, int bHead) {
+Influence Builder::faceWeights(vec3 p, int bHead, const FacePlaces& places) {
     InfluenceSet w;
     float total = 0;
     auto add = [&](fw::Object* o, float x) {
@@ -283,7 +288,13 @@ Influence Builder::faceWeights(vec3 p, int bHead) {
         w.add(bone(o), x);
         total += x;
     };
-    auto at = [](fw::Object* o) { return o->transform().position(); };
+    auto at = [&](fw::Object* o) {
+        for (int i = 0; i < 7; ++i)
+            if (o == face1_[i]) return places.face1[i];
+        for (int i = 0; i < 6; ++i)
+            if (o == face2_[i]) return places.face2[i];
+        return o->transform().position();
+    };
     const float rx = headR_.x;
     // The chin and lower face ride on the jaw.
     float jaw = jawShare(p) * smooth(headC_.z - 0.35f * headR_.z, headC_.z + 0.3f * headR_.z, p.z);

@@ -74,7 +74,12 @@ class Builder {
     void face();
     void meshes();
     void headFeatures(MeshBuilder& mb);
-    Influence faceWeights(vec3 p, int headBone);
+    // The places of the face controllers the head's skin follows (face1 0-6, face2 0-5).
+    struct FacePlaces {
+        std::array<vec3, 7> face1;
+        std::array<vec3, 6> face2;
+    };
+    Influence faceWeights(vec3 p, int headBone, const FacePlaces& at);
     float jawShare(vec3 p) const;
     SkinRule lipSkin();
     void wings(MeshBuilder& mb);
