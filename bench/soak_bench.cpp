@@ -12,6 +12,7 @@
 // VANTREL_SOAK_MINUTES sets the simulated minutes (default 10); bench/soak.sh runs it.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <epoxy/gl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -102,6 +103,9 @@ long openFiles() {
 }
 
 Usage usageNow() {
+    // The driver's threads hold the work of frames in flight on the heap: done first, so the heap
+    // is read at rest.
+    glFinish();
     return {statusMb("VmRSS"), statusMb("VmHWM"), static_cast<double>(mallinfo2().uordblks) / 1024.0,
             openFiles(), fw::gl::liveObjects()};
 }
