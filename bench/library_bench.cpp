@@ -17,6 +17,7 @@
 #include "app/animation/animation_controller.h"
 #include "app/animation/animation_file.h"
 #include "app/ui/ui_handler.h"
+#include "bench/full_rig.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/anim/curve.h"
 #include "framework/core/files.h"
@@ -32,26 +33,6 @@ namespace {
 using namespace vantrel;
 using Clock = std::chrono::steady_clock;
 
-// The text of a full animation: every curve with a key on each of the 600 frames.
-std::string fullAnimationText() {
-    std::vector<std::unique_ptr<fw::AnimationCurve>> curves;
-    CurveTable table;
-    for (int i = 0; i < kComponentArrayCount; ++i) {
-        const ComponentArray& a = kComponentArrays[static_cast<size_t>(i)];
-        table[static_cast<size_t>(i)].assign(static_cast<size_t>(a.length), nullptr);
-        for (int c = a.firstCurve; c < a.length; ++c) {
-            std::vector<fw::Keyframe> keys;
-            for (int f = 1; f <= 600; ++f)
-                keys.emplace_back(std::round(static_cast<float>(f) / 60.0f * 1000.0f) / 1000.0f,
-                                  std::sin(0.01f * static_cast<float>(f * (i + c + 3))) * 0.731f);
-            curves.push_back(std::make_unique<fw::AnimationCurve>());
-            curves.back()->setKeys(std::move(keys));
-            table[static_cast<size_t>(i)][static_cast<size_t>(c)] = curves.back().get();
-        }
-    }
-    return writeAnimationText("Tilbo", "Wednesday, 30 September 2026 23:59", table).value_or("");
-}
-
 void BM_AnimationList(benchmark::State& state) {
     fw::discardLog();
     std::string dir =
@@ -59,7 +40,7 @@ void BM_AnimationList(benchmark::State& state) {
             .string();
     std::filesystem::remove_all(dir);
     fw::files::makeDirectories(dir);
-    const std::string text = fullAnimationText();
+    const std::string text = vantrel::bench::fullAnimationText(1, 0.731f, 0.01f);
     for (int i = 0; i < 20; ++i)
         fw::files::writeAtomic(fw::files::join(dir, "animation " + std::to_string(i + 1) + ".vtm"), text);
     {
@@ -103,7 +84,7 @@ struct FullLibrary {
                   .string();
         std::filesystem::remove_all(dir);
         fw::files::makeDirectories(dir);
-        const std::string text = fullAnimationText();
+        const std::string text = vantrel::bench::fullAnimationText(1, 0.731f, 0.01f);
         for (int i = 0; i < 20; ++i)
             fw::files::writeAtomic(fw::files::join(dir, "animation " + std::to_string(i + 1) + ".vtm"), text);
         runner = std::make_unique<fw::HeadlessRunner>(options, dir);

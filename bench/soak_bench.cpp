@@ -28,6 +28,7 @@
 
 #include "app/animation/animation_controller.h"
 #include "app/animation/animation_file.h"
+#include "bench/full_rig.h"
 #include "content/scenes/editor_scene.h"
 #include "framework/anim/curve.h"
 #include "framework/audio/audio_clip.h"
@@ -55,26 +56,6 @@ constexpr int kCyclesPerMinute = kMinuteFrames / kCycleFrames;
 int soakMinutes() {
     const char* v = std::getenv("VANTREL_SOAK_MINUTES");
     return v && std::atoi(v) > 0 ? std::atoi(v) : 10;
-}
-
-// A full animation: every curve keyed on every fourth frame of the ten seconds.
-std::string fullAnimationText() {
-    std::vector<std::unique_ptr<fw::AnimationCurve>> curves;
-    CurveTable table;
-    for (int i = 0; i < kComponentArrayCount; ++i) {
-        const ComponentArray& a = kComponentArrays[static_cast<size_t>(i)];
-        table[static_cast<size_t>(i)].assign(static_cast<size_t>(a.length), nullptr);
-        for (int c = a.firstCurve; c < a.length; ++c) {
-            std::vector<fw::Keyframe> keys;
-            for (int f = 4; f <= 600; f += 4)
-                keys.emplace_back(std::round(static_cast<float>(f) / 60.0f * 1000.0f) / 1000.0f,
-                                  0.2f * std::sin(0.02f * static_cast<float>(f * (i + c + 3))));
-            curves.push_back(std::make_unique<fw::AnimationCurve>());
-            curves.back()->setKeys(std::move(keys));
-            table[static_cast<size_t>(i)][static_cast<size_t>(c)] = curves.back().get();
-        }
-    }
-    return writeAnimationText("Tilbo", "Thursday, 24 December 2026 12:00", table).value_or("");
 }
 
 struct Usage {
@@ -288,7 +269,8 @@ void BM_Soak(benchmark::State& state) {
         (std::filesystem::temp_directory_path() / ("vantrel_soak_" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(dir);
     fw::files::makeDirectories(dir);
-    fw::files::writeAtomic(fw::files::join(dir, "soak.vtm"), fullAnimationText());
+    fw::files::writeAtomic(fw::files::join(dir, "soak.vtm"),
+                           vantrel::bench::fullAnimationText(4, 0.2f, 0.02f));
     {
         auto take = fw::AudioClip::create("take", 441000, 1, 44100);  // ten seconds of a tone
         for (size_t k = 0; k < take->sampleCount(); ++k)

@@ -346,6 +346,20 @@ void RenderTarget::markDrawn(PixelRect area) {
     drawn_ = {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Clears colour and depth of the samples and of the resolved image, within the scissor the caller set.
+void RenderTarget::clearImages() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 0);
+    glClearDepth(1.0);
+    if (msFbo_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
+        glClear(GL_COLOR_BUFFER_BIT | (msDepthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glClear(GL_COLOR_BUFFER_BIT | (depthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+}
+
 void RenderTarget::clear(PixelRect area) {
     const PixelRect a = clipTo(area, width_, height_);
     if (a.width <= 0 || !created_) return;
@@ -363,16 +377,7 @@ void RenderTarget::clear(PixelRect area) {
     glGetIntegerv(GL_SCISSOR_BOX, box);
     glEnable(GL_SCISSOR_TEST);
     glScissor(a.x, a.y, a.width, a.height);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    if (msFbo_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
-        glClear(GL_COLOR_BUFFER_BIT | (msDepthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glClear(GL_COLOR_BUFFER_BIT | (depthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+    clearImages();
     glScissor(box[0], box[1], box[2], box[3]);
     if (!scissor) glDisable(GL_SCISSOR_TEST);
 }
@@ -387,16 +392,7 @@ void RenderTarget::clear() {
     KeepFramebuffers keep;
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    if (msFbo_) {
-        glBindFramebuffer(GL_FRAMEBUFFER, msFbo_);
-        glClear(GL_COLOR_BUFFER_BIT | (msDepthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glClear(GL_COLOR_BUFFER_BIT | (depthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+    clearImages();
     if (scissor) glEnable(GL_SCISSOR_TEST);
     resolved_ = true;
     samplesStale_ = false;

@@ -169,6 +169,7 @@ class RenderTarget : public Texture {
     bool ensureGpu();
     bool ensureSamples();
     void freeGpu();
+    void clearImages();
     int depthBits_;
     int msaaSamples_;
     bool created_ = false;

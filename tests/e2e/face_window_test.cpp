@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 
 #include "app/ui/ui_handler.h"
@@ -31,16 +30,6 @@ std::map<std::string, fw::vec2> measure() {
     editor.runner.step(60);
     at.merge(editor.points({"Globe_Rotation_Jaw", "LEyeScrollRect"}));
     return at;
-}
-
-// The key count of every curve in `vantrel inspect` output.
-std::map<std::string, int> keyCounts(const std::string& summary) {
-    std::map<std::string, int> out;
-    static const std::regex entry("\"(curve_[A-Za-z0-9_]+)\":([0-9]+)");
-    for (auto it = std::sregex_iterator(summary.begin(), summary.end(), entry); it != std::sregex_iterator();
-         ++it)
-        out[(*it)[1]] = std::stoi((*it)[2]);
-    return out;
 }
 
 }  // namespace
@@ -76,7 +65,7 @@ TEST(FaceWindow, KeyTheJawAndTheLeftEyeInFaceModeAndSave) {
     fs::path saved = data / "face.vtm";
     ASSERT_TRUE(e2e::waitForFile(saved)) << "nothing was saved";
 
-    std::map<std::string, int> keys = keyCounts(e2e::inspect(saved));
+    std::map<std::string, int> keys = e2e::keyCounts(e2e::inspect(saved));
     ASSERT_EQ(keys.size(), 137u);
     for (const auto& [curve, count] : keys) {
         const bool keyed = curve.rfind("curve_Jaw_", 0) == 0 || curve.rfind("curve_LeftEye_", 0) == 0;

@@ -19,7 +19,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -179,16 +178,6 @@ Points measure() {
             e2e::dialogButtons("Load Animation?", kLoadMessage + "\n\n" + kNote, {"Load", "Cancel"});
         out.dialog["Delete Video?"] = e2e::dialogButtons("Delete Video?", "", {"No", "Yes"});
     }
-    return out;
-}
-
-// The key count of every curve in `vantrel inspect` output.
-std::map<std::string, int> keyCounts(const std::string& summary) {
-    std::map<std::string, int> out;
-    static const std::regex entry("\"(curve_[A-Za-z0-9_]+)\":([0-9]+)");
-    for (auto it = std::sregex_iterator(summary.begin(), summary.end(), entry); it != std::sregex_iterator();
-         ++it)
-        out[(*it)[1]] = std::stoi((*it)[2]);
     return out;
 }
 
@@ -469,7 +458,7 @@ void journey(int width, int height) {
     // The files, as a person would read them.
     const std::string summary = e2e::inspect(saved);
     EXPECT_NE(summary.find("\"Name\":\"Pendra\""), std::string::npos) << summary;
-    std::map<std::string, int> keys = keyCounts(summary);
+    std::map<std::string, int> keys = e2e::keyCounts(summary);
     ASSERT_EQ(keys.size(), 137u) << summary;
     // One more key on each curve posed, the rest pose's one key on every other.
     const char* posed[] = {"curve_2_rot_", "curve_2_scale_", "curve_2_loc_",  "curve_3_loc_",

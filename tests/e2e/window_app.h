@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -214,6 +216,16 @@ inline void type(const std::string& text) {
 // The app's own summary of an animation file.
 inline std::string inspect(const std::filesystem::path& file) {
     return run(std::string("'") + VANTREL_BINARY + "' inspect '" + file.string() + "'");
+}
+
+// The key count of every curve in `vantrel inspect` output.
+inline std::map<std::string, int> keyCounts(const std::string& summary) {
+    std::map<std::string, int> out;
+    static const std::regex entry("\"(curve_[A-Za-z0-9_]+)\":([0-9]+)");
+    for (auto it = std::sregex_iterator(summary.begin(), summary.end(), entry); it != std::sregex_iterator();
+         ++it)
+        out[(*it)[1]] = std::stoi((*it)[2]);
+    return out;
 }
 
 // The pointer over the app's window: points are window pixels (top-left origin), placed on the
