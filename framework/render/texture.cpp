@@ -426,14 +426,10 @@ bool RenderTarget::ensureGpu() {
     }
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!ok) logError("render target framebuffer is incomplete");
-    // New storage starts cleared, as a CPU image does.
+    // New storage starts cleared, as a CPU image does (it has no samples yet).
     GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | (depthRb_ ? GL_DEPTH_BUFFER_BIT : 0));
+    clearImages();
     if (scissor) glEnable(GL_SCISSOR_TEST);
     resolved_ = true;
     samplesStale_ = false;

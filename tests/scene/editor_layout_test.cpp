@@ -39,6 +39,7 @@
 #include "framework/render/mesh_renderer.h"
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
+#include "tests/scene/open_editor.h"
 
 using namespace fw;
 using namespace vantrel;
@@ -100,11 +101,7 @@ class Editor {
   public:
     Editor(int width, int height, std::string dataDir = {})
         : runner_(options(width, height), std::move(dataDir)), size_(width, height) {
-        runner_.engine().prefs().setString("loadChar", "Tilbo");
-        runner_.engine().prefs().setString("firstTime", "yes");
-        runner_.registerScene("All", [this](Scene& s) { built = scenes::buildEditorScene(s); });
-        runner_.load("All");
-        runner_.step(3);
+        vantrel::testing::openEditor(runner_, built, 3);
     }
 
     HeadlessRunner& runner() { return runner_; }

@@ -14,6 +14,7 @@
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 #include "scene/screen_point.h"
+#include "tests/scene/open_editor.h"
 
 using namespace fw;
 using namespace vantrel;
@@ -24,13 +25,7 @@ struct Ticks : ::testing::Test {
     HeadlessRunner runner;
     scenes::EditorScene built;
 
-    void SetUp() override {
-        runner.engine().prefs().setString("loadChar", "Tilbo");
-        runner.engine().prefs().setString("firstTime", "yes");
-        runner.registerScene("All", [this](Scene& s) { built = scenes::buildEditorScene(s); });
-        runner.load("All");
-        runner.step(30);
-    }
+    void SetUp() override { vantrel::testing::openEditor(runner, built, 30); }
     TimelineTicks& ticks() { return *built.ui.timelineTicks->object().getComponent<TimelineTicks>(); }
     float frame() { return built.ui.timeSlider->value(); }
     void clickAt(vec2 p) {

@@ -15,6 +15,7 @@
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 #include "scene/screen_point.h"
+#include "tests/scene/open_editor.h"
 
 using namespace fw;
 using namespace vantrel;
@@ -25,13 +26,7 @@ struct TooltipsTest : ::testing::Test {
     HeadlessRunner runner;
     scenes::EditorScene built;
 
-    void SetUp() override {
-        runner.engine().prefs().setString("loadChar", "Tilbo");
-        runner.engine().prefs().setString("firstTime", "yes");
-        runner.registerScene("All", [this](Scene& s) { built = scenes::buildEditorScene(s); });
-        runner.load("All");
-        runner.step(30);
-    }
+    void SetUp() override { vantrel::testing::openEditor(runner, built, 30); }
     vec2 pointOf(const char* name) { return vantrel::testing::screenPointOf(*runner.scene(), name); }
     // The label shown now, empty while hidden.
     std::string shown() {

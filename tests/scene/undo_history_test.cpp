@@ -21,6 +21,7 @@
 #include "framework/scene/headless.h"
 #include "framework/scene/scene.h"
 #include "scene/screen_point.h"
+#include "tests/scene/open_editor.h"
 
 using namespace fw;
 using namespace vantrel;
@@ -31,13 +32,7 @@ struct Undo : ::testing::Test {
     HeadlessRunner runner;
     scenes::EditorScene built;
 
-    void SetUp() override {
-        runner.engine().prefs().setString("loadChar", "Tilbo");
-        runner.engine().prefs().setString("firstTime", "yes");
-        runner.registerScene("All", [this](Scene& s) { built = scenes::buildEditorScene(s); });
-        runner.load("All");
-        runner.step(3);
-    }
+    void SetUp() override { vantrel::testing::openEditor(runner, built, 3); }
     AnimationController& anim() { return *built.animationController->getComponent<AnimationController>(); }
     UIHandler& shell() { return *built.uiHandler->getComponent<UIHandler>(); }
     vec2 pointOf(const char* name) { return vantrel::testing::screenPointOf(*runner.scene(), name); }
