@@ -195,7 +195,12 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats, bool coarse) 
         glDisable(GL_SCISSOR_TEST);
     }
     glClear(GL_DEPTH_BUFFER_BIT);
+    // The winding and depth test are set here, not left from the frame before: the first frame
+    // of a context starts from the defaults, and a map drawn then with them holds the casters'
+    // far sides, which texels no later redraw reaches would keep.
+    glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);  // left-handed space, as the cameras: outward faces wind clockwise
     glCullFace(GL_BACK);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);

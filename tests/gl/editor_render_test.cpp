@@ -1,6 +1,6 @@
 // The editor scene "All" drawn offscreen as the user sees it: what the glow camera effect takes,
-// how the character's shadows hold up when the camera comes close, and the coarser view drawn
-// while a controller is dragged.
+// how the character's shadows hold up when the camera comes close, the shadow map redrawn only
+// where the character moved, and the coarser view drawn while a controller is dragged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -231,6 +231,46 @@ TEST_F(EditorRender, TheFrameAfterACoarseOneIsTheFullPictureAgain) {
     frame();
     ASSERT_TRUE(engine.lastFrameDrawn());
     EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+}
+
+// Posed frame by frame, the character redraws only the part of the shadow map that changed;
+// what that leaves must be the map drawn whole. A coarse frame redraws the map whole, and the
+// full frame after it again with the same fit, so the two full frames must match to the byte.
+// The eyes turn first, from the map of the first frame drawn: they cover little of it.
+TEST_F(EditorRender, AShadowMapRedrawnInPartsIsTheMapDrawnWhole) {
+    open("Tilbo");
+    frame();
+    struct Pose {
+        const char* controller;
+        fw::vec3 move, turn;  // per frame: world offset, local Euler angles
+    };
+    const Pose poses[] = {{"LeftEye_Parent", {}, {0, 4, 3}},
+                          {"RightEye_Parent", {}, {0, -3, -4}},
+                          {"Left Hand", {0.04f, 0.05f, -0.03f}, {}},
+                          {"Right Hand", {-0.03f, -0.04f, -0.05f}, {}},
+                          {"Left Foot", {0.03f, 0.04f, 0.02f}, {}}};
+    for (const Pose& pose : poses) {
+        SCOPED_TRACE(pose.controller);
+        fw::Object* c = scene->find(pose.controller);
+        ASSERT_NE(c, nullptr);
+        const fw::vec3 start = c->transform().position(), angles = c->transform().localEulerAngles();
+        const std::vector<std::uint8_t> before = screen;
+        for (int i = 1; i <= 6; ++i) {
+            c->transform().setPosition(start + pose.move * float(i));
+            c->transform().setLocalEulerAngles(angles + pose.turn * float(i));
+            frame();
+        }
+        for (int i = 0; i < 2; ++i) frame();  // held still
+        const std::vector<std::uint8_t> parts = screen;
+        ASSERT_FALSE(parts == before) << "the pose did not change the picture";
+        renderer->reduceViewThisFrame();
+        frame();
+        frame();
+        ASSERT_EQ(renderer->lastViewScale(), 1.0f);
+        int differ = 0;
+        for (size_t i = 0; i < screen.size(); ++i) differ += screen[i] != parts[i];
+        EXPECT_EQ(differ, 0) << "mean difference " << meanDifference(parts, screen);
+    }
 }
 
 // A camera drawing into a target (a rendered video's frame, a picture) is never reduced.
