@@ -7,7 +7,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <fcntl.h>
@@ -26,6 +25,7 @@ extern "C" {
 #include "framework/core/log.h"
 #include "framework/core/paths.h"
 #include "framework/media/ffmpeg_log.h"
+#include "framework/media/yuv420.h"
 #include "framework/scene/engine.h"
 
 namespace fw {
@@ -77,20 +77,6 @@ int aacRate(const AVCodec* codec, int rate) {
     return best ? best : highest;
 }
 
-// RGBA to YUV 4:2:0 of the same size, bilinear, on `threads` slice threads; null on failure.
-SwsContext* makeConverter(int width, int height, int threads) {
-    SwsContext* c = sws_alloc_context();
-    if (!c) return nullptr;
-    bool ok = av_opt_set_int(c, "srcw", width, 0) >= 0 && av_opt_set_int(c, "srch", height, 0) >= 0 &&
-              av_opt_set_int(c, "src_format", AV_PIX_FMT_RGBA, 0) >= 0 &&
-              av_opt_set_int(c, "dstw", width, 0) >= 0 && av_opt_set_int(c, "dsth", height, 0) >= 0 &&
-              av_opt_set_int(c, "dst_format", AV_PIX_FMT_YUV420P, 0) >= 0 &&
-              av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0) >= 0 &&
-              av_opt_set_int(c, "threads", threads, 0) >= 0 && sws_init_context(c, nullptr, nullptr) >= 0;
-    if (!ok) sws_freeContext(c);
-    return ok ? c : nullptr;
-}
-
 int conversionThreads() {
     unsigned cores = std::thread::hardware_concurrency();
     return int(std::clamp(cores / 2, 1u, 4u));
@@ -110,11 +96,10 @@ struct Mp4Recorder::Job {
     AVCodecContext* audio = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    SwsContext* sws = nullptr;
+    std::unique_ptr<media::Yuv420Converter> converter;
     SwrContext* swr = nullptr;
     AVAudioFifo* fifo = nullptr;
     AVFrame* videoFrame = nullptr;
-    AVFrame* rgbaFrame = nullptr;  // wraps a VideoFrame for the converter
     AVFrame* audioFrame = nullptr;
     AVPacket* packet = nullptr;
     bool headerWritten = false;
@@ -158,13 +143,11 @@ struct Mp4Recorder::Job {
         }
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
-        sws_freeContext(sws);
-        sws = nullptr;
+        converter.reset();
         swr_free(&swr);
         if (fifo) av_audio_fifo_free(fifo);
         fifo = nullptr;
         av_frame_free(&videoFrame);
-        av_frame_free(&rgbaFrame);
         av_frame_free(&audioFrame);
         av_packet_free(&packet);
     }
@@ -259,12 +242,10 @@ std::string Mp4Recorder::Job::open() {
 
     // The colour conversion is split into slices on a few threads: on one thread it takes as
     // long as the encoder's share of a frame and would hold the encoder back.
-    sws = makeConverter(encWidth, encHeight, conversionThreads());
-    if (!sws) sws = makeConverter(encWidth, encHeight, 1);
+    converter = std::make_unique<media::Yuv420Converter>(conversionThreads());
     videoFrame = av_frame_alloc();
-    rgbaFrame = av_frame_alloc();
     packet = av_packet_alloc();
-    if (!sws || !videoFrame || !rgbaFrame || !packet) return "out of memory";
+    if (!videoFrame || !packet) return "out of memory";
     videoFrame->format = AV_PIX_FMT_YUV420P;
     videoFrame->width = encWidth;
     videoFrame->height = encHeight;
@@ -322,35 +303,13 @@ void Mp4Recorder::Job::encodeVideo(int buffer, std::int64_t pts) {
         fail("out of memory");
         return;
     }
-    const std::uint8_t* src[1];
-    int srcStride[1];
-    if (f.bottomUp) {
-        src[0] = f.pixels.data() + std::size_t(f.height - 1) * std::size_t(f.stride);
-        srcStride[0] = -f.stride;
-    } else {
-        src[0] = f.pixels.data();
-        srcStride[0] = f.stride;
-    }
-    // The frame lends the image to the converter (encWidth x encHeight of it). A buffer that
-    // frees nothing keeps it from being copied: the converter takes references to its input.
-    av_frame_unref(rgbaFrame);
-    rgbaFrame->buf[0] = av_buffer_create(
-        f.pixels.data(), int(f.pixels.size()), [](void*, std::uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
-    if (!rgbaFrame->buf[0]) {
-        fail("out of memory");
-        return;
-    }
-    rgbaFrame->format = AV_PIX_FMT_RGBA;
-    rgbaFrame->width = encWidth;
-    rgbaFrame->height = encHeight;
-    rgbaFrame->data[0] = const_cast<std::uint8_t*>(src[0]);
-    rgbaFrame->linesize[0] = srcStride[0];
-    int err = sws_scale_frame(sws, videoFrame, rgbaFrame);
-    av_frame_unref(rgbaFrame);
-    if (err < 0) {
-        fail("colour conversion error: " + avError(err));
-        return;
-    }
+    // Converted straight into the encoder's frame, which it copies from when the frame is sent.
+    const std::ptrdiff_t stride = f.stride;
+    media::RgbaImage src{f.pixels.data(), stride, encWidth, encHeight};
+    if (f.bottomUp)
+        src = {f.pixels.data() + std::ptrdiff_t(f.height - 1) * stride, -stride, encWidth, encHeight};
+    converter->convert(src, {{videoFrame->data[0], videoFrame->data[1], videoFrame->data[2]},
+                             {videoFrame->linesize[0], videoFrame->linesize[1], videoFrame->linesize[2]}});
     videoFrame->pts = pts;
     send(video, videoStream, videoFrame);
 }
