@@ -37,7 +37,7 @@ inline void chromaPair(std::uint32_t p0, std::uint32_t p1, std::int32_t& u, std:
 constexpr int kBlock = 16;
 
 [[gnu::target_clones("avx2", "default")]] void lumaRow(const std::uint8_t* __restrict rgba,
-                                                         std::uint8_t* __restrict y, int width) {
+                                                       std::uint8_t* __restrict y, int width) {
     int x = 0;
     for (; x + kBlock <= width; x += kBlock) {
         std::uint32_t px[kBlock];
@@ -52,8 +52,8 @@ constexpr int kBlock = 16;
 }
 
 [[gnu::target_clones("avx2", "default")]] void chromaRow(const std::uint8_t* __restrict rgba,
-                                                           std::int32_t* __restrict u,
-                                                           std::int32_t* __restrict v, int halfWidth) {
+                                                         std::int32_t* __restrict u,
+                                                         std::int32_t* __restrict v, int halfWidth) {
     int x = 0;
     for (; x + kBlock <= halfWidth; x += kBlock) {
         std::uint32_t px[2 * kBlock];
@@ -69,13 +69,14 @@ constexpr int kBlock = 16;
 
 // Rows 2y-1, 2y, 2y+1, 2y+2 weighted 1:3:3:1, rounded to eight bits.
 [[gnu::target_clones("avx2", "default")]] void verticalRow(const std::int32_t* __restrict a,
-                                                             const std::int32_t* __restrict b,
-                                                             const std::int32_t* __restrict c,
-                                                             const std::int32_t* __restrict d,
-                                                             std::uint8_t* __restrict out, int halfWidth) {
+                                                           const std::int32_t* __restrict b,
+                                                           const std::int32_t* __restrict c,
+                                                           const std::int32_t* __restrict d,
+                                                           std::uint8_t* __restrict out, int halfWidth) {
     int x = 0;
     for (; x + kBlock <= halfWidth; x += kBlock)
-        for (int i = x; i < x + kBlock; ++i) out[i] = std::uint8_t((a[i] + 3 * (b[i] + c[i]) + d[i] + 256) >> 9);
+        for (int i = x; i < x + kBlock; ++i)
+            out[i] = std::uint8_t((a[i] + 3 * (b[i] + c[i]) + d[i] + 256) >> 9);
     for (; x < halfWidth; ++x) out[x] = std::uint8_t((a[x] + 3 * (b[x] + c[x]) + d[x] + 256) >> 9);
 }
 
@@ -129,7 +130,8 @@ Yuv420Converter::~Yuv420Converter() {
 
 void Yuv420Converter::band(int index) {
     const int rows = (src_.height & ~1) / 2, n = threads();
-    rgbaToYuv420Rows(src_, dst_, int(std::int64_t(rows) * index / n), int(std::int64_t(rows) * (index + 1) / n));
+    rgbaToYuv420Rows(src_, dst_, int(std::int64_t(rows) * index / n),
+                     int(std::int64_t(rows) * (index + 1) / n));
 }
 
 void Yuv420Converter::helper(int index) {

@@ -28,9 +28,7 @@ struct Planes {
     std::vector<std::uint8_t> y, u, v;
     Planes(int w, int h)
         : width(w & ~1), height(h & ~1), y(std::size_t(width) * height), u(y.size() / 4), v(y.size() / 4) {}
-    Yuv420Image image() {
-        return {{y.data(), u.data(), v.data()}, {width, width / 2, width / 2}};
-    }
+    Yuv420Image image() { return {{y.data(), u.data(), v.data()}, {width, width / 2, width / 2}}; }
 };
 
 // The picture kinds a recording holds: flat areas, smooth gradients, hard edges and noise.
@@ -67,7 +65,8 @@ std::vector<std::uint8_t> picture(int w, int h, int kind, unsigned seed) {
 Planes scaler(const RgbaImage& view) {
     std::vector<std::uint8_t> rows(std::size_t(view.width) * view.height * 4);
     for (int y = 0; y < view.height; ++y)
-        std::memcpy(&rows[std::size_t(y) * view.width * 4], view.top + y * view.stride, std::size_t(view.width) * 4);
+        std::memcpy(&rows[std::size_t(y) * view.width * 4], view.top + y * view.stride,
+                    std::size_t(view.width) * 4);
     const RgbaImage src{rows.data(), std::ptrdiff_t(view.width) * 4, view.width, view.height};
     Planes out(src.width, src.height);
     SwsContext* c = sws_getContext(out.width, out.height, AV_PIX_FMT_RGBA, out.width, out.height,
@@ -141,15 +140,17 @@ TEST(Yuv420, ConvertsWithinRoundingOfTheDefinitionAndOfTheScalerItReplaced) {
     };
     // Sizes below and above the vector block, odd sizes (last column and row dropped), the
     // smallest image, and frames of a recording's width.
-    const Case cases[] = {{2, 2, 0, false},    {6, 4, 1, false},    {37, 9, 0, false},
-                          {34, 18, 2, true},   {130, 66, 0, true},  {1080, 32, 1, false},
+    const Case cases[] = {{2, 2, 0, false},     {6, 4, 1, false},   {37, 9, 0, false},
+                          {34, 18, 2, true},    {130, 66, 0, true}, {1080, 32, 1, false},
                           {1080, 40, 2, false}, {1080, 48, 0, true}};
     for (const Case& k : cases) {
-        const std::string name = std::to_string(k.w) + "x" + std::to_string(k.h) + "_" + std::to_string(k.kind);
+        const std::string name =
+            std::to_string(k.w) + "x" + std::to_string(k.h) + "_" + std::to_string(k.kind);
         SCOPED_TRACE(name + (k.bottomUp ? " bottom-up" : ""));
         std::vector<std::uint8_t> rgba = picture(k.w, k.h, k.kind, unsigned(k.w * 31 + k.h));
         RgbaImage src{rgba.data(), std::ptrdiff_t(k.w) * 4, k.w, k.h};
-        if (k.bottomUp) src = {rgba.data() + std::size_t(k.h - 1) * k.w * 4, -std::ptrdiff_t(k.w) * 4, k.w, k.h};
+        if (k.bottomUp)
+            src = {rgba.data() + std::size_t(k.h - 1) * k.w * 4, -std::ptrdiff_t(k.w) * 4, k.w, k.h};
         const Planes got = ours(src, 1);
         EXPECT_LE(difference(got, exact(src)).first, 1);
         // The scaler spreads its filter oddly over images of a few rows; from a few chroma rows
