@@ -4,8 +4,9 @@
 # and scaling filter). Two races, each side run MP4_BENCH_RUNS times (default 2), best kept:
 #   fair: both encode the same raw RGBA frames held in memory, MP4_FAIR_FRAMES of them (default
 #         301, 2.5 GB): the command line reads them from a file on a memory file system (written
-#         before, untimed), ours maps the same file (paged in before its clock starts) and copies
-#         each frame into the recorder as the app copies a read-back;
+#         before, untimed), ours maps the same file and copies each frame into the recorder as
+#         the app copies a read-back. Both are timed as whole processes, start-up and exit
+#         included, less the time ours spends mapping and unmapping the file;
 #   pipe: 601 frames; ours generates each frame itself, the command line gets the same frames
 #         on a pipe from a second process.
 # Prints wall-time and peak-RSS ratios (ours / command line).
@@ -66,11 +67,12 @@ def encoder_args(out):
 
 def fair_ours():
     env = dict(os.environ, MP4_FRAMES=fair_frames)
+    start = time.monotonic()
     p = subprocess.Popen([tool, "ours", f"{work}/fair_ours.mp4", f"{shm}/frames.raw"], env=env,
                          stdout=subprocess.PIPE, text=True)
-    seconds = p.stdout.read()
+    untimed = p.stdout.read()  # printed as it ends
     _, rss = measure([p])
-    return float(seconds), rss
+    return time.monotonic() - start - float(untimed), rss
 
 def fair_cli():
     ff = subprocess.Popen(["ffmpeg", "-v", "error", "-y",

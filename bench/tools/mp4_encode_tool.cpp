@@ -2,8 +2,9 @@
 // through fw::Mp4Recorder or written raw for the ffmpeg command line.
 //   mp4_encode_tool ours OUT.mp4        record 601 frames + 10 s mono 44100 Hz into OUT.mp4
 //   mp4_encode_tool ours OUT.mp4 RAW    the same from the raw frames in RAW (a file on a memory
-//                                       file system, mapped and touched before the clock starts);
-//                                       prints the recording's seconds
+//                                       file system, mapped with every page present); prints the
+//                                       seconds spent mapping and unmapping it, which the script
+//                                       takes off the process's time
 //   mp4_encode_tool frames [RAW]        raw RGBA frames on stdout, or into RAW
 //   mp4_encode_tool audio OUT.raw       the voice track as raw 32-bit float samples
 // Size, frame count, bit rate, preset and threads come from the environment the script sets.
@@ -80,11 +81,16 @@ const std::uint8_t* mapFrames(const char* raw) {
     return p == MAP_FAILED ? nullptr : static_cast<const std::uint8_t*>(p);
 }
 
+double since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 int ours(const char* out, const char* raw) {
+    const std::size_t frameBytes = std::size_t(kWidth) * kHeight * 4;
+    auto mapStart = std::chrono::steady_clock::now();
     const std::uint8_t* source = nullptr;
     if (raw && !(source = mapFrames(raw))) return 1;
-    const std::size_t frameBytes = std::size_t(kWidth) * kHeight * 4;
-    auto t0 = std::chrono::steady_clock::now();
+    double untimed = since(mapStart);
     fw::discardLog();
     fw::Engine engine;
     fw::Mp4Recorder::Settings s;
@@ -122,8 +128,12 @@ int ours(const char* out, const char* raw) {
     fw::Mp4Recorder::waitForAll(engine, 600.0);
     engine.step(1.0f / 60);
     if (!error.empty()) std::fprintf(stderr, "mp4_encode_tool: %s\n", error.c_str());
-    if (source)
-        std::printf("%.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (source) {
+        auto unmapStart = std::chrono::steady_clock::now();
+        ::munmap(const_cast<std::uint8_t*>(source), frameBytes * std::size_t(kFrames));
+        untimed += since(unmapStart);
+        std::printf("%.3f\n", untimed);
+    }
     return error.empty() ? 0 : 1;
 }
 
