@@ -251,7 +251,10 @@ std::string Mp4Recorder::Job::open() {
     videoFrame->height = encHeight;
     if (av_frame_get_buffer(videoFrame, 0) < 0) return "out of memory";
 
-    if (!files::makeDirectories(path.substr(0, path.find_last_of('/'))))
+    // A bare file name lives in the working directory; taken whole, it became a folder that the
+    // finished file could not be moved onto.
+    if (const auto slash = path.find_last_of('/');
+        slash != std::string::npos && slash > 0 && !files::makeDirectories(path.substr(0, slash)))
         return "cannot create the folder of " + path;
     err = avio_open(&format->pb, tempPath.c_str(), AVIO_FLAG_WRITE);
     if (err < 0) return "cannot create " + tempPath + ": " + avError(err);

@@ -269,6 +269,29 @@ TEST(Mp4Recorder, RefusesBadSettingsAndOutOfOrderFrames) {
 }
 
 // A full disk mid-recording: the callback reports the error, no partial file is left, nothing hangs.
+TEST(Mp4Recorder, ABareFileNameIsWrittenInTheWorkingDirectory) {
+    Recording r;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(r.dir);
+    fw::Mp4Recorder::Settings s;
+    s.width = 64;
+    s.height = 48;
+    s.path = "clip.mp4";
+    auto rec = fw::Mp4Recorder::create(r.engine, s, r.done());
+    ASSERT_NE(rec, nullptr);
+    for (int k = 1; k <= 3; ++k) {
+        fw::VideoFrame* f = rec->acquireFrame();
+        ASSERT_NE(f, nullptr);
+        fill(*f, k);
+        rec->commitFrame(*f, 16666666LL * k);
+    }
+    rec->finish();
+    r.complete();
+    fs::current_path(cwd);
+    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(fs::is_regular_file(r.dir / "clip.mp4"));
+}
+
 TEST(Mp4Recorder, WriteFailureIsReportedThroughTheCallback) {
     Recording r;
     signal(SIGXFSZ, SIG_IGN);
