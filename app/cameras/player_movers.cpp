@@ -5,6 +5,7 @@
 
 #include "app/cameras/orbit_follow_cam.h"
 #include "framework/physics/kinematic_body.h"
+#include "framework/render/renderer.h"
 #include "framework/scene/engine.h"
 
 namespace vantrel {
@@ -15,12 +16,21 @@ fw::vec2 deflection(const JoystickSubscription& s) {
     return j ? j->GetTouchPosition() : fw::vec2(0);
 }
 
+// While the rig moves the whole view changes from frame to frame: it may be drawn coarser, and
+// is sharp again on the first frame the rig holds still.
+void viewMoved(fw::Component& mover) {
+    if (fw::Renderer* r = fw::renderer(mover.engine())) r->reduceViewThisFrame();
+}
+
 void moveBy(fw::Component& mover, fw::KinematicBody* body, fw::vec3 delta) {
-    fw::vec3 to = mover.transform().position() + delta;
+    const fw::vec3 from = mover.transform().position();
+    fw::vec3 to = from + delta;
     if (body)
         body->moveTo(to);
     else
         mover.transform().setPosition(to);
+    // Held against a collider, it does not move.
+    if (mover.transform().position() != from) viewMoved(mover);
 }
 }  // namespace
 
@@ -70,7 +80,9 @@ void PlayerMoveController_Right::update() {
     float limit = glm::radians(std::clamp(pitchLimit, 0.0f, 89.0f));
     pitch = std::clamp(pitch + glm::radians(ypos), std::min(-limit, pitch), std::max(limit, pitch));
     fw::vec3 toward(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
+    const fw::quat before = transform().rotation();
     transform().setRotation(fw::lookRotation(toward, fw::kUp));
+    if (transform().rotation() != before) viewMoved(*this);
     // The look-at point stays straight ahead of the rig, where it now looks.
     if (lookat) {
         fw::Transform& look = lookat->transform();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/rig/click_controller.h"
+#include "framework/render/renderer.h"
 #include "framework/scene/engine.h"
 
 namespace vantrel {
@@ -48,7 +49,11 @@ void PlayerMoveController_Scale::update() {
     for (int i = 0; i < 3; ++i)
         s[i] = step > 0 ? std::min(s[i] + step, std::max(s[i], maxScale))
                         : std::max(s[i] + step, std::min(s[i], minScale));
+    const bool changed = s != transform().localScale();
     transform().setLocalScale(s);
+    // The bone grows or shrinks on screen: the 3D view may be drawn coarser while it does.
+    if (changed)
+        if (fw::Renderer* r = fw::renderer(engine())) r->reduceViewThisFrame();
 }
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "app/rig/rotation_globe.h"
 
+#include <utility>
+
 #include "app/animation/animation_controller.h"
 #include "app/cameras/orbit_follow_cam.h"
 #include "app/ui/ui_handler.h"
@@ -7,6 +9,7 @@
 #include "framework/physics/collider.h"
 #include "framework/render/camera.h"
 #include "framework/render/mesh_renderer.h"
+#include "framework/render/renderer.h"
 #include "framework/scene/engine.h"
 
 namespace vantrel {
@@ -120,7 +123,19 @@ void rotationGlobe::onColliderPress() {
     if (name == globeRotationJaw) allow_jaw = true;
 }
 
+// While a globe turns, what it turns moves on screen: the 3D view may be drawn coarser (sharp
+// again on the first frame it holds still).
 void rotationGlobe::onColliderDrag() {
+    auto turned = [this] {
+        return std::pair(transform().rotation(), rotglobe ? rotglobe->transform().rotation() : fw::quat());
+    };
+    const auto before = turned();
+    turnByPointer();
+    if (turned() != before)
+        if (fw::Renderer* r = fw::renderer(engine())) r->reduceViewThisFrame();
+}
+
+void rotationGlobe::turnByPointer() {
     const fw::Input& in = engine().input();
     const float mx = in.axis(mouseX), my = in.axis(mouseY);
     const float a = -mx * rotSpeed * kTurn, b = my * rotSpeed * kTurn;

@@ -71,6 +71,8 @@ class rotationGlobe : public fw::Component, public RigConsumer, public fw::Colli
   private:
     OrbitFollowCam* rig() const;
     void restoreColours();
+    // The drag's turn: the sphere turns itself, a ring turns `rotglobe`.
+    void turnByPointer();
     // Where on screen the pressed point of this ring moves when the globe turns positively
     // about `axis` (unit length), or zero when that cannot be told.
     fw::vec2 gripDirection(fw::vec3 axis);

@@ -8,6 +8,9 @@
 #include <memory>
 
 #include "content/scenes/editor_scene.h"
+#include "framework/gui/gui.h"
+#include "framework/physics/collider.h"
+#include "framework/physics/physics.h"
 #include "framework/render/camera.h"
 #include "framework/render/renderer.h"
 #include "framework/render/texture.h"
@@ -61,6 +64,41 @@ class EditorRender : public vantrel::testing::OffscreenTest {
         double sum = 0;
         for (size_t i = 0; i < a.size() && i < b.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
         return sum / double(std::max<size_t>(a.size(), 1));
+    }
+
+    fw::vec2 centreOf(const fw::Object& o) {
+        fw::gui::system().layoutAll();
+        return fw::gui::screenPointOf(*o.getComponent<fw::RectTransform>());
+    }
+    void click(fw::vec2 p) {
+        fw::Input& in = runner->input();
+        in.injectMouseMove(p);
+        in.injectMouseButton(fw::kLeftButton, true);
+        runner->step();
+        in.injectMouseButton(fw::kLeftButton, false);
+        runner->step(20);  // transitions settle
+    }
+    // Presses at `from` and pulls by `by` over five frames; from the second on (the first starts
+    // the drag) each moves the view and so is drawn coarse. The button stays down.
+    void pullCoarse(fw::vec2 from, fw::vec2 by) {
+        fw::Input& in = runner->input();
+        in.injectMouseMove(from);
+        in.injectMouseButton(fw::kLeftButton, true);
+        frame();
+        for (int i = 1; i <= 5; ++i) {
+            in.injectMouseMove(from + by * (float(i) / 5.0f));
+            frame();
+            if (i > 1) {
+                EXPECT_EQ(renderer->lastViewScale(), fw::Renderer::kReducedViewScale) << "moving frame " << i;
+            }
+        }
+    }
+    // Lets go; once what moved comes to rest, every frame is drawn at full scale.
+    void releaseSharp() {
+        runner->input().injectMouseButton(fw::kLeftButton, false);
+        runner->step(30);
+        frame();
+        EXPECT_EQ(renderer->lastViewScale(), 1.0f);
     }
 
     fw::Scene* scene = nullptr;
@@ -188,6 +226,84 @@ TEST_F(EditorRender, DraggingAControllerCoarsensTheViewOnlyWhileItMoves) {
     in.injectMouseButton(fw::kLeftButton, false);
     frame();
     EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+}
+
+// Each free-move joystick moves or turns the view for as long as its knob is off centre: the
+// view is drawn coarse meanwhile, sharp again once the knob is back and the view holds still.
+TEST_F(EditorRender, FreeMoveJoysticksCoarsenTheViewWhileItMoves) {
+    open("Tilbo");
+    // More > Camera > Free Move > Camera: free-move mode with its joysticks shown.
+    for (fw::Object* b : {&editor.ui.moreButton->object(), &editor.ui.cameraButton->object(),
+                          &editor.ui.freeToggle->object(), &editor.ui.cameraButton->object()})
+        click(centreOf(*b));
+    ASSERT_TRUE(editor.freeMoveRig->activeSelf());
+    runner->step(20);
+    frame();
+    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+    for (fw::Object* joystick : {editor.ui.leftJoystick, editor.ui.upDownJoystick, editor.ui.rightJoystick}) {
+        SCOPED_TRACE(joystick->name());
+        fw::Transform& rig = editor.freeMoveRig->transform();
+        const fw::vec3 at = rig.position();
+        const fw::quat facing = rig.rotation();
+        pullCoarse(centreOf(*joystick), {0, 30});
+        frame();  // the pointer holds still, the knob stays pushed: the view goes on moving
+        EXPECT_EQ(renderer->lastViewScale(), fw::Renderer::kReducedViewScale);
+        EXPECT_TRUE(rig.position() != at || rig.rotation() != facing) << "the joystick moved nothing";
+        releaseSharp();
+    }
+}
+
+// In rotation/scale mode, turning the globe by its sphere or a ring, and growing the bone with
+// the scale joystick, draw the view coarse while it changes; the frame after, it is sharp.
+TEST_F(EditorRender, TurningAGlobeOrScalingABoneCoarsensTheViewWhileItChanges) {
+    open("Tilbo");
+    fw::Object* hand = scene->find("Left Hand");
+    ASSERT_NE(hand, nullptr);
+    // Hold the controller and add the right button, as a desktop user enters the mode.
+    fw::Input& in = runner->input();
+    const fw::vec3 h = onScreen(hand->transform().position());
+    in.injectMouseMove({h.x, h.y});
+    in.injectMouseButton(fw::kLeftButton, true);
+    runner->step();
+    in.injectMouseButton(fw::kRightButton, true);
+    runner->step(2);
+    in.injectMouseButton(fw::kRightButton, false);
+    in.injectMouseButton(fw::kLeftButton, false);
+    runner->step(30);
+    ASSERT_TRUE(editor.globe->activeInHierarchy());
+
+    // A point of the globe where the pointer takes the sphere, and one where it takes a ring.
+    fw::Camera* globeCam = editor.globeCam1->getComponent<fw::Camera>();
+    auto* physics = runner->engine().service<fw::Physics>();
+    ASSERT_NE(physics, nullptr);
+    const fw::vec3 c = globeCam->worldToScreenPoint(editor.globe->transform().position());
+    fw::vec2 sphere{-1}, ring{-1};
+    for (int dy = -60; dy <= 60; dy += 4)
+        for (int dx = -60; dx <= 60; dx += 4) {
+            const fw::vec2 p(c.x + float(dx), c.y + float(dy));
+            fw::Collider* under = physics->colliderUnderPointer(p);
+            if (!under || fw::gui::system().raycast(p)) continue;
+            fw::vec2& slot = &under->object() == editor.globe ? sphere : ring;
+            if (slot.x < 0) slot = p;
+        }
+    ASSERT_GE(sphere.x, 0) << "the sphere cannot be pressed";
+    ASSERT_GE(ring.x, 0) << "no ring can be pressed";
+
+    for (fw::vec2 at : {sphere, ring}) {
+        SCOPED_TRACE(at == sphere ? "sphere" : "ring");
+        const fw::quat start = editor.globe->transform().rotation();
+        pullCoarse(at, {25, 15});
+        EXPECT_TRUE(editor.globe->transform().rotation() != start) << "the globe did not turn";
+        // The pointer holds still: the turn of its last move is drawn, then the view is sharp.
+        frame();
+        frame();
+        EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+        releaseSharp();
+    }
+
+    SCOPED_TRACE("scale joystick");
+    pullCoarse(centreOf(*editor.ui.scaleJoystickArea), {0, 30});
+    releaseSharp();
 }
 
 // A reduced frame stays on screen for one frame only, even in a loop that draws only changes,
