@@ -90,7 +90,7 @@ struct Mp4Recorder::Job {
     std::string path, tempPath;
     int encWidth = 0, encHeight = 0;
 
-    // FFmpeg state, used by the worker once it runs.
+    // FFmpeg state, used by the worker once it runs (the converter's frames by the converter).
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
@@ -99,7 +99,9 @@ struct Mp4Recorder::Job {
     std::unique_ptr<media::Yuv420Converter> converter;
     SwrContext* swr = nullptr;
     AVAudioFifo* fifo = nullptr;
-    AVFrame* videoFrame = nullptr;
+    // Converted pictures: the converter fills one while the worker sends the other.
+    static constexpr int kPictures = 2;
+    AVFrame* pictures[kPictures] = {};
     AVFrame* audioFrame = nullptr;
     AVPacket* packet = nullptr;
     bool headerWritten = false;
@@ -108,7 +110,7 @@ struct Mp4Recorder::Job {
 
     struct Item {
         enum Kind { Frame, Audio, End } kind;
-        int buffer = -1;
+        int buffer = -1;           // Frame: the image, then the converted picture (-1: none)
         std::int64_t pts = 0;      // Frame: stream position
         std::int64_t stampNs = 0;  // Audio: relative to the first stamp
         std::vector<float> samples;
@@ -116,7 +118,9 @@ struct Mp4Recorder::Job {
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Item> queue;
+    std::deque<Item> queue;      // main thread -> converter
+    std::deque<Item> converted;  // converter -> worker, in the same order
+    std::vector<int> freePictures;
     std::vector<VideoFrame> frames;
     std::vector<int> freeFrames;
     int queuedAudio = 0;  // input frames waiting
@@ -132,6 +136,7 @@ struct Mp4Recorder::Job {
     std::int64_t origin = 0;
     std::int64_t lastPts = -1;
     std::thread worker;
+    std::thread conversion;
 
     ~Job() { release(); }
 
@@ -147,7 +152,7 @@ struct Mp4Recorder::Job {
         swr_free(&swr);
         if (fifo) av_audio_fifo_free(fifo);
         fifo = nullptr;
-        av_frame_free(&videoFrame);
+        for (AVFrame*& f : pictures) av_frame_free(&f);
         av_frame_free(&audioFrame);
         av_packet_free(&packet);
     }
@@ -166,8 +171,10 @@ struct Mp4Recorder::Job {
 
     std::string open();
     void run();
+    void convertLoop();
+    bool convertFrame(int buffer, int picture);
     bool send(AVCodecContext* ctx, AVStream* stream, AVFrame* frame);
-    void encodeVideo(int buffer, std::int64_t pts);
+    void encodeVideo(int picture, std::int64_t pts);
     void encodeAudio(const float* samples, int frameCount);
     bool drainFifo(bool all);
     void finalize();
@@ -243,13 +250,17 @@ std::string Mp4Recorder::Job::open() {
     // The colour conversion is split into slices on a few threads: on one thread it takes as
     // long as the encoder's share of a frame and would hold the encoder back.
     converter = std::make_unique<media::Yuv420Converter>(conversionThreads());
-    videoFrame = av_frame_alloc();
     packet = av_packet_alloc();
-    if (!videoFrame || !packet) return "out of memory";
-    videoFrame->format = AV_PIX_FMT_YUV420P;
-    videoFrame->width = encWidth;
-    videoFrame->height = encHeight;
-    if (av_frame_get_buffer(videoFrame, 0) < 0) return "out of memory";
+    if (!packet) return "out of memory";
+    for (int i = 0; i < kPictures; ++i) {
+        AVFrame* f = pictures[i] = av_frame_alloc();
+        if (!f) return "out of memory";
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = encWidth;
+        f->height = encHeight;
+        if (av_frame_get_buffer(f, 0) < 0) return "out of memory";
+        freePictures.push_back(i);
+    }
 
     // A bare file name lives in the working directory; taken whole, it became a folder that the
     // finished file could not be moved onto.
@@ -300,21 +311,26 @@ bool Mp4Recorder::Job::send(AVCodecContext* ctx, AVStream* stream, AVFrame* fram
     }
 }
 
-void Mp4Recorder::Job::encodeVideo(int buffer, std::int64_t pts) {
+bool Mp4Recorder::Job::convertFrame(int buffer, int picture) {
     VideoFrame& f = frames[std::size_t(buffer)];
-    if (av_frame_make_writable(videoFrame) < 0) {
+    AVFrame* out = pictures[picture];
+    if (av_frame_make_writable(out) < 0) {
         fail("out of memory");
-        return;
+        return false;
     }
     // Converted straight into the encoder's frame, which it copies from when the frame is sent.
     const std::ptrdiff_t stride = f.stride;
     media::RgbaImage src{f.pixels.data(), stride, encWidth, encHeight};
     if (f.bottomUp)
         src = {f.pixels.data() + std::ptrdiff_t(f.height - 1) * stride, -stride, encWidth, encHeight};
-    converter->convert(src, {{videoFrame->data[0], videoFrame->data[1], videoFrame->data[2]},
-                             {videoFrame->linesize[0], videoFrame->linesize[1], videoFrame->linesize[2]}});
-    videoFrame->pts = pts;
-    send(video, videoStream, videoFrame);
+    converter->convert(src, {{out->data[0], out->data[1], out->data[2]},
+                             {out->linesize[0], out->linesize[1], out->linesize[2]}});
+    return true;
+}
+
+void Mp4Recorder::Job::encodeVideo(int picture, std::int64_t pts) {
+    pictures[picture]->pts = pts;
+    send(video, videoStream, pictures[picture]);
 }
 
 bool Mp4Recorder::Job::drainFifo(bool all) {
@@ -375,7 +391,9 @@ void Mp4Recorder::Job::finalize() {
     }
 }
 
-void Mp4Recorder::Job::run() {
+// Converts each frame as it comes, while the worker still sends the one before to the encoder;
+// everything else passes on in order.
+void Mp4Recorder::Job::convertLoop() {
     while (true) {
         Item item;
         {
@@ -384,11 +402,50 @@ void Mp4Recorder::Job::run() {
             item = std::move(queue.front());
             queue.pop_front();
         }
+        if (item.kind == Item::Frame) {
+            int picture = -1;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !freePictures.empty() || failed; });
+                if (!failed) {
+                    picture = freePictures.back();
+                    freePictures.pop_back();
+                }
+            }
+            if (picture >= 0 && !convertFrame(item.buffer, picture)) {
+                std::lock_guard lock(mutex);
+                freePictures.push_back(picture);
+                picture = -1;
+            }
+            std::lock_guard lock(mutex);
+            freeFrames.push_back(item.buffer);  // the image may be filled again at once
+            item.buffer = picture;
+        }
+        const bool end = item.kind == Item::End;
+        {
+            std::lock_guard lock(mutex);
+            converted.push_back(std::move(item));
+        }
+        changed.notify_all();
+        if (end) return;
+    }
+}
+
+void Mp4Recorder::Job::run() {
+    while (true) {
+        Item item;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !converted.empty(); });
+            item = std::move(converted.front());
+            converted.pop_front();
+        }
         bool skip = hasFailed();
         if (item.kind == Item::Frame) {
+            if (item.buffer < 0) continue;  // failed before it was converted
             if (!skip) encodeVideo(item.buffer, item.pts);
             std::lock_guard lock(mutex);
-            freeFrames.push_back(item.buffer);
+            freePictures.push_back(item.buffer);
         } else if (item.kind == Item::Audio) {
             if (!skip) {
                 const int ch = settings.audioChannels;
@@ -408,6 +465,7 @@ void Mp4Recorder::Job::run() {
             queuedAudio -= int(item.samples.size()) / std::max(1, settings.audioChannels);
         } else {
             bool abandonedNow = item.pts != 0;  // End carries 1 when the recording is abandoned
+            conversion.join();                  // it ended after passing the End on
             if (!abandonedNow) finalize();
             release();
             if (!abandonedNow && !hasFailed()) syncFile(tempPath);
@@ -530,6 +588,7 @@ std::unique_ptr<Mp4Recorder> Mp4Recorder::create(Engine& engine, const Settings&
         return nullptr;
     }
     Job* raw = job.get();
+    job->conversion = std::thread([raw] { raw->convertLoop(); });
     job->worker = std::thread([raw] { raw->run(); });
     engine.requestRedraw();
     RecorderJobs::of(engine).add(job);
