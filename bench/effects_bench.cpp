@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -36,8 +37,13 @@
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-constexpr int kFramesPerRun = 20;
-constexpr int kRounds = 3;
+// VANTREL_FX_FRAMES and VANTREL_FX_ROUNDS shorten a run (under an instruction counter, say).
+int setting(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+const int kFramesPerRun = setting("VANTREL_FX_FRAMES", 20);
+const int kRounds = setting("VANTREL_FX_ROUNDS", 3);
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -69,10 +75,20 @@ struct EditorView {
         glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(60) * 1000000000);
         glDeleteSync(fence);
     }
-    double fps() {
+    // Frames per second, and the process's CPU time per frame (all threads): steadier than the
+    // frame rate on a loaded machine.
+    [[gnu::noinline]] double fps(double* cpuMs = nullptr) {
+        const double c0 = cpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < kFramesPerRun; ++i) frame();
-        return kFramesPerRun / std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (cpuMs) *cpuMs = (cpuSeconds() - c0) / kFramesPerRun * 1e3;
+        return kFramesPerRun / wall;
+    }
+    static double cpuSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
     }
     std::unique_ptr<fw::Engine> engine;
     fw::Renderer* renderer = nullptr;
@@ -125,14 +141,16 @@ void BM_EffectsFrames(benchmark::State& state) {
         return list.find(std::string(",") + s.name + ",") != std::string::npos;
     };
     for (int i = 0; i < 20; ++i) view.frame();  // shaders, uploads, framing
-    std::vector<std::vector<double>> runs(settings.size());
+    std::vector<std::vector<double>> runs(settings.size()), cpu(settings.size());
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round)
             for (size_t k = 0; k < settings.size(); ++k) {
                 if (!measured(settings[k])) continue;
                 apply(settings[k]);
                 for (int i = 0; i < 3; ++i) view.frame();  // targets made, lookup table baked
-                runs[k].push_back(view.fps());
+                double ms = 0;
+                runs[k].push_back(view.fps(&ms));
+                cpu[k].push_back(ms);
             }
     }
     // The all-on frame as a PPM, and beside it each effect alone (NAME-aa.ppm, ...), to compare a
@@ -163,8 +181,10 @@ void BM_EffectsFrames(benchmark::State& state) {
         state.counters["fx_all_vs_off" + suffix + "|ratio"] = all / std::max(off, 1e-9);
     if (!two) return;
     for (size_t k = 0; k < settings.size(); ++k)
-        if (!runs[k].empty())
+        if (!runs[k].empty()) {
             state.counters[std::string("fx_fps_") + settings[k].name + suffix + "|fps"] = median(runs[k]);
+            state.counters[std::string("fx_cpu_") + settings[k].name + suffix + "|ms"] = median(cpu[k]);
+        }
 }
 BENCHMARK(BM_EffectsFrames)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -32,19 +32,63 @@ void main() {
 // The last pass draws a grid rather than one triangle: the vignette is smooth, so its factor is
 // worked out at the grid's corners and interpolated, instead of two powers for every pixel.
 constexpr int kGridColumns = 32, kGridRows = 18;
+//
+// With antialiasing the grid is drawn twice (USE_CELLS): once by the variant that antialiases, over
+// the cells where some pixel may be an edge, and once by the one that does not, over the others;
+// a cell that is not the variant's own collapses to a point and is not rasterized. A software
+// rasterizer runs every instruction of a shader for every pixel, whichever way its branches go, so
+// this is what keeps the antialiasing's reads from the flat parts of the view. The vertex stage
+// tells the cells apart by the lowest and highest luma of the 8x8 blocks around them (uEdgeRange):
+// where the highest is less above the lowest than the edge threshold asks, no pixel of the cell can
+// be an edge, and the antialiasing would return each pixel as it is.
 constexpr const char* kUberVertex = R"(
 uniform vec4 uUvRect;
 uniform vec2 uVignetteCenter;
 uniform vec4 uVignette;  // intensity, smoothness, roundness, aspect (1 unless rounded)
 out vec2 vUv;
 out float vVignette;
+#ifdef USE_CELLS
+uniform sampler2D uEdgeRange;
+uniform vec2 uTexel;
+uniform float uEdge, uEdgeMin;
+// Whether a pixel whose uv lies in [uv0, uv1] may be an edge (its neighbours included).
+bool mayHaveEdge(vec2 uv0, vec2 uv1) {
+    ivec2 blocks = textureSize(uEdgeRange, 0);
+    ivec2 b0 = max((ivec2(floor(uv0 / uTexel)) - 2) / 8, ivec2(0));
+    ivec2 b1 = min((ivec2(floor(uv1 / uTexel)) + 2) / 8, blocks - 1);
+    if (any(greaterThan(b1 - b0, ivec2(15)))) return true;  // a cell larger than its reads go
+    float lo = 1.0, hi = 0.0;
+    for (int y = 0; y < 16; ++y) {
+        if (b0.y + y > b1.y) break;
+        for (int x = 0; x < 16; ++x) {
+            if (b0.x + x > b1.x) break;
+            vec2 r = texelFetch(uEdgeRange, b0 + ivec2(x, y), 0).rg;
+            lo = min(lo, r.x);
+            hi = max(hi, r.y);
+        }
+    }
+    // As the antialiasing's own test: a pixel's range lies within the cell's, and its highest luma
+    // is at least the cell's lowest.
+    return hi - lo >= max(uEdgeMin, lo * uEdge);
+}
+#endif
 void main() {
     int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
     const vec2 c[6] = vec2[6](vec2(0, 0), vec2(1, 0), vec2(1, 1), vec2(0, 0), vec2(1, 1), vec2(0, 1));
-    vec2 p = (vec2(float(cell % GRID_COLUMNS), float(cell / GRID_COLUMNS)) + c[corner]) /
-             vec2(float(GRID_COLUMNS), float(GRID_ROWS));
+    vec2 cellAt = vec2(float(cell % GRID_COLUMNS), float(cell / GRID_COLUMNS));
+    vec2 grid = vec2(float(GRID_COLUMNS), float(GRID_ROWS));
+    vec2 p = (cellAt + c[corner]) / grid;
     vUv = uUvRect.xy + p * uUvRect.zw;
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+#ifdef USE_CELLS
+#ifdef USE_FXAA
+    const bool mine = true;
+#else
+    const bool mine = false;
+#endif
+    if (mayHaveEdge(uUvRect.xy + cellAt / grid * uUvRect.zw, uUvRect.xy + (cellAt + 1.0) / grid * uUvRect.zw) != mine)
+        gl_Position = vec4(-2.0, -2.0, 0.0, 1.0);
+#endif
     vVignette = 1.0;
 #ifdef USE_VIGNETTE
     vec2 dv = abs(p - uVignetteCenter) * uVignette.x;
@@ -460,6 +504,21 @@ void main() {
 }
 )";
 
+// The lowest and highest luma of each 8x8 block of the image, rounded outward to the 8 bits kept.
+constexpr const char* kEdgeRangeFragment = R"(
+void main() {
+    ivec2 base = ivec2(gl_FragCoord.xy) * 8, hi = textureSize(uSource, 0) - 1;
+    float lo = 1.0, up = 0.0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            float l = luma(texelFetch(uSource, min(base + ivec2(x, y), hi), 0).rgb);
+            lo = min(lo, l);
+            up = max(up, l);
+        }
+    oColor = vec4(floor(lo * 255.0) / 255.0, ceil(up * 255.0) / 255.0, 0.0, 1.0);
+}
+)";
+
 constexpr const char* kCopyFragment = R"(
 void main() { oColor = texture(uSource, vUv); }
 )";
@@ -570,9 +629,9 @@ Pass buildPass(const char* body, const char* extra = "", const std::string& defi
     p.uvRect = p.u("uUvRect");
     p.texel = p.u("uTexel");
     glUseProgram(p.id);
-    const char* units[] = {"uSource", "uDepth", "uAo",      "uDof",  "uVelocity",
-                           "uBloom",  "uLut",   "uSource2", "uTiles"};
-    for (int i = 0; i < 9; ++i)
+    const char* units[] = {"uSource", "uDepth", "uAo",      "uDof",   "uVelocity",
+                           "uBloom",  "uLut",   "uSource2", "uTiles", "uEdgeRange"};
+    for (int i = 0; i < 10; ++i)
         if (GLint l = p.u(units[i]); l >= 0) glUniform1i(l, i);
     return p;
 }
@@ -603,7 +662,7 @@ struct FlareState {
 
 struct PostStack {
     Pass ao, aoBlur, dofPrefilter, cameraVelocity, motionBlur, velocityTiles, bloomPrefilter, bloomDown,
-        bloomUp, copy, flareVisibility;
+        bloomUp, copy, flareVisibility, edgeRange;
     // The last pass's variants, by the set of effects compiled in (made when first needed).
     std::unordered_map<unsigned, Pass> uber;
     // The half-size image the last pass reads, by what it holds.
@@ -611,7 +670,8 @@ struct PostStack {
     // The depth of field's gather, by its number of taps.
     std::unordered_map<int, Pass> dofGather;
     GLuint objectVelocity = 0, flareProgram = 0;
-    Surface scene, ping, pong, aoA, aoB, aoHalf, dofHalf, dofBlur, velocity, tiles, tileNeighbours;
+    Surface scene, ping, pong, aoA, aoB, aoHalf, dofHalf, dofBlur, velocity, tiles, tileNeighbours,
+        edgeRanges;
     std::vector<Surface> bloomChain;
     // Multisampled scene for cameras whose target is multisampled, resolved into `scene`.
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
@@ -687,6 +747,7 @@ void Renderer::Impl::initPost() {
     s.bloomDown = buildPass(kBloomDownFragment);
     s.bloomUp = buildPass(kBloomUpFragment);
     s.copy = buildPass(kCopyFragment);
+    s.edgeRange = buildPass(kEdgeRangeFragment);
     s.flareVisibility = buildPass(kFlareVisibilityFragment, "uniform sampler2D uSource2;\n");
     std::string fs = std::string(kPackVelocity) + kObjectVelocityFragment;
     s.objectVelocity = link(kObjectVelocityVertex, fs.c_str());
@@ -701,7 +762,7 @@ void Renderer::Impl::shutdownPost() {
     if (!post) return;
     PostStack& s = *post;
     for (Pass* p : {&s.ao, &s.aoBlur, &s.dofPrefilter, &s.cameraVelocity, &s.motionBlur, &s.velocityTiles,
-                    &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility})
+                    &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility, &s.edgeRange})
         glDeleteProgram(p->id);
     for (auto& [k, p] : s.uber) glDeleteProgram(p.id);
     for (auto& [k, p] : s.dofGather) glDeleteProgram(p.id);
@@ -709,7 +770,7 @@ void Renderer::Impl::shutdownPost() {
     glDeleteProgram(s.objectVelocity);
     glDeleteProgram(s.flareProgram);
     for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.aoHalf, &s.dofHalf, &s.dofBlur,
-                       &s.velocity, &s.tiles, &s.tileNeighbours})
+                       &s.velocity, &s.tiles, &s.tileNeighbours, &s.edgeRanges})
         freeSurface(*f);
     for (Surface& f : s.bloomChain) freeSurface(f);
     for (auto& [k, f] : s.flares)
@@ -1142,52 +1203,65 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     const bool flares = !s.visibleFlares.empty();
     // A fully round vignette (as authored) needs no power per axis: a variant of its own.
     const bool round = vignette && prof.vignette.roundness >= 1.0f;
-    const unsigned variant = (fxaa ? 1u : 0u) | (ao && !combine ? 2u : 0u) | (dof && !combine ? 4u : 0u) |
+    // With antialiasing, the luma range of each 8x8 block tells the cells that may hold an edge.
+    if (fxaa) {
+        ensure(s.edgeRanges, (W + 7) / 8, (H + 7) / 8, false, GL_NEAREST);
+        run(s.edgeRange, s.edgeRanges, src, W, H, fullUv);
+    }
+    auto variantPass = [&](unsigned variant) -> const Pass& {
+        auto found = s.uber.find(variant);
+        if (found == s.uber.end()) {
+            std::string defines;
+            const char* names[] = {"USE_FXAA",     "USE_AO",         "USE_DOF",    "USE_BLOOM", "USE_LUT",
+                                   "USE_VIGNETTE", "VIGNETTE_ROUND", "USE_LOWRES", "USE_CELLS"};
+            for (int k = 0; k < 9; ++k)
+                if (variant & (1u << k)) defines += std::string("#define ") + names[k] + "\n";
+            defines += "#define GRID_COLUMNS " + std::to_string(kGridColumns) + "\n#define GRID_ROWS " +
+                       std::to_string(kGridRows) + "\n";
+            found = s.uber.emplace(variant, buildPass(kUberFragment, "", defines, kUberVertex)).first;
+        }
+        return found->second;
+    };
+    const unsigned effects = (ao && !combine ? 2u : 0u) | (dof && !combine ? 4u : 0u) |
                              (bloom && !combine ? 8u : 0u) | (grading ? 16u : 0u) | (vignette ? 32u : 0u) |
                              (round ? 64u : 0u) | (combine ? 128u : 0u);
-    auto found = s.uber.find(variant);
-    if (found == s.uber.end()) {
-        std::string defines;
-        const char* names[] = {"USE_FXAA", "USE_AO",       "USE_DOF",        "USE_BLOOM",
-                               "USE_LUT",  "USE_VIGNETTE", "VIGNETTE_ROUND", "USE_LOWRES"};
-        for (int k = 0; k < 8; ++k)
-            if (variant & (1u << k)) defines += std::string("#define ") + names[k] + "\n";
-        defines += "#define GRID_COLUMNS " + std::to_string(kGridColumns) + "\n#define GRID_ROWS " +
-                   std::to_string(kGridRows) + "\n";
-        found = s.uber.emplace(variant, buildPass(kUberFragment, "", defines, kUberVertex)).first;
-    }
-    const Pass& p = found->second;
     if (grading && s.lutVersion != prof.colorGradingVersion()) {
         bakeLut(s, prof.colorGrading());
         s.lutVersion = prof.colorGradingVersion();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, destFbo);
     glViewport(vp.x, vp.y, vp.width, vp.height);
-    glUseProgram(p.id);
-    glUniform4fv(p.uvRect, 1, glm::value_ptr(viewUv));
-    glUniform2f(p.texel, 1.0f / srcW, 1.0f / srcH);
-    const AntialiasingSettings& aa = prof.antialiasing;
-    glUniform1f(p.u("uSubpix"), std::clamp(aa.subpixelBlending, 0.0f, 1.0f));
-    glUniform1f(p.u("uEdge"), std::clamp(aa.edgeThreshold, 0.0f, 1.0f));
-    glUniform1f(p.u("uEdgeMin"), std::clamp(aa.edgeThresholdMin, 0.0f, 1.0f));
-    glUniform3fv(p.u("uAoColor"), 1, glm::value_ptr(prof.ambientOcclusion.color));
-    glUniform3fv(p.u("uBloomTint"), 1, glm::value_ptr(bloomTint));
-    glUniform1f(p.u("uLutSize"), static_cast<float>(kLutSize));
-    const VignetteSettings& v = prof.vignette;
-    glUniform3fv(p.u("uVignetteColor"), 1, glm::value_ptr(v.color));
-    glUniform2fv(p.u("uVignetteCenter"), 1, glm::value_ptr(v.center));
-    glUniform4f(p.u("uVignette"), std::clamp(v.intensity, 0.0f, 1.0f) * 1.5f,
-                std::clamp(v.smoothness, 0.01f, 1.0f), std::clamp(v.roundness, 0.0f, 1.0f),
-                v.rounded ? vp.width / static_cast<float>(vp.height) : 1.0f);
     bindTex(0, src);
     bindTex(2, ao || combine ? s.aoHalf.color : 0);
     bindTex(3, dof && !combine ? s.dofBlur.color : 0);
     bindTex(5, bloom && !combine ? bloomTex : 0);
+    bindTex(9, fxaa ? s.edgeRanges.color : 0);
     glActiveTexture(GL_TEXTURE6);
     glBindTexture(GL_TEXTURE_3D, grading ? s.lut : 0);
-    ++passCount;
     glBindVertexArray(emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 6 * kGridColumns * kGridRows);
+    // The cells that may hold an edge antialiased, the others not; without antialiasing, one draw.
+    const unsigned draws[2] = {fxaa ? (effects | 1u | 256u) : effects, effects | 256u};
+    for (int d = 0; d < (fxaa ? 2 : 1); ++d) {
+        const Pass& p = variantPass(draws[d]);
+        glUseProgram(p.id);
+        glUniform4fv(p.uvRect, 1, glm::value_ptr(viewUv));
+        glUniform2f(p.texel, 1.0f / srcW, 1.0f / srcH);
+        const AntialiasingSettings& aa = prof.antialiasing;
+        glUniform1f(p.u("uSubpix"), std::clamp(aa.subpixelBlending, 0.0f, 1.0f));
+        glUniform1f(p.u("uEdge"), std::clamp(aa.edgeThreshold, 0.0f, 1.0f));
+        glUniform1f(p.u("uEdgeMin"), std::clamp(aa.edgeThresholdMin, 0.0f, 1.0f));
+        glUniform3fv(p.u("uAoColor"), 1, glm::value_ptr(prof.ambientOcclusion.color));
+        glUniform3fv(p.u("uBloomTint"), 1, glm::value_ptr(bloomTint));
+        glUniform1f(p.u("uLutSize"), static_cast<float>(kLutSize));
+        const VignetteSettings& v = prof.vignette;
+        glUniform3fv(p.u("uVignetteColor"), 1, glm::value_ptr(v.color));
+        glUniform2fv(p.u("uVignetteCenter"), 1, glm::value_ptr(v.center));
+        glUniform4f(p.u("uVignette"), std::clamp(v.intensity, 0.0f, 1.0f) * 1.5f,
+                    std::clamp(v.smoothness, 0.01f, 1.0f), std::clamp(v.roundness, 0.0f, 1.0f),
+                    v.rounded ? vp.width / static_cast<float>(vp.height) : 1.0f);
+        ++passCount;
+        glDrawArrays(GL_TRIANGLES, 0, 6 * kGridColumns * kGridRows);
+    }
     glBindVertexArray(0);
     glActiveTexture(GL_TEXTURE6);
     glBindTexture(GL_TEXTURE_3D, 0);
@@ -1195,6 +1269,7 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     if (flares) drawFlares(cam, destFbo, *pp, frame);
 
     glBindVertexArray(0);
+    bindTex(9, 0);
     for (int unit = 6; unit >= 0; --unit) bindTex(unit, 0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -7,6 +7,7 @@
 
 #include "app/effects/effects_controller.h"
 #include "content/scenes/editor_scene.h"
+#include "content/scenes/effects_content.h"
 #include "framework/render/camera.h"
 #include "framework/render/light.h"
 #include "framework/render/material.h"
@@ -111,6 +112,99 @@ TEST_F(PostGl, EffectsApplyInsideAMultisampledRenderTarget) {
     ASSERT_EQ(on.size(), off.size());
     EXPECT_LT(at(on, 1, 1).luma(), at(off, 1, 1).luma() - 10) << "a corner of the target darkens";
     EXPECT_NEAR(at(on, kW / 2, kH / 2).luma(), at(off, kW / 2, kH / 2).luma(), 2);
+}
+
+// The last pass grades each pixel as the settings' own apply does, whichever steps the settings
+// use, within the lookup table's interpolation error.
+TEST_F(PostGl, ColourGradingGivesWhatItsSettingsApplyToEachPixel) {
+    const ColorGradingSettings authored = vantrel::scenes::authoredColorGrading();
+    ColorGradingSettings mixed;  // every other step: mixer, wheels, channel curves, filmic
+    mixed.tonemapper = Tonemapper::Filmic;
+    mixed.postExposure = 0.4f;
+    mixed.mixerRed = {0.8f, 0.3f, -0.1f};
+    mixed.mixerGreen = {0.1f, 0.9f, 0.0f};
+    mixed.mixerBlue = {0.0f, 0.2f, 0.9f};
+    mixed.lift = {1.2f, 1.0f, 0.9f, 0.02f};
+    mixed.gamma = {0.9f, 1.1f, 1.0f, 0.1f};
+    mixed.gain = {1.1f, 1.0f, 0.95f, 0.0f};
+    mixed.hueShift = -150.0f;
+    mixed.red.count = 3;
+    mixed.red.points = {vec2(0.1f, 0.05f), vec2(0.5f, 0.6f), vec2(0.9f, 1.0f)};
+    mixed.green.count = 4;
+    mixed.green.points = {vec2(0, 0), vec2(0.4f, 0.3f), vec2(0.6f, 0.5f), vec2(1, 1)};
+    mixed.blue.count = 2;
+    mixed.blue.points = {vec2(0, 0.1f), vec2(1, 0.9f)};
+    const struct {
+        const char* name;
+        ColorGradingSettings settings;
+        int worst;    // levels at any pixel
+        double mean;  // levels on average
+    } cases[] = {
+        {"look 1", vantrel::EffectsController::look(authored, 1), 4, 0.75},
+        {"look 4", vantrel::EffectsController::look(authored, 4), 4, 0.75},
+        {"look 9", vantrel::EffectsController::look(authored, 9), 4, 0.75},
+        {"mixed", mixed, 4, 0.75},
+    };
+    const std::vector<std::uint8_t> plain = frame();
+    for (const auto& c : cases) {
+        profile().setColorGrading(c.settings);
+        profile().setEnabled(Effect::ColorGrading, true);
+        const std::vector<std::uint8_t> graded = frame();
+        ASSERT_EQ(graded.size(), plain.size());
+        int worst = 0;
+        double sum = 0;
+        for (size_t i = 0; i < plain.size(); i += 4) {
+            const vec3 want = c.settings.apply(vec3(plain[i], plain[i + 1], plain[i + 2]) / 255.0f) * 255.0f;
+            for (int k = 0; k < 3; ++k) {
+                const int d = std::abs(graded[i + k] - static_cast<int>(std::lround(want[k])));
+                worst = std::max(worst, d);
+                sum += d;
+            }
+        }
+        EXPECT_LE(worst, c.worst) << c.name;
+        EXPECT_LE(sum / (plain.size() / 4 * 3), c.mean) << c.name;
+        profile().setEnabled(Effect::ColorGrading, false);
+    }
+}
+
+// The antialiasing softens the outlines, wherever they lie in the view, and leaves each pixel
+// whose neighbourhood is flat exactly as it was (it runs only over the parts that may hold an edge).
+TEST_F(PostGl, AntialiasingSoftensEveryOutlineAndLeavesFlatPartsAlone) {
+    // A small sphere against the sky: an outline of a few pixels in an otherwise flat part.
+    const vec3 small{1.6f, 2.3f, 0.0f};
+    add(Mesh::sphere(0.08f), Material::unlit({0.1f, 0.1f, 0.1f, 1}), small);
+    const vec3 seen = cam->worldToScreenPoint(small);
+    ASSERT_TRUE(seen.x > 8 && seen.x < kW - 8 && seen.y > 8 && seen.y < kH - 8) << seen.x << "," << seen.y;
+    const std::vector<std::uint8_t> off = frame();
+    profile().setEnabled(Effect::Antialiasing, true);
+    const std::vector<std::uint8_t> on = frame();
+    const AntialiasingSettings& aa = profile().antialiasing;
+    auto luma = [&](int x, int y) {
+        return at(off, std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1)).luma() / 255.0;
+    };
+    int edges = 0, softened = 0, flatChanged = 0, smallOutline = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            double lo = 1, hi = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    lo = std::min(lo, luma(x + dx, y + dy));
+                    hi = std::max(hi, luma(x + dx, y + dy));
+                }
+            const Rgb a = at(off, x, y), b = at(on, x, y);
+            const bool changed = a.r != b.r || a.g != b.g || a.b != b.b;
+            if (hi - lo < 0.02) {
+                flatChanged += changed ? 1 : 0;
+            } else if (hi - lo > 2 * std::max<double>(aa.edgeThresholdMin, hi * aa.edgeThreshold)) {
+                ++edges;
+                softened += changed ? 1 : 0;
+                if (changed && std::abs(x - seen.x) < 8 && std::abs(y - seen.y) < 8) ++smallOutline;
+            }
+        }
+    ASSERT_GT(edges, 100);
+    EXPECT_GT(softened, edges / 2) << "most outline pixels are antialiased";
+    EXPECT_GT(smallOutline, 0) << "the small sphere's outline too";
+    EXPECT_EQ(flatChanged, 0) << "flat parts are left as they were";
 }
 
 TEST_F(PostGl, BloomSpreadsABrightSpotIntoItsSurroundingsAndNothingWhenOff) {
