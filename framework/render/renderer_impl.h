@@ -184,8 +184,8 @@ struct Renderer::Impl {
     // have written.
     std::unordered_map<const void*, CasterState> casters;
     float shadowExtent = 1.0f;  // world width of the shadow map
-    // The map's texels in use: its lower-left square of this side. Half the side while the view
-    // is drawn reduced, whose pixels are then twice as large.
+    // The map's texels in use: its lower-left square of this side. A quarter of the side while
+    // the view is drawn reduced.
     int mapSize = kShadowMapSize;
     mat4 shadowLookup{1.0f};        // world to the map's clip space as the shaders read it
     std::vector<vec4> shadowRects;  // casters' footprints in map coordinates (min xy, max xy)

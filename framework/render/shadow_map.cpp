@@ -87,9 +87,11 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats, bool coarse) 
         casters.clear();
         return;
     }
-    // A change of the side redraws the map whole; the texels beyond a half-side map are
-    // cleared with it, so that they never read as an old shadow.
-    const int size = coarse ? kShadowMapSize / 2 : kShadowMapSize;
+    // A change of the side redraws the map whole; the texels beyond a smaller map are
+    // cleared with it, so that they never read as an old shadow. A coarse map has a quarter of
+    // the side: a moving character's part of it is redrawn every frame, and at half the side
+    // that still cost a fifth of a frame while the shadow looks the same under a reduced view.
+    const int size = coarse ? kShadowMapSize / 4 : kShadowMapSize;
     const bool resized = size != mapSize;
     mapSize = size;
     vec3 dir = glm::normalize(sun->direction());
@@ -186,7 +188,7 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats, bool coarse) 
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
-    // A whole redraw clears the whole texture, beyond a half-side map too.
+    // A whole redraw clears the whole texture, beyond a smaller map too.
     bool partial = !sameRect(dirty, whole);
     if (partial) {
         glEnable(GL_SCISSOR_TEST);
