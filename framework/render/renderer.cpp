@@ -385,6 +385,14 @@ bool Renderer::reducible(const std::vector<Camera*>& cams, size_t i) const {
     return true;
 }
 
+float Renderer::reducedViewScale(int width, int height) {
+    // The pixels of a 1280x720 view at half scale. A larger screen is usually one of smaller
+    // pixels (a phone held upright), and its reduced view costs as much as this one to draw.
+    constexpr double kBudget = 640.0 * 360.0;
+    const double pixels = std::max(1.0, double(width) * double(height));
+    return std::clamp(float(std::sqrt(kBudget / pixels)), 0.25f, kReducedViewScale);
+}
+
 void Renderer::renderFrame() {
     stats_ = {};
     impl_->passCount = 0;
@@ -426,8 +434,9 @@ void Renderer::renderFrame() {
         for (size_t i = 0; i < cams.size(); ++i) {
             Camera& cam = *cams[i];
             if (reduce && reducible(cams, i)) {
-                impl_->drawReduced(cam, *device_, sun, kReducedViewScale, stats_);
-                lastViewScale_ = kReducedViewScale;
+                const float scale = reducedViewScale(device_->screenWidth(), device_->screenHeight());
+                impl_->drawReduced(cam, *device_, sun, scale, stats_);
+                lastViewScale_ = scale;
             } else {
                 impl_->drawCameraWithEffects(cam, *device_, sun, stats_);
             }

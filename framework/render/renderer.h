@@ -91,6 +91,10 @@ class Renderer {
     // The scale the last frame's 3D view was drawn at (1: full).
     float lastViewScale() const { return lastViewScale_; }
     static constexpr float kReducedViewScale = 0.5f;
+    // The scale a reduced view is drawn at on a screen of this size: kReducedViewScale, or less
+    // on a screen with more pixels than 1280x720, so that the reduced view has no more pixels
+    // than half of that one (a third of 1080x1920), and never below a quarter.
+    static float reducedViewScale(int width, int height);
     // Size of the shadow map (square).
     static constexpr int kShadowMapSize = 2048;
 

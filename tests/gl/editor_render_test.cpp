@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "content/scenes/editor_scene.h"
 #include "framework/gui/gui.h"
@@ -29,8 +31,10 @@ struct Rgb {
 
 class EditorRender : public vantrel::testing::OffscreenTest {
   protected:
-    void open(const char* character) {
-        ASSERT_NO_FATAL_FAILURE(startOffscreen(kW, kH));
+    void open(const char* character, int w = kW, int h = kH) {
+        width = w;
+        height = h;
+        ASSERT_NO_FATAL_FAILURE(startOffscreen(w, h));
         runner->engine().prefs().setString("loadChar", character);
         runner->engine().prefs().setString("firstTime", "yes");  // no welcome panel over the view
         runner->registerScene("All", [this](fw::Scene& s) { editor = vantrel::scenes::buildEditorScene(s); });
@@ -44,18 +48,19 @@ class EditorRender : public vantrel::testing::OffscreenTest {
         runner->step();
         int w = 0, h = 0;
         ASSERT_TRUE(renderer->readScreenPixels(screen, w, h));
-        ASSERT_EQ(w, kW);
-        ASSERT_EQ(h, kH);
+        ASSERT_EQ(w, width);
+        ASSERT_EQ(h, height);
     }
     // Screen pixels from the bottom-left corner, as the camera's screen points.
     Rgb at(int x, int y) const {
-        const std::uint8_t* p = &screen[(static_cast<size_t>(y) * kW + x) * 4];
+        const std::uint8_t* p = &screen[(static_cast<size_t>(y) * width + x) * 4];
         return {p[0], p[1], p[2]};
     }
     Rgb at(fw::vec3 p) const { return at(static_cast<int>(p.x), static_cast<int>(p.y)); }
     fw::vec3 onScreen(fw::vec3 world) const {
         fw::vec3 p = cam->worldToScreenPoint(world);
-        EXPECT_TRUE(p.x >= 0 && p.x < kW && p.y >= 0 && p.y < kH && p.z > 0) << world.x << "," << world.z;
+        EXPECT_TRUE(p.x >= 0 && p.x < width && p.y >= 0 && p.y < height && p.z > 0)
+            << world.x << "," << world.z;
         return p;
     }
 
@@ -101,6 +106,7 @@ class EditorRender : public vantrel::testing::OffscreenTest {
         EXPECT_EQ(renderer->lastViewScale(), 1.0f);
     }
 
+    int width = kW, height = kH;
     fw::Scene* scene = nullptr;
     fw::Camera* cam = nullptr;
     vantrel::scenes::EditorScene editor;
@@ -198,34 +204,51 @@ TEST_F(EditorRender, CloseUpOfAFaceShowsTheBrimsShadowAsOneBand) {
     }
 }
 
-// Dragging the hand draws the 3D view coarser while the hand moves; the first frame it holds
-// still, and every frame after the release, is drawn at full scale again.
+// Dragging the hand draws the 3D view coarser while the hand moves, on a portrait phone's
+// screen coarser still; the first frame it holds still, and every frame after the release, is
+// drawn at full scale again.
 TEST_F(EditorRender, DraggingAControllerCoarsensTheViewOnlyWhileItMoves) {
-    open("Tilbo");
-    fw::Object* hand = scene->find("Left Hand");
-    ASSERT_NE(hand, nullptr);
-    frame();
-    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
-    fw::vec3 p = onScreen(hand->transform().position());
-    fw::Input& in = runner->input();
-    in.injectMouseMove({p.x, p.y});
-    in.injectMouseButton(fw::kLeftButton, true);
-    frame();
-    const fw::vec3 start = hand->transform().position();
-    for (int i = 1; i <= 5; ++i) {
-        in.injectMouseMove({p.x + 6.0f * float(i), p.y + 3.0f * float(i)});
+    for (auto [w, h] : {std::pair(kW, kH), std::pair(1080, 1920)}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        open("Tilbo", w, h);
+        fw::Object* hand = scene->find("Left Hand");
+        ASSERT_NE(hand, nullptr);
         frame();
-        EXPECT_LT(renderer->lastViewScale(), 1.0f) << "moving frame " << i;
+        EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+        fw::vec3 p = onScreen(hand->transform().position());
+        fw::Input& in = runner->input();
+        in.injectMouseMove({p.x, p.y});
+        in.injectMouseButton(fw::kLeftButton, true);
+        frame();
+        const fw::vec3 start = hand->transform().position();
+        for (int i = 1; i <= 5; ++i) {
+            in.injectMouseMove({p.x + 6.0f * float(i), p.y + 3.0f * float(i)});
+            frame();
+            EXPECT_EQ(renderer->lastViewScale(), fw::Renderer::reducedViewScale(w, h))
+                << "moving frame " << i;
+        }
+        EXPECT_GT(glm::length(hand->transform().position() - start), 1e-3f);
+        const std::vector<std::uint8_t> moving = screen;
+        frame();  // held, not moved
+        EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+        // The coarse frame is the same picture, only softer: not shifted, flipped or stretched.
+        EXPECT_LT(meanDifference(moving, screen), 4.0);
+        in.injectMouseButton(fw::kLeftButton, false);
+        frame();
+        EXPECT_EQ(renderer->lastViewScale(), 1.0f);
     }
-    EXPECT_GT(glm::length(hand->transform().position() - start), 1e-3f);
-    const std::vector<std::uint8_t> moving = screen;
-    frame();  // held, not moved
-    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
-    // The coarse frame is the same picture, only softer: not shifted, flipped or stretched.
-    EXPECT_LT(meanDifference(moving, screen), 4.0);
-    in.injectMouseButton(fw::kLeftButton, false);
-    frame();
-    EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+}
+
+// A reduced view has no more pixels than 1280x720 at half scale: a screen with more is drawn at
+// less than half, down to a quarter.
+TEST(ReducedView, KeepsToThePixelsOfHalf1280x720) {
+    const struct {
+        int w, h;
+        float scale;
+    } cases[] = {{640, 360, 0.5f},          {1280, 720, 0.5f},   {720, 1280, 0.5f}, {1080, 1920, 1.0f / 3.0f},
+                 {1920, 1080, 1.0f / 3.0f}, {7680, 4320, 0.25f}, {0, 0, 0.5f}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(fw::Renderer::reducedViewScale(c.w, c.h), c.scale, 1e-4f) << c.w << "x" << c.h;
 }
 
 // Each free-move joystick moves or turns the view for as long as its knob is off centre: the
