@@ -90,7 +90,7 @@ struct Mp4Recorder::Job {
     std::string path, tempPath;
     int encWidth = 0, encHeight = 0;
 
-    // FFmpeg state, used by the worker once it runs (the converter's frames by the converter).
+    // FFmpeg state, used by the worker once it runs; the converter fills the pictures.
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;

@@ -30,9 +30,11 @@
 //   - Frames are RGBA, 8 bits per channel, rows top-down unless VideoFrame::bottomUp is set
 //     (OpenGL read-back order; acquireFrame() resets it). Images are recycled: an acquired
 //     image holds whatever an earlier frame left, so fill all of it. Conversion to YUV and
-//     encoding run on a worker thread.
-//   - Memory is bounded: there are Settings::queueFrames frame images; acquireFrame() waits for
-//     the worker to free one, and commitSamples() waits when a second of audio is queued.
+//     encoding run on two threads of their own: a frame is converted while the one before is
+//     encoded, and its image is free again once it is converted.
+//   - Memory is bounded: there are Settings::queueFrames frame images and two converted
+//     pictures; acquireFrame() waits for an image to be free, and commitSamples() waits when a
+//     second of audio is queued.
 //   - Failures (bad settings, encoder errors, a full disk) are reported: create() returns null
 //     for settings no encoder takes; later errors make further commits return false and the
 //     completion callback is called with an empty path and the error text. It is always called
