@@ -7,6 +7,9 @@
 // outlines, glow, controller or globe cameras, UI): what the editor's extra work is measured
 // against. Every frame ends with a fence wait, as a window's swap waits for the frame.
 //
+// Besides frames per second, the CPU milliseconds a dragging (and a plain) frame takes, over all
+// threads: a figure that load on the machine moves far less than wall time.
+//
 // Each mode runs several times in turn (drag, still, plain, drag, ...) and its median is the
 // figure, so a burst of load on the machine touches every mode alike. llvmpipe reads its thread
 // count when EGL starts: bench/editor_fps.sh runs the landscape figures with LP_NUM_THREADS=2 in a
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -157,10 +161,22 @@ class Editor {
     std::map<fw::Material*, float> outlines_;
 };
 
-double secondsOf(auto&& body) {
+// CPU seconds of the whole process (the main thread and the rasterizer's): the work a frame
+// takes, which load on the machine changes far less than its wall time.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Runs `body`; its wall seconds, and its CPU seconds added to `cpu`.
+double secondsOf(auto&& body, double* cpu = nullptr) {
+    const double c0 = cpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (cpu) *cpu = cpuSeconds() - c0;
+    return wall;
 }
 
 // Arguments: width, height, 1 to measure still and plain as well.
@@ -175,14 +191,18 @@ void BM_EditorFrames(benchmark::State& state) {
     // The first frames compile shaders, upload meshes and frame the character.
     for (int i = 0; i < 30; ++i) e.frame();
 
-    std::vector<double> drag, still, plain;
+    std::vector<double> drag, still, plain, dragCpu, plainCpu;
     float moved = 0.0f;
-    auto dragRun = [&](std::vector<double>& out) {
+    auto dragRun = [&](std::vector<double>& out, std::vector<double>& cpuMs) {
         if (!e.press()) return false;
         fw::vec3 start = e.hand()->transform().position();
-        out.push_back(kFramesPerRun / secondsOf([&] {
-                          for (int i = 0; i < kFramesPerRun; ++i) e.dragFrame();
-                      }));
+        double cpu = 0.0;
+        out.push_back(kFramesPerRun / secondsOf(
+                                          [&] {
+                                              for (int i = 0; i < kFramesPerRun; ++i) e.dragFrame();
+                                          },
+                                          &cpu));
+        cpuMs.push_back(1000.0 * cpu / kFramesPerRun);
         moved = std::max(moved, glm::length(e.hand()->transform().position() - start));
         // Back to the start of the circle, then let go.
         for (int i = kFramesPerRun; i % int(kCircleFrames) != 0; ++i) e.dragFrame();
@@ -191,7 +211,7 @@ void BM_EditorFrames(benchmark::State& state) {
     };
     for (auto _ : state) {
         for (int run = 0; run < kRuns; ++run) {
-            if (!dragRun(drag)) {
+            if (!dragRun(drag, dragCpu)) {
                 state.SkipWithError("the left hand's controller is not on screen");
                 return;
             }
@@ -201,7 +221,7 @@ void BM_EditorFrames(benchmark::State& state) {
                                 for (int i = 0; i < kFramesPerRun; ++i) e.frame();
                             }));
             e.makePlain();
-            dragRun(plain);
+            dragRun(plain, plainCpu);
             e.restorePlain();
         }
     }
@@ -213,10 +233,12 @@ void BM_EditorFrames(benchmark::State& state) {
     const bool two = threads && std::string(threads) == "2";
     const std::string suffix = h > w ? "_portrait" : two ? "_2threads" : "_default";
     state.counters["editor_drag_fps" + suffix + "|fps"] = median(drag);
+    state.counters["editor_drag_cpu_ms" + suffix + "|ms"] = median(dragCpu);
     state.counters["hand_moved_m"] = moved;
     if (all) {
         state.counters["editor_still_fps" + suffix + "|fps"] = median(still);
         state.counters["editor_plain_fps" + suffix + "|fps"] = median(plain);
+        state.counters["editor_plain_cpu_ms" + suffix + "|ms"] = median(plainCpu);
         // Medians of the same run, so the ratio is what the editor's extra work costs.
         state.counters[std::string("editor_vs_plain_ratio") + (two ? "" : suffix) + "|ratio"] =
             median(plain) / std::max(median(drag), 1e-9);
