@@ -475,10 +475,11 @@ void main() {
     vec4 low = texture(uAo, vUv);  // occlusion, depth of field and bloom folded together
     vec3 rgb = low.rgb;
     // Where the blurred image covers the pixel whole, the sharp one is neither read nor
-    // antialiased (the rasterizer skips a block of pixels that all take this way).
+    // antialiased on a GPU that skips a branch no pixel of a group takes (the software rasterizer
+    // runs both ways of every branch: what it must not run is left out by the cells instead).
     if (low.a > 0.0) rgb += sharp(vUv) * low.a;
 #elif defined(USE_DOF)
-    // Depth of field alone (with others it is folded): the same skip where it covers all.
+    // Depth of field alone (with others it is folded): the same branch where it covers all.
     vec4 d = texture(uDof, vUv);
     float cover = smoothstep(0.0, 1.0, d.a);
     vec3 rgb = d.rgb * cover;
