@@ -6,6 +6,7 @@
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
 #include "framework/gui/gui.h"
+#include "framework/render/renderer.h"
 #include "framework/scene/engine.h"
 #include "framework/scene/scene.h"
 
@@ -102,6 +103,8 @@ void OrbitFollowCam::turn() {
         }
         pivotTargetRotation = fw::eulerToQuat(fw::vec3(tiltAngle, pivotEulers.y, pivotEulers.z));
 
+        const fw::quat pivotBefore = pivot ? pivot->localRotation() : fw::quat();
+        const fw::quat rigBefore = transform().localRotation();
         if (turnSmoothing > 0) {
             float t = std::clamp(turnSmoothing * clock.deltaTime, 0.0f, 1.0f);
             if (pivot) pivot->setLocalRotation(glm::slerp(pivot->localRotation(), pivotTargetRotation, t));
@@ -110,6 +113,9 @@ void OrbitFollowCam::turn() {
             if (pivot) pivot->setLocalRotation(pivotTargetRotation);
             transform().setLocalRotation(rigTargetRotation);
         }
+        // While the view turns it may be drawn coarser; sharp again once it holds still.
+        if (transform().localRotation() != rigBefore || (pivot && pivot->localRotation() != pivotBefore))
+            if (fw::Renderer* r = fw::renderer(engine())) r->reduceViewThisFrame();
     }
 
     if (!turning_ || !turnEnded()) return;

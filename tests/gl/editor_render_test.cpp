@@ -85,10 +85,10 @@ class EditorRender : public vantrel::testing::OffscreenTest {
     }
     // Presses at `from` and pulls by `by` over five frames; from the second on (the first starts
     // the drag) each moves the view and so is drawn coarse. The button stays down.
-    void pullCoarse(fw::vec2 from, fw::vec2 by) {
+    void pullCoarse(fw::vec2 from, fw::vec2 by, int button = fw::kLeftButton) {
         fw::Input& in = runner->input();
         in.injectMouseMove(from);
-        in.injectMouseButton(fw::kLeftButton, true);
+        in.injectMouseButton(button, true);
         frame();
         for (int i = 1; i <= 5; ++i) {
             in.injectMouseMove(from + by * (float(i) / 5.0f));
@@ -99,8 +99,8 @@ class EditorRender : public vantrel::testing::OffscreenTest {
         }
     }
     // Lets go; once what moved comes to rest, every frame is drawn at full scale.
-    void releaseSharp() {
-        runner->input().injectMouseButton(fw::kLeftButton, false);
+    void releaseSharp(int button = fw::kLeftButton) {
+        runner->input().injectMouseButton(button, false);
         runner->step(30);
         frame();
         EXPECT_EQ(renderer->lastViewScale(), 1.0f);
@@ -274,6 +274,24 @@ TEST_F(EditorRender, FreeMoveJoysticksCoarsenTheViewWhileItMoves) {
         EXPECT_TRUE(rig.position() != at || rig.rotation() != facing) << "the joystick moved nothing";
         releaseSharp();
     }
+}
+
+// Turning the orbit camera with the right button on empty space draws the view coarse while it
+// turns, and sharp once it has come to rest after the release.
+TEST_F(EditorRender, TurningTheOrbitCameraCoarsensTheViewWhileItTurns) {
+    open("Tilbo");
+    auto* physics = runner->engine().service<fw::Physics>();
+    ASSERT_NE(physics, nullptr);
+    fw::gui::system().layoutAll();
+    fw::vec2 empty{-1};
+    for (fw::vec2 p : {fw::vec2(60, 180), fw::vec2(580, 180), fw::vec2(320, 300), fw::vec2(100, 100)})
+        if (empty.x < 0 && !fw::gui::system().raycast(p) && !physics->raycast(cam->screenPointToRay(p)))
+            empty = p;
+    ASSERT_GE(empty.x, 0) << "no empty screen point";
+    const fw::quat facing = editor.cameraRig->transform().rotation();
+    pullCoarse(empty, {40, 0}, fw::kRightButton);
+    EXPECT_TRUE(editor.cameraRig->transform().rotation() != facing) << "the orbit camera did not turn";
+    releaseSharp(fw::kRightButton);
 }
 
 // In rotation/scale mode, turning the globe by its sphere or a ring, and growing the bone with
