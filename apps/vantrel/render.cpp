@@ -26,6 +26,7 @@
 #include "framework/core/files.h"
 #include "framework/core/log.h"
 #include "framework/gui/controls.h"
+#include "framework/gui/gui.h"
 #include "framework/media/mp4_recorder.h"
 #include "framework/media/wav.h"
 #include "framework/render/renderer.h"
@@ -236,6 +237,9 @@ int runRender(int argc, char** argv) {
         progressBar(frame, UIHandler::kVideoFrames, elapsed);
     };
     ui->savedScene = true;
+    // This device's screen is never shown: its UI (the black cover and the progress) would cost
+    // a full-screen pass a frame for nothing. The logo layer is a camera's target and still drawn.
+    fw::gui::system().drawScreen = false;
     ui->createVideoWithResolution("Full");
     if (!ui->mediaRecorder && !finished) return fail("the rendering did not start");
     while (ui->mediaRecorder && !engine.quitRequested()) engine.step(1.0f / 60.0f);

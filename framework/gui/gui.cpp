@@ -690,6 +690,7 @@ void GuiSystem::draw() {
     }
     if (rebind)
         if (Renderer* r = renderer(engine_)) r->bindScreen();
+    if (!drawScreen) return;
     // What an opaque cover hides is not drawn: at video sizes on a software rasterizer the
     // editor's UI under the black costs a good part of each frame and holds its textures' state
     // per draw until the frame is done.

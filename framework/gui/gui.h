@@ -41,6 +41,9 @@ class GuiSystem {
 
     // Pixels a pointer must travel while held before it drags.
     float dragThreshold = 10.0f;
+    // False where no one sees the screen (a rendering from the command line): canvases drawn
+    // into a camera's target are still drawn, the screen's are not.
+    bool drawScreen = true;
 
     // A graphic to draw, with its inherited clip and dimming.
     struct DrawItem {

@@ -56,6 +56,21 @@ TEST(GuiDraw, CameraCanvasDrawsIntoTheCamerasTarget) {
     EXPECT_EQ(at(20, 50)[3], 0);  // elsewhere the transparent clear colour
     // Not on the screen: nothing there catches the pointer.
     EXPECT_FALSE(gui::system().raycast(vec2(300, 20)));
+
+    // Where no one sees the screen, its canvases are not drawn; the camera's canvas still is.
+    Canvas& cover = gui::makeCanvas(*engine.scene(), "Screen Canvas");
+    gui::makeImage(cover.object(), "Cover", vec2(0), vec2(320, 240), vec4(0, 1, 0, 1), vec2(0));
+    Frame screen;
+    engine.addHook(
+        Phase::Render, [&] { r.readScreenPixels(screen.rgba, screen.width, screen.height); }, 1000);
+    for (bool shown : {false, true}) {
+        gui::system().drawScreen = shown;
+        target->clear();
+        engine.step(1.0f / 60);
+        px = target->readPixels();
+        EXPECT_GT(at(165, 25)[0], 200) << shown;
+        EXPECT_NEAR(screen.at(vec2(40, 200)).y, shown ? 1.0f : 0.0f, 0.02f) << shown;
+    }
 }
 
 TEST(GuiDraw, PicturesComeFromTextures) {
