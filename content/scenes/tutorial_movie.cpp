@@ -241,7 +241,10 @@ bool renderTutorial(fw::Engine& engine, const std::string& path, std::string* er
         return failWith("the recorder takes no " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                         " video");
     Director director(engine, *recorder, caption);
+    // The movie is made of the screen's frames: a dragged hand must not be recorded coarse.
+    r->setReducedViewAllowed(false);
     direct(director, built.ui);
+    r->setReducedViewAllowed(true);
     if (director.failed()) return failWith(director.error());
     recorder->finish();
     recorder.reset();

@@ -417,7 +417,7 @@ void Renderer::renderFrame() {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    const bool reduce = reduceRequested_;
+    const bool reduce = reduceRequested_ && reduceAllowed_;
     reduceRequested_ = false;
     lastViewScale_ = 1.0f;
     if (scene && !cams.empty()) {

@@ -88,6 +88,9 @@ class Renderer {
     // scale (and drawn even when nothing else changed). Only cameras drawing to the screen are
     // reduced, never one with a target texture (a rendered video, a picture).
     void reduceViewThisFrame() { reduceRequested_ = true; }
+    // Off: every frame is drawn at full scale, whatever is asked (for a movie made of the
+    // screen's frames). On by default.
+    void setReducedViewAllowed(bool allowed) { reduceAllowed_ = allowed; }
     // The scale the last frame's 3D view was drawn at (1: full).
     float lastViewScale() const { return lastViewScale_; }
     static constexpr float kReducedViewScale = 0.5f;
@@ -107,6 +110,7 @@ class Renderer {
     std::unique_ptr<Impl> impl_;
     RenderStats stats_;
     bool reduceRequested_ = false;
+    bool reduceAllowed_ = true;
     float lastViewScale_ = 1.0f;
     int renderHook_ = 0, presentHook_ = 0, endFrameHook_ = 0;
 };

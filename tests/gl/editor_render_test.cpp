@@ -430,6 +430,32 @@ TEST_F(EditorRender, AShadowMapRedrawnInPartsIsTheMapDrawnWhole) {
     }
 }
 
+// With the reduced view switched off (a movie recorded from the screen), a dragged hand is drawn
+// at full scale.
+TEST_F(EditorRender, NoFrameIsCoarsenedWhileTheReducedViewIsOff) {
+    open("Tilbo");
+    fw::Object* hand = scene->find("Left Hand");
+    ASSERT_NE(hand, nullptr);
+    const fw::vec3 h = onScreen(hand->transform().position());
+    renderer->setReducedViewAllowed(false);
+    fw::Input& in = runner->input();
+    in.injectMouseMove({h.x, h.y});
+    in.injectMouseButton(fw::kLeftButton, true);
+    frame();
+    const fw::vec3 start = hand->transform().position();
+    for (int i = 1; i <= 3; ++i) {
+        in.injectMouseMove({h.x + 8.0f * float(i), h.y});
+        frame();
+        EXPECT_EQ(renderer->lastViewScale(), 1.0f) << "moving frame " << i;
+    }
+    EXPECT_GT(glm::length(hand->transform().position() - start), 1e-3f);
+    renderer->setReducedViewAllowed(true);
+    in.injectMouseMove({h.x, h.y});
+    frame();
+    EXPECT_EQ(renderer->lastViewScale(), fw::Renderer::kReducedViewScale) << "on again";
+    in.injectMouseButton(fw::kLeftButton, false);
+}
+
 // A camera drawing into a target (a rendered video's frame, a picture) is never reduced.
 TEST_F(EditorRender, ACameraDrawingIntoATargetIsNeverCoarsened) {
     open("Tilbo");
