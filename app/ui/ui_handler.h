@@ -460,10 +460,15 @@ class UIHandler : public fw::Component, public RigConsumer {
     fw::Image* vantrelImage = nullptr;      // the logo on the rendering canvas
     fw::Canvas* renderingCanvas = nullptr;  // drawn by the chosen controller camera
     std::shared_ptr<fw::RenderTarget> videoFrameTexture, VantrelLogoTexture;
-    // The frame drawn one step earlier, complete by now: it is read back while the cameras draw
-    // the next one into videoFrameTexture, so the rasterizer never waits for the read-back.
-    std::shared_ptr<fw::RenderTarget> previousVideoFrame;
-    float previousVideoPose = 0;                             // the timeline frame previousVideoFrame shows
+    // Three targets in turn, so that the main thread does not wait for the rasterizer to finish
+    // a frame before it prepares the next: the cameras draw into videoFrameTexture; the logo is
+    // laid over the frame drawn one step earlier (previousVideoFrame); the one that got it a
+    // step before that (readyVideoFrame) is read back and encoded.
+    std::shared_ptr<fw::RenderTarget> previousVideoFrame, readyVideoFrame;
+    float previousVideoPose = 0;  // the timeline frame previousVideoFrame shows
+    float readyVideoPose = 0;     // the timeline frame readyVideoFrame shows
+    // The logo layer as the UI first drew it in this rendering: laid over every frame.
+    std::shared_ptr<fw::Texture2D> videoLogo;
     std::shared_ptr<fw::Material> renderingVantrelMaterial;  // draws the logo layer over the frame
     std::unique_ptr<fw::Mp4Recorder> mediaRecorder;          // present while rendering
     int frameForRendering = 0;  // 0 arms, 1..601 captures that frame, 602 finishes

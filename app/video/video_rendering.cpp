@@ -3,10 +3,13 @@
 // recorder's completion.
 //
 // Rendering is not real time: each app frame moves the timeline on by one frame, so the file
-// gets 601 frames stamped 1/60 s apart however long each frame took. The cameras draw into two
-// targets in turn: while the rasterizer is still busy with the frame drawn last, the one before
-// it (complete by then, as at most one frame is in flight) is read back and encoded, so drawing,
-// reading back and encoding overlap instead of waiting for each other.
+// gets 601 frames stamped 1/60 s apart however long each frame took. The cameras draw into three
+// targets in turn. On a software rasterizer, a draw that samples an image drawn in the same
+// frame, and a read-back, wait until the rasterizer has finished it; the main thread would then
+// take turns with the rasterizer instead of preparing the next frame while the last is drawn.
+// So in each step the logo goes over the frame drawn in the step before (from a copy of the logo
+// layer, which the UI draws anew every frame), and the frame that got its logo a step before
+// that is read back and encoded.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -36,7 +39,8 @@ namespace vantrel {
 namespace {
 
 constexpr std::int64_t kFrameNs = 16666666;
-constexpr int kFinishFrame = UIHandler::kVideoFrames + 1;  // 602
+// The last pose, 600, is drawn in step 600, gets its logo in step 601 and is read back in 603.
+constexpr int kFinishFrame = UIHandler::kVideoFrames + 2;
 constexpr int kVideoBitRate = 15000000;
 constexpr int kKeyFrameInterval = 3;
 constexpr const char* kPlacement = "rewardedVideo";
@@ -213,7 +217,10 @@ void UIHandler::SaveAsVideo() {
     videoFrameTexture->name = "videoFrameTexture";
     previousVideoFrame = std::make_shared<fw::RenderTarget>(w, h, 24, 4);
     previousVideoFrame->name = "videoFrameTexture";
-    previousVideoPose = 0;
+    readyVideoFrame = std::make_shared<fw::RenderTarget>(w, h, 24, 4);
+    readyVideoFrame->name = "videoFrameTexture";
+    previousVideoPose = readyVideoPose = 0;
+    videoLogo.reset();
     VantrelLogoTexture = std::make_shared<fw::RenderTarget>(w, h, 24, 1);
     VantrelLogoTexture->name = "VantrelLogoTexture";
     VantrelLogoTexture->filterMode = fw::FilterMode::Bilinear;
@@ -291,15 +298,27 @@ void UIHandler::SaveAsVideo() {
 // ---- one frame ----
 
 void UIHandler::composeVideoFrame() {
-    if (!mediaRecorder || !videoFrameTexture || !VantrelLogoTexture) return;
+    if (!mediaRecorder || !VantrelLogoTexture) return;
     // The layer is transparent but for the logo: laying the whole of it over the frame, and
     // emptying all of it again, would cost two full-frame passes for a small corner.
     const fw::PixelRect drawn = VantrelLogoTexture->drawnArea();
     if (drawn.width <= 0 || drawn.height <= 0) return;
-    const bool sameSize = VantrelLogoTexture->width() == videoFrameTexture->width() &&
-                          VantrelLogoTexture->height() == videoFrameTexture->height();
-    const fw::PixelRect whole{0, 0, videoFrameTexture->width(), videoFrameTexture->height()};
-    fw::blit(*VantrelLogoTexture, *videoFrameTexture, *renderingVantrelMaterial, sameSize ? drawn : whole);
+    const int w = VantrelLogoTexture->width(), h = VantrelLogoTexture->height();
+    // Nothing on the layer moves during a rendering: the UI's first drawing of it serves every
+    // frame, and the copy is not drawn into while frames sample it.
+    if (!videoLogo) {
+        videoLogo = std::make_shared<fw::Texture2D>(w, h);
+        videoLogo->filterMode = VantrelLogoTexture->filterMode;
+        videoLogo->readPixels(*VantrelLogoTexture, {0, 0, w, h}, 0, 0);
+        videoLogo->apply();
+    }
+    // Over the frame drawn in the step before; there is none yet in the first step.
+    if (previousVideoFrame && previousVideoFrame->drawnArea().width > 0) {
+        fw::RenderTarget& frame = *previousVideoFrame;
+        const bool sameSize = w == frame.width() && h == frame.height();
+        const fw::PixelRect whole{0, 0, frame.width(), frame.height()};
+        fw::blit(*videoLogo, frame, *renderingVantrelMaterial, sameSize ? drawn : whole);
+    }
     // Emptied for the next frame's logo; freeing and making 16 MB anew each frame would only
     // cost page faults.
     VantrelLogoTexture->clear(drawn);
@@ -335,14 +354,15 @@ void UIHandler::renderVideoFrame() {
         frameForRendering = 1;  // the cameras draw the first pose into the targets this frame
         return;
     }
-    if (!videoFrameTexture || !previousVideoFrame) {
+    if (!videoFrameTexture || !previousVideoFrame || !readyVideoFrame) {
         finishVideo();
         return;
     }
     // Step k: videoFrameTexture holds pose k - 1, maybe still being drawn; previousVideoFrame
-    // holds pose k - 2, complete, which is the video's frame k - 1.
-    if (k >= 2 && !captureVideoFrame(*previousVideoFrame, previousVideoPose,
-                                     static_cast<std::int64_t>(k - 1) * kFrameNs)) {
+    // holds pose k - 2 with its logo; readyVideoFrame holds pose k - 3 with its logo, complete,
+    // which is the video's frame k - 2.
+    if (k >= 3 &&
+        !captureVideoFrame(*readyVideoFrame, readyVideoPose, static_cast<std::int64_t>(k - 2) * kFrameNs)) {
         finishVideo();
         return;
     }
@@ -354,11 +374,20 @@ void UIHandler::renderVideoFrame() {
     auto* anim = animationController ? animationController->getComponent<AnimationController>() : nullptr;
     fw::Slider* slider = anim ? anim->slider : timeSlider;
     const float frame = slider ? slider->value() : static_cast<float>(k);
-    // The next pose goes into the target just read.
-    std::swap(videoFrameTexture, previousVideoFrame);
+    // The next pose goes into the target just read; the frame drawn last gets its logo.
+    std::shared_ptr<fw::RenderTarget> read = std::move(readyVideoFrame);
+    readyVideoFrame = std::move(previousVideoFrame);
+    readyVideoPose = previousVideoPose;
+    previousVideoFrame = std::move(videoFrameTexture);
     previousVideoPose = frame;
+    videoFrameTexture = std::move(read);
     if (renderingCamera_ && renderingCamera_->targetTexture == previousVideoFrame)
         renderingCamera_->targetTexture = videoFrameTexture;
+    // Every pose is drawn: the last step before the finish only reads back.
+    if (k > kVideoFrames) {
+        frameForRendering = k + 1;
+        return;
+    }
 
     if (renderingAudio) {
         const int channels = renderingAudio->channels(), rate = renderingAudio->frequency();
@@ -420,10 +449,13 @@ void UIHandler::finishVideo() {
     if (renderingPanel) renderingPanel->setActive(false);
     if (videoFrameTexture) videoFrameTexture->release();
     if (VantrelLogoTexture) VantrelLogoTexture->release();
-    if (previousVideoFrame) previousVideoFrame->release();
-    previousVideoFrame.reset();
+    for (auto* t : {&previousVideoFrame, &readyVideoFrame}) {
+        if (*t) (*t)->release();
+        t->reset();
+    }
     videoFrameTexture.reset();
     VantrelLogoTexture.reset();
+    videoLogo.reset();
     if (vantrelImage) {
         vantrelImage->transform().setLocalScale(fw::vec3(1));
         vantrelImage->rectTransform().setAnchoredPosition(defaultPosition);
