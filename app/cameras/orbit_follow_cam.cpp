@@ -115,7 +115,7 @@ void OrbitFollowCam::turn() {
         }
         // While the view turns it may be drawn coarser; sharp again once it holds still.
         if (transform().localRotation() != rigBefore || (pivot && pivot->localRotation() != pivotBefore))
-            if (fw::Renderer* r = fw::renderer(engine())) r->reduceViewThisFrame();
+            fw::reduceViewThisFrame(engine());
     }
 
     if (!turning_ || !turnEnded()) return;

@@ -16,12 +16,6 @@ fw::vec2 deflection(const JoystickSubscription& s) {
     return j ? j->GetTouchPosition() : fw::vec2(0);
 }
 
-// While the rig moves the whole view changes from frame to frame: it may be drawn coarser, and
-// is sharp again on the first frame the rig holds still.
-void viewMoved(fw::Component& mover) {
-    if (fw::Renderer* r = fw::renderer(mover.engine())) r->reduceViewThisFrame();
-}
-
 void moveBy(fw::Component& mover, fw::KinematicBody* body, fw::vec3 delta) {
     const fw::vec3 from = mover.transform().position();
     fw::vec3 to = from + delta;
@@ -29,8 +23,10 @@ void moveBy(fw::Component& mover, fw::KinematicBody* body, fw::vec3 delta) {
         body->moveTo(to);
     else
         mover.transform().setPosition(to);
-    // Held against a collider, it does not move.
-    if (mover.transform().position() != from) viewMoved(mover);
+    // While the rig moves the whole view changes from frame to frame: it may be drawn coarser,
+    // and is sharp again on the first frame it holds still (held against a collider, it does not
+    // move).
+    if (mover.transform().position() != from) fw::reduceViewThisFrame(mover.engine());
 }
 }  // namespace
 
@@ -82,7 +78,7 @@ void PlayerMoveController_Right::update() {
     fw::vec3 toward(std::cos(pitch) * std::sin(yaw), std::sin(pitch), std::cos(pitch) * std::cos(yaw));
     const fw::quat before = transform().rotation();
     transform().setRotation(fw::lookRotation(toward, fw::kUp));
-    if (transform().rotation() != before) viewMoved(*this);
+    if (transform().rotation() != before) fw::reduceViewThisFrame(engine());
     // The look-at point stays straight ahead of the rig, where it now looks.
     if (lookat) {
         fw::Transform& look = lookat->transform();

@@ -300,8 +300,7 @@ void ClickController::drag() {
             const fw::vec3 to = *grp.startPosition + *grp.offset;
             // While the hand moves the 3D view may be drawn coarser; it is sharp again on the
             // first frame it holds still.
-            if (to != t.position())
-                if (fw::Renderer* r = fw::renderer(engine())) r->reduceViewThisFrame();
+            if (to != t.position()) fw::reduceViewThisFrame(engine());
             t.setPosition(to);
             // Live recording: isPlayed is true while the animation is stopped.
             if (recording() && anim && !anim->isPlayed) (anim->*grp.write)(i);

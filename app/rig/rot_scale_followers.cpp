@@ -52,8 +52,7 @@ void PlayerMoveController_Scale::update() {
     const bool changed = s != transform().localScale();
     transform().setLocalScale(s);
     // The bone grows or shrinks on screen: the 3D view may be drawn coarser while it does.
-    if (changed)
-        if (fw::Renderer* r = fw::renderer(engine())) r->reduceViewThisFrame();
+    if (changed) fw::reduceViewThisFrame(engine());
 }
 
 }  // namespace vantrel

@@ -131,8 +131,7 @@ void rotationGlobe::onColliderDrag() {
     };
     const auto before = turned();
     turnByPointer();
-    if (turned() != before)
-        if (fw::Renderer* r = fw::renderer(engine())) r->reduceViewThisFrame();
+    if (turned() != before) fw::reduceViewThisFrame(engine());
 }
 
 void rotationGlobe::turnByPointer() {

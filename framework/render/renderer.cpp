@@ -477,6 +477,10 @@ Renderer* renderer(Engine& engine) {
     return engine.service<Renderer>();
 }
 
+void reduceViewThisFrame(Engine& engine) {
+    if (Renderer* r = renderer(engine)) r->reduceViewThisFrame();
+}
+
 bool graphicsAvailable() {
     return gpu::available();
 }

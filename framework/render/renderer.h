@@ -121,6 +121,9 @@ Renderer& installRenderer(Engine& engine, const std::string& title = "Vantrel");
 Renderer& installRenderer(Engine& engine, std::unique_ptr<GraphicsDevice> device);
 // The engine's renderer, or null.
 Renderer* renderer(Engine& engine);
+// Something on screen moved this frame: the engine's renderer, if any, may draw the 3D view
+// reduced (see Renderer::reduceViewThisFrame).
+void reduceViewThisFrame(Engine& engine);
 // A graphics device is current on this thread (the main thread of an engine with a device).
 bool graphicsAvailable();
 
