@@ -3,8 +3,11 @@
 
 #include "framework/render/light.h"
 #include "framework/render/material.h"
+#include "framework/render/post_processing.h"
 #include "framework/render/renderer_impl.h"
 #include "framework/render/texture.h"
+#include "framework/scene/object.h"
+#include "framework/scene/scene.h"
 
 namespace fw {
 
@@ -110,7 +113,8 @@ bool Renderer::Impl::drawGlowSource(Camera& cam, Light* sun, int w, int h, Rende
 // Glow: the glowing surfaces at quarter size, their bright parts blurred and added on top. A
 // narrow and a wide blur are added together, so that small parts such as eyes keep a halo
 // that shows, while a large glowing area looks as with the wide one alone.
-void Renderer::Impl::applyGlow(Camera& cam, unsigned drawFbo, Light* sun, RenderStats& stats) {
+void Renderer::Impl::applyGlow(Camera& cam, unsigned drawFbo, Light* sun, RenderStats& stats,
+                               const PixelRect* limit) {
     PixelRect vp = cam.pixelRect();
     if (vp.width < 4 || vp.height < 4) return;
     int w = std::max(1, vp.width / 4), h = std::max(1, vp.height / 4);
@@ -152,8 +156,26 @@ void Renderer::Impl::applyGlow(Camera& cam, unsigned drawFbo, Light* sun, Render
     float k = std::max(cam.glowIntensity, 0.0f) * 0.5f;
     glUniform4f(copyTint, k, k, k, 1.0f);
     glBindTexture(GL_TEXTURE_2D, texC);
+    // Added only where the view was redrawn: elsewhere it holds its glow already.
+    if (limit) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(limit->x, limit->y, limit->width, limit->height);
+    }
     fullscreen();
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
+}
+
+int Renderer::Impl::glowReach(const Camera& cam) {
+    // The glow image is a quarter of the view's side; the wide blur takes four taps of twice
+    // the spread each way after the narrow one's four taps of the spread, and bilinear
+    // filtering reaches a texel further on each side.
+    const PixelRect vp = cam.pixelRect();
+    const float spread = std::max(cam.glowRadius, 0.05f) * 1.5f;
+    const float texels = 12.0f * spread + 2.0f;
+    const float perTexel = std::max(float(vp.width) / float(std::max(1, vp.width / 4)),
+                                    float(vp.height) / float(std::max(1, vp.height / 4)));
+    return static_cast<int>(std::ceil(texels * perTexel)) + 2;
 }
 
 // The camera is drawn as if its target were `scale` times the screen (so its outlines and glow
@@ -164,11 +186,25 @@ void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun
     const int sw = device.screenWidth(), sh = device.screenHeight();
     const int w = std::max(1, static_cast<int>(std::lround(sw * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(sh * scale)));
-    if (!reducedView || reducedView->width() != w || reducedView->height() != h)
+    if (!reducedView || reducedView->width() != w || reducedView->height() != h) {
         reducedView = std::make_shared<RenderTarget>(w, h, 24, 1);
+        reducedState.frame = 0;
+    }
     std::shared_ptr<RenderTarget> own = std::move(cam.targetTexture);
     cam.targetTexture = reducedView;
-    drawCameraWithEffects(cam, device, sun, stats);
+    // A frame after a reduced one redraws only what changed in the view (while a controller is
+    // dragged, the character and its shadow), the rest kept from the frame before. The
+    // post-processing stack's passes spread pixels over the whole view: it is drawn whole.
+    const PixelRect vp = cam.pixelRect();
+    PixelRect changed = vp;
+    if (!partialRedraw || postProcesses(cam))
+        reducedState.frame = 0;
+    else
+        changed = reducedViewChanges(cam, sun);
+    if (sameRect(changed, vp))
+        drawCameraWithEffects(cam, device, sun, stats);
+    else if (!isEmpty(changed))
+        drawCameraWithEffects(cam, device, sun, stats, &changed);
     cam.targetTexture = std::move(own);
 
     GLuint tex = reducedView->glTexture();
@@ -186,6 +222,122 @@ void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun
     // The cameras after it start from a cleared depth, as after a full-size draw they clear it.
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+// Whether drawCameraWithEffects takes the camera through the post-processing stack (as
+// drawPostProcessed decides): some effect is on, or it sees a lens flare.
+bool Renderer::Impl::postProcesses(const Camera& cam) const {
+    if (!cam.postProcessing || !post || !engine || cam.clearFlags != CameraClearFlags::SolidColor)
+        return false;
+    if (postProcessing(*engine).profile.anyEnabled()) return true;
+    if (Scene* scene = engine->scene())
+        for (LensFlare* f : scene->findComponents<LensFlare>())
+            if (f->enabled() && f->flare && (cam.cullingMask & (1u << (f->object().layer & 31)))) return true;
+    return false;
+}
+
+PixelRect Renderer::Impl::reducedViewChanges(Camera& cam, Light* sun) {
+    ReducedViewState& st = reducedState;
+    const PixelRect vp = cam.pixelRect();
+    const mat4 viewProjection = cam.viewProjectionMatrix();
+    // The camera, the light and the shadow map as the shaders take them.
+    std::uint64_t fp = 14695981039346656037ull;
+    auto add = [](std::uint64_t& h, const auto& v) { hashBytes(h, &v, sizeof v); };
+    const vec3 eye = cam.transform().position();
+    add(fp, viewProjection), add(fp, vp), add(fp, eye), add(fp, cam.backgroundColor),
+        add(fp, cam.cullingMask);
+    add(fp, cam.clearFlags), add(fp, cam.glow), add(fp, cam.glowIntensity), add(fp, cam.glowThreshold);
+    add(fp, cam.glowRadius), add(fp, sun), add(fp, shadowActive), add(fp, mapSize), add(fp, shadowLookup);
+    add(fp, shadowExtent), add(fp, fit.nearZ), add(fp, fit.farZ);
+    if (sun) {
+        const vec3 dir = sun->direction();
+        add(fp, dir), add(fp, sun->color), add(fp, sun->intensity), add(fp, sun->shadows);
+        add(fp, sun->shadowStrength), add(fp, sun->shadowSoftness), add(fp, sun->shadowBias);
+        add(fp, sun->ambientColor);
+    }
+    const bool keep = st.frame != 0 && st.frame + 1 == frameNumber && st.camera == &cam &&
+                      st.fingerprint == fp && !mapChangedWhole;
+    const PixelRect mapDrawn = mapChanged;
+    mapChanged = {0, 0, 0, 0};
+    mapChangedWhole = false;
+    st.camera = &cam;
+    st.frame = frameNumber;
+    st.fingerprint = fp;
+
+    PixelRect dirty{0, 0, 0, 0};
+    auto addDirty = [&](const PixelRect& r) {
+        const PixelRect in = intersect(r, vp);
+        if (!isEmpty(in)) dirty = isEmpty(dirty) ? in : unite(dirty, in);
+    };
+    auto seen = [&](const DrawItem& it) { return (cam.cullingMask & (1u << (it.layer & 31))) != 0; };
+    for (auto& [source, state] : st.items) state.seen = false;
+    const float outlineScale = float(std::min(vp.width, vp.height)) / 720.0f;
+    for (DrawItem& it : items) {
+        if (!seen(it)) continue;
+        vec3 c[8];
+        corners(it.bounds, c);
+        PixelRect r = screenRect(viewProjection, vp, c, 8);
+        const Material& m = *it.material;
+        // The outline's shell reaches past the box by its width on screen.
+        const int pad =
+            m.outlineWidth > 0 ? static_cast<int>(std::ceil(m.outlineWidth * outlineScale)) + 1 : 0;
+        it.viewRect = intersect({r.x - pad, r.y - pad, r.width + 2 * pad, r.height + 2 * pad}, vp);
+
+        std::uint64_t h = 14695981039346656037ull;
+        const Material* mp = &m;
+        add(h, it.mesh), add(h, it.mesh->version()), add(h, it.vao), add(h, it.model), add(h, it.pose);
+        add(h, it.receiveShadows), add(h, mp), add(h, m.shading), add(h, m.color), add(h, m.shadeColor);
+        add(h, m.shadeThreshold), add(h, m.shadeSoftness), add(h, m.deepShadeColor),
+            add(h, m.deepShadeThreshold);
+        add(h, m.rimColor), add(h, m.rimStrength), add(h, m.rimPower), add(h, m.rimSoftness);
+        add(h, m.outlineWidth), add(h, m.outlineColor), add(h, m.emissive), add(h, m.transparent);
+        add(h, m.doubleSided);
+        if (const Texture* t = m.mainTexture.get()) {
+            add(h, t), add(h, t->revision()), add(h, t->filterMode), add(h, t->wrapMode);
+            // A render target's image changes with every draw into it.
+            if (dynamic_cast<const RenderTarget*>(t)) add(h, frameNumber);
+        }
+        ViewItemState& state = st.items[it.source];
+        if (state.fingerprint != h || !sameRect(state.rect, it.viewRect)) {
+            addDirty(state.rect);
+            addDirty(it.viewRect);
+        }
+        state = {h, it.viewRect, true};
+    }
+    for (auto i = st.items.begin(); i != st.items.end();) {
+        if (i->second.seen) {
+            ++i;
+            continue;
+        }
+        addDirty(i->second.rect);
+        i = st.items.erase(i);
+    }
+    // Where the map's redrawn texels fall on the receivers, as far as a soft tap and the
+    // lookup's offset along the normal reach.
+    if (shadowActive && !isEmpty(mapDrawn)) {
+        const float k = 1.0f / float(mapSize), reach = softUv(sun) + 3.0f * k;
+        const vec4 column = vec4(float(mapDrawn.x) * k - reach, float(mapDrawn.y) * k - reach,
+                                 float(mapDrawn.x + mapDrawn.width) * k + reach,
+                                 float(mapDrawn.y + mapDrawn.height) * k + reach);
+        std::vector<vec3> points;
+        for (const DrawItem& it : items) {
+            if (!seen(it) || !it.receiveShadows) continue;
+            vec3 box[8];
+            corners(it.bounds, box);
+            points.clear();
+            columnPoints(column, it.bounds, box, points);
+            if (!points.empty())
+                addDirty(
+                    intersect(screenRect(viewProjection, vp, points.data(), static_cast<int>(points.size())),
+                              it.viewRect));
+        }
+    }
+    if (!keep) return vp;
+    if (cam.glow && !isEmpty(dirty)) {
+        const int g = glowReach(cam);
+        dirty = intersect({dirty.x - g, dirty.y - g, dirty.width + 2 * g, dirty.height + 2 * g}, vp);
+    }
+    return dirty;
 }
 
 void Renderer::drawTexture(Texture& source, RenderTarget& dest, const Material* material,

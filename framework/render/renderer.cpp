@@ -177,13 +177,18 @@ void Renderer::Impl::drawShadedItem(const DrawItem& it, int mode, const Camera& 
     if (it.material->doubleSided) glEnable(GL_CULL_FACE);
 }
 
-void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderStats& stats) {
+void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderStats& stats,
+                                const PixelRect* limit) {
     PixelRect vp = cam.pixelRect();
     if (vp.width <= 0 || vp.height <= 0) return;
+    // What is cleared and drawn: the view, or the part of it to redraw.
+    const PixelRect clip = limit ? intersect(*limit, vp) : vp;
+    if (isEmpty(clip)) return;
+    auto outside = [&](const DrawItem& it) { return limit && isEmpty(intersect(it.viewRect, clip)); };
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(vp.x, vp.y, vp.width, vp.height);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vp.x, vp.y, vp.width, vp.height);
+    glScissor(clip.x, clip.y, clip.width, clip.height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     if (cam.clearFlags == CameraClearFlags::SolidColor) {
@@ -194,6 +199,7 @@ void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderSta
         glClear(GL_DEPTH_BUFFER_BIT);
     }
     stats.cameras++;
+    stats.viewPixels += static_cast<long long>(clip.width) * clip.height;
 
     // This camera's items: layer check, then opaque near to far, transparent far to near.
     std::vector<std::pair<float, const DrawItem*>> opaque, transparent;
@@ -227,10 +233,11 @@ void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderSta
     // it cannot skip the lookups per pixel. So a receiver reaching past the shadowed area is
     // drawn in parts: that area with shadows, the bands around it without.
     auto drawShaded = [&](const DrawItem& it) {
+        if (outside(it)) return;
         if (!shadowMode || !it.receiveShadows) return draw(it, 0);
         vec3 c[8];
         corners(it.bounds, c);
-        PixelRect all = screenRect(viewProjection, vp, c, 8);
+        PixelRect all = intersect(screenRect(viewProjection, vp, c, 8), clip);
         PixelRect in = intersect(all, shadowScreenRect(cam, sun, it.bounds));
         if (isEmpty(in)) return draw(it, 0);
         if (sameRect(in, all) || it.mesh->gpu().indexCount > kMaxSplitIndices) return draw(it, shadowMode);
@@ -246,7 +253,7 @@ void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderSta
             glScissor(b.x, b.y, b.width, b.height);
             draw(it, 0);
         }
-        glScissor(vp.x, vp.y, vp.width, vp.height);
+        glScissor(clip.x, clip.y, clip.width, clip.height);
     };
     for (auto& [d, it] : opaque) drawShaded(*it);
 
@@ -266,7 +273,7 @@ void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderSta
         float scale = float(std::min(vp.width, vp.height)) / 720.0f;
         vec2 perPixel(2.0f / float(vp.width), 2.0f / float(vp.height));
         for (auto& [d, it] : opaque) {
-            if (it->material->outlineWidth <= 0 || it->mesh->gpu().indexCount == 0) continue;
+            if (it->material->outlineWidth <= 0 || it->mesh->gpu().indexCount == 0 || outside(*it)) continue;
             glUniform2fv(outline.outline, 1, glm::value_ptr(perPixel * (it->material->outlineWidth * scale)));
             glUniform4fv(outline.outlineColor, 1, glm::value_ptr(it->material->outlineColor));
             setModel(outline, *it);
@@ -289,7 +296,7 @@ void Renderer::Impl::drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderSta
 }
 
 void Renderer::Impl::drawCameraWithEffects(Camera& cam, GraphicsDevice& device, Light* sun,
-                                           RenderStats& stats) {
+                                           RenderStats& stats, const PixelRect* limit) {
     RenderTarget* rt = cam.targetTexture.get();
     // Post-processing antialiases the scene in its own buffers and its last pass covers whole
     // pixels, so it goes to the target's resolved image: no samples to store and resolve again.
@@ -300,7 +307,7 @@ void Renderer::Impl::drawCameraWithEffects(Camera& cam, GraphicsDevice& device, 
             return;
         }
     }
-    if (rt && cam.clearFlags == CameraClearFlags::SolidColor) {
+    if (rt && cam.clearFlags == CameraClearFlags::SolidColor && !limit) {
         // A clear of the whole target replaces what copying the resolved image into the samples
         // would give them (a copy as costly as a full-screen pass on a software rasterizer).
         const PixelRect vp = cam.pixelRect();
@@ -309,8 +316,8 @@ void Renderer::Impl::drawCameraWithEffects(Camera& cam, GraphicsDevice& device, 
     }
     unsigned fbo = rt ? rt->glFramebuffer() : device.screenFramebuffer();
     const int drawsBefore = stats.drawCalls;
-    drawCamera(cam, fbo, sun, stats);
-    if (cam.glow) applyGlow(cam, fbo, sun, stats);
+    drawCamera(cam, fbo, sun, stats, limit);
+    if (cam.glow) applyGlow(cam, fbo, sun, stats, limit);
     // A camera stacked on another that drew nothing left the colour as it was.
     if (rt && (cam.clearFlags == CameraClearFlags::SolidColor || cam.glow || stats.drawCalls != drawsBefore))
         rt->markDrawn();
@@ -385,6 +392,10 @@ bool Renderer::reducible(const std::vector<Camera*>& cams, size_t i) const {
     return true;
 }
 
+void Renderer::setPartialRedrawAllowed(bool allowed) {
+    impl_->partialRedraw = allowed;
+}
+
 float Renderer::reducedViewScale(int width, int height) {
     // The pixels of a 1280x720 view at half scale. A larger screen is usually one of smaller
     // pixels (a phone held upright), and its reduced view costs as much as this one to draw.
@@ -396,6 +407,7 @@ float Renderer::reducedViewScale(int width, int height) {
 void Renderer::renderFrame() {
     stats_ = {};
     impl_->passCount = 0;
+    ++impl_->frameNumber;
     if (!device_) return;
     device_->makeCurrent();
     gpu::drainReleases();

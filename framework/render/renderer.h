@@ -52,7 +52,8 @@ struct RenderStats {
     int drawCalls = 0;
     int triangles = 0;
     int shadowCasters = 0;
-    int passes = 0;  // full-screen passes (glow, post-processing, flares)
+    int passes = 0;            // full-screen passes (glow, post-processing, flares)
+    long long viewPixels = 0;  // pixels of camera views cleared and drawn into
 };
 
 class Renderer {
@@ -91,6 +92,9 @@ class Renderer {
     // Off: every frame is drawn at full scale, whatever is asked (for a movie made of the
     // screen's frames). On by default.
     void setReducedViewAllowed(bool allowed) { reduceAllowed_ = allowed; }
+    // On by default: a reduced frame after a reduced one redraws only the part of the 3D view
+    // where something changed, keeping the rest. Off: each is drawn whole (to compare the two).
+    void setPartialRedrawAllowed(bool allowed);
     // The scale the last frame's 3D view was drawn at (1: full).
     float lastViewScale() const { return lastViewScale_; }
     static constexpr float kReducedViewScale = 0.5f;

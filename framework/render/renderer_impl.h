@@ -75,6 +75,7 @@ struct DrawItem {
     std::uint64_t pose = 0;        // skinned: hash of this frame's bone matrices
     const void* source = nullptr;  // the renderer component
     PixelRect shadowTexels{};      // casters: the shadow-map texels it may cover
+    PixelRect viewRect{};          // a reduced view redrawn in part: the pixels it may cover there
 };
 
 // Where the shadow map looks from and what it spans, in the light's view.
@@ -204,8 +205,12 @@ struct Renderer::Impl {
     int shadowModeFor(const Light* sun) const;
     void drawShadedItem(const DrawItem& it, int mode, const Camera& cam, Light* sun, GLuint& current,
                         RenderStats& stats);
-    void drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderStats& stats);
-    void drawCameraWithEffects(Camera& cam, GraphicsDevice& device, Light* sun, RenderStats& stats);
+    // With `limit`, only those pixels of the view are cleared and drawn, by the items whose
+    // viewRect meets them (the rest of the view keeps what it holds).
+    void drawCamera(Camera& cam, unsigned fbo, Light* sun, RenderStats& stats,
+                    const PixelRect* limit = nullptr);
+    void drawCameraWithEffects(Camera& cam, GraphicsDevice& device, Light* sun, RenderStats& stats,
+                               const PixelRect* limit = nullptr);
 
     // --- gpu_mesh.cpp: meshes on the GPU, skinning, what a frame draws ---
     void initSkinning();
@@ -223,6 +228,10 @@ struct Renderer::Impl {
     float softUv(Light* sun) const;
     vec4 shadowReach(size_t i, Light* sun) const;
     PixelRect shadowScreenRect(const Camera& cam, Light* sun, const Bounds& receiver) const;
+    void columnPoints(vec4 reach, const Bounds& receiver, const vec3 box[8], std::vector<vec3>& points) const;
+    // The map's texels drawn since the reduced view last took them (mapChangedWhole: all).
+    PixelRect mapChanged{0, 0, 0, 0};
+    bool mapChangedWhole = true;
     // Corners of every caster (or every receiver) in a light view.
     template <class F>
     void forCorners(const mat4& view, bool casters, F&& f) const {
@@ -238,12 +247,34 @@ struct Renderer::Impl {
     void initPasses();
     void fullscreen();
     bool drawGlowSource(Camera& cam, Light* sun, int w, int h, RenderStats& stats);
-    void applyGlow(Camera& cam, unsigned drawFbo, Light* sun, RenderStats& stats);
+    void applyGlow(Camera& cam, unsigned drawFbo, Light* sun, RenderStats& stats,
+                   const PixelRect* limit = nullptr);
+    // How far from a glowing pixel its glow reaches, in pixels of the camera's view.
+    static int glowReach(const Camera& cam);
     static bool emits(const Material& m) { return m.emissive.x > 0 || m.emissive.y > 0 || m.emissive.z > 0; }
     int passCount = 0;  // full-screen passes this frame
     // A screen camera drawn at `scale` into its own target, then stretched over its viewport.
     std::shared_ptr<RenderTarget> reducedView;
     void drawReduced(Camera& cam, GraphicsDevice& device, Light* sun, float scale, RenderStats& stats);
+    // What the reduced view holds, so that a frame after a reduced one redraws only the pixels
+    // where something changed: what drew it, and each item drawn by its renderer.
+    struct ViewItemState {
+        std::uint64_t fingerprint = 0;
+        PixelRect rect{0, 0, 0, 0};
+        bool seen = false;
+    };
+    struct ReducedViewState {
+        const Camera* camera = nullptr;
+        std::uint64_t frame = 0;  // the frame it was drawn in (0: holds nothing)
+        std::uint64_t fingerprint = 0;
+        std::unordered_map<const void*, ViewItemState> items;
+    } reducedState;
+    std::uint64_t frameNumber = 0;
+    bool partialRedraw = true;
+    // The pixels of the reduced view to redraw this frame: empty when nothing changed, the
+    // whole view when it holds nothing to keep. Sets the items' viewRect.
+    PixelRect reducedViewChanges(Camera& cam, Light* sun);
+    bool postProcesses(const Camera& cam) const;
 
     // --- post_stack.cpp: the post-processing stack and lens flares ---
     Engine* engine = nullptr;

@@ -180,6 +180,10 @@ void Renderer::Impl::renderShadows(Light* sun, RenderStats& stats, bool coarse) 
     }
     if (refit || resized) dirty = whole;
     if (isEmpty(dirty)) return;  // nothing that casts moved: the map holds
+    if (sameRect(dirty, whole))
+        mapChangedWhole = true;
+    else
+        mapChanged = isEmpty(mapChanged) ? dirty : unite(mapChanged, dirty);
 
     // Only the dirty texels are cleared and drawn into: the map is large, and filling it is
     // much of a frame on a software rasterizer.
@@ -236,40 +240,45 @@ vec4 Renderer::Impl::shadowReach(size_t i, Light* sun) const {
 // receiver's box inside the footprint's column along the light, on screen.
 PixelRect Renderer::Impl::shadowScreenRect(const Camera& cam, Light* sun, const Bounds& receiver) const {
     PixelRect vp = cam.pixelRect();
-    const mat4& toWorld = shadowToWorld;
     vec3 box[8];
     corners(receiver, box);
     std::vector<vec3> points;
-    for (size_t i = 0; i < shadowRects.size(); ++i) {
-        vec4 r = shadowReach(i, sun) * 2.0f - 1.0f;
-        // The column is a box in the map's clip space, the receiver's box in the world: the
-        // corners of their intersection lie where an edge of one passes through the other.
-        Bounds column;
-        column.min = vec3(r.x, r.y, -1.0f);
-        column.max = vec3(r.z, r.w, 1.0f);
-        vec3 col[8], inMap[8], colWorld[8];
-        corners(column, col);
-        for (int k = 0; k < 8; ++k) {
-            vec4 q = shadowViewProjection * vec4(box[k], 1.0f);
-            inMap[k] = vec3(q) / q.w;
-            vec4 w = toWorld * vec4(col[k], 1.0f);
-            colWorld[k] = vec3(w) / w.w;
-        }
-        for (const auto& [a, b] : kBoxEdges) {
-            vec3 p0, p1;
-            if (clipSegment(inMap[a], inMap[b], column, p0, p1)) {
-                vec4 w0 = toWorld * vec4(p0, 1.0f), w1 = toWorld * vec4(p1, 1.0f);
-                points.push_back(vec3(w0) / w0.w);
-                points.push_back(vec3(w1) / w1.w);
-            }
-            if (clipSegment(colWorld[a], colWorld[b], receiver, p0, p1)) {
-                points.push_back(p0);
-                points.push_back(p1);
-            }
-        }
-    }
+    for (size_t i = 0; i < shadowRects.size(); ++i) columnPoints(shadowReach(i, sun), receiver, box, points);
     if (points.empty()) return {vp.x, vp.y, 0, 0};
     return screenRect(cam.viewProjectionMatrix(), vp, points.data(), static_cast<int>(points.size()));
+}
+
+// The corners of where a column of the map (a rectangle of map coordinates, along the light)
+// passes through a receiver's box, in the world.
+void Renderer::Impl::columnPoints(vec4 reach, const Bounds& receiver, const vec3 box[8],
+                                  std::vector<vec3>& points) const {
+    const mat4& toWorld = shadowToWorld;
+    vec4 r = reach * 2.0f - 1.0f;
+    // The column is a box in the map's clip space, the receiver's box in the world: the
+    // corners of their intersection lie where an edge of one passes through the other.
+    Bounds column;
+    column.min = vec3(r.x, r.y, -1.0f);
+    column.max = vec3(r.z, r.w, 1.0f);
+    vec3 col[8], inMap[8], colWorld[8];
+    corners(column, col);
+    for (int k = 0; k < 8; ++k) {
+        vec4 q = shadowViewProjection * vec4(box[k], 1.0f);
+        inMap[k] = vec3(q) / q.w;
+        vec4 w = toWorld * vec4(col[k], 1.0f);
+        colWorld[k] = vec3(w) / w.w;
+    }
+    for (const auto& [a, b] : kBoxEdges) {
+        vec3 p0, p1;
+        if (clipSegment(inMap[a], inMap[b], column, p0, p1)) {
+            vec4 w0 = toWorld * vec4(p0, 1.0f), w1 = toWorld * vec4(p1, 1.0f);
+            points.push_back(vec3(w0) / w0.w);
+            points.push_back(vec3(w1) / w1.w);
+        }
+        if (clipSegment(colWorld[a], colWorld[b], receiver, p0, p1)) {
+            points.push_back(p0);
+            points.push_back(p1);
+        }
+    }
 }
 
 }  // namespace fw

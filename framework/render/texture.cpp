@@ -42,6 +42,7 @@ void Texture2D::reinitialize(int width, int height, TextureFormat format) {
     format_ = format;
     pixels_.assign(static_cast<size_t>(width_) * height_ * channels(), 0);
     dirty_ = true;
+    ++revision_;
 }
 
 Color32 Texture2D::getPixel32(int x, int y) const {
@@ -118,6 +119,7 @@ void Texture2D::fill(vec4 color) {
 
 void Texture2D::apply() {
     dirty_ = true;
+    ++revision_;
     if (Engine::exists()) Engine::current().requestRedraw();  // new pixels are a change to show
 }
 

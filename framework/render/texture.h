@@ -46,10 +46,14 @@ class Texture {
     virtual unsigned glTexture() = 0;
     // A pixel of the CPU-side image (clamped to the edges); a GPU-only target reads back.
     virtual Color32 cpuPixel(int x, int y) const = 0;
+    // Counts the changes of a 2D texture's image (each apply() or new size); a render target's
+    // image changes with every draw into it, which this does not count.
+    std::uint64_t revision() const { return revision_; }
 
   protected:
     int width_ = 0;
     int height_ = 0;
+    std::uint64_t revision_ = 0;
 };
 
 class RenderTarget;

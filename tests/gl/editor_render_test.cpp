@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -236,6 +237,62 @@ TEST_F(EditorRender, DraggingAControllerCoarsensTheViewOnlyWhileItMoves) {
         in.injectMouseButton(fw::kLeftButton, false);
         frame();
         EXPECT_EQ(renderer->lastViewScale(), 1.0f);
+    }
+}
+
+// A coarse frame after a coarse one redraws only where something changed: where the dragged
+// character, its outline and its shadow on the ground were and are, and with Grom's glow, as
+// far as that reaches. Each is the picture the whole reduced view gives, to the byte, and draws less.
+// (Grom's glow is on: the glow's sum over the redrawn part must equal the whole one's.)
+TEST_F(EditorRender, ACoarseViewRedrawnInPartIsTheViewDrawnWhole) {
+    const struct {
+        const char* character;
+        const char* controller;
+        fw::vec2 by;     // pixels per frame
+        bool drawsLess;  // the glow's reach covers most of so small a view
+    } cases[] = {{"Tilbo", "Left Hand", {20, 12}, true},
+                 {"Tilbo", "Right Hand", {-20, 4}, true},
+                 {"Tilbo", "Right Foot", {-3, 5}, true},
+                 {"Grom", "Right Hand", {-6, -5}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.character) + " " + c.controller);
+        std::vector<std::vector<std::uint8_t>> frames[2];
+        long long pixels[2] = {0, 0};
+        for (int partial = 0; partial < 2; ++partial) {
+            open(c.character);
+            renderer->setPartialRedrawAllowed(partial == 1);
+            fw::Object* o = scene->find(c.controller);
+            ASSERT_NE(o, nullptr);
+            frame();
+            const fw::vec3 p = onScreen(o->transform().position());
+            fw::Input& in = runner->input();
+            in.injectMouseMove({p.x, p.y});
+            in.injectMouseButton(fw::kLeftButton, true);
+            frame();
+            // Out and back: what it leaves must be redrawn as well as where it goes.
+            for (int i = 1; i <= 6; ++i) {
+                in.injectMouseMove(fw::vec2(p.x, p.y) + c.by * float(i <= 3 ? i : 6 - i));
+                frame();
+                ASSERT_LT(renderer->lastViewScale(), 1.0f);
+                frames[partial].push_back(screen);
+                if (i > 1) pixels[partial] += renderer->stats().viewPixels;
+            }
+            in.injectMouseButton(fw::kLeftButton, false);
+            frame();
+        }
+        ASSERT_EQ(frames[0].size(), frames[1].size());
+        for (size_t i = 0; i < frames[0].size(); ++i) {
+            int differ = 0;
+            for (size_t k = 0; k < frames[0][i].size(); ++k) differ += frames[0][i][k] != frames[1][i][k];
+            EXPECT_EQ(differ, 0) << "moving frame " << i + 1 << ", mean difference "
+                                 << meanDifference(frames[0][i], frames[1][i]);
+        }
+        EXPECT_FALSE(frames[1].front() == frames[1].back()) << "the drag did not change the picture";
+        // The controller and globe cameras draw whole either way: at least half of the reduced
+        // view's pixels are left out over the five frames after the first coarse one.
+        const float k = fw::Renderer::kReducedViewScale;
+        const long long reduced = std::lround(kW * k) * std::lround(kH * k) * 5;
+        if (c.drawsLess) EXPECT_GT(pixels[0] - pixels[1], reduced / 2) << "the partial frames drew as much";
     }
 }
 
