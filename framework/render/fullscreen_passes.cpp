@@ -222,6 +222,8 @@ void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun
     // The cameras after it start from a cleared depth, as after a full-size draw they clear it.
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
+    // The stretch is rasterized while the cameras over it are queued.
+    glFlush();
 }
 
 // Whether drawCameraWithEffects takes the camera through the post-processing stack (as

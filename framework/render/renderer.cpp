@@ -459,6 +459,9 @@ void Renderer::renderFrame() {
     stats_.passes = impl_->passCount;
     glUseProgram(0);
     bindScreen();
+    // A software rasterizer starts on queued draws only at a flush: handing it the cameras' now
+    // lets it draw them while this thread lays out and queues the UI.
+    if (!cams.empty()) glFlush();
 }
 
 bool Renderer::readScreenPixels(std::vector<std::uint8_t>& rgba, int& width, int& height) {
