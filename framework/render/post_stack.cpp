@@ -37,10 +37,10 @@ constexpr int kGridColumns = 32, kGridRows = 18;
 // the cells where some pixel may be an edge, and once by the one that does not, over the others;
 // a cell that is not the variant's own collapses to a point and is not rasterized. A software
 // rasterizer runs every instruction of a shader for every pixel, whichever way its branches go, so
-// this is what keeps the antialiasing's reads from the flat parts of the view. The vertex stage
-// tells the cells apart by the lowest and highest luma of the 8x8 blocks around them (uEdgeRange):
-// where the highest is less above the lowest than the edge threshold asks, no pixel of the cell can
-// be an edge, and the antialiasing would return each pixel as it is.
+// this is what keeps the antialiasing's reads from the flat parts of the view. Which cells may hold
+// an edge is worked out once per cell by a small pass (one texel per cell): the vertex
+// stage runs on the thread that submits the draws while the rasterizer's threads wait, and it runs
+// for each of a cell's six corners in both draws.
 constexpr const char* kUberVertex = R"(
 uniform vec4 uUvRect;
 uniform vec2 uVignetteCenter;
@@ -48,29 +48,7 @@ uniform vec4 uVignette;  // intensity, smoothness, roundness, aspect (1 unless r
 out vec2 vUv;
 out float vVignette;
 #ifdef USE_CELLS
-uniform sampler2D uEdgeRange;
-uniform vec2 uTexel;
-uniform float uEdge, uEdgeMin;
-// Whether a pixel whose uv lies in [uv0, uv1] may be an edge (its neighbours included).
-bool mayHaveEdge(vec2 uv0, vec2 uv1) {
-    ivec2 blocks = textureSize(uEdgeRange, 0);
-    ivec2 b0 = max((ivec2(floor(uv0 / uTexel)) - 2) / 8, ivec2(0));
-    ivec2 b1 = min((ivec2(floor(uv1 / uTexel)) + 2) / 8, blocks - 1);
-    if (any(greaterThan(b1 - b0, ivec2(15)))) return true;  // a cell larger than its reads go
-    float lo = 1.0, hi = 0.0;
-    for (int y = 0; y < 16; ++y) {
-        if (b0.y + y > b1.y) break;
-        for (int x = 0; x < 16; ++x) {
-            if (b0.x + x > b1.x) break;
-            vec2 r = texelFetch(uEdgeRange, b0 + ivec2(x, y), 0).rg;
-            lo = min(lo, r.x);
-            hi = max(hi, r.y);
-        }
-    }
-    // As the antialiasing's own test: a pixel's range lies within the cell's, and its highest luma
-    // is at least the cell's lowest.
-    return hi - lo >= max(uEdgeMin, lo * uEdge);
-}
+uniform sampler2D uEdgeRange;  // the cells' flags
 #endif
 void main() {
     int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
@@ -86,7 +64,7 @@ void main() {
 #else
     const bool mine = false;
 #endif
-    if (mayHaveEdge(uUvRect.xy + cellAt / grid * uUvRect.zw, uUvRect.xy + (cellAt + 1.0) / grid * uUvRect.zw) != mine)
+    if ((texelFetch(uEdgeRange, ivec2(cellAt), 0).r > 0.5) != mine)
         gl_Position = vec4(-2.0, -2.0, 0.0, 1.0);
 #endif
     vVignette = 1.0;
@@ -190,7 +168,9 @@ void main() {
 // of occlusion, depth of field and bloom on (COMBINE), all three are folded into one texture,
 // so the last pass reads one texel for them instead of one each: the last pass did
 //   rgb = mix(aoColor, rgb, ao); rgb = mix(rgb, dof, s); rgb += bloom,
-// which is rgb * k + y with k = (1 - s) ao and y = (1 - s)(1 - ao) aoColor + s dof + bloom.
+// which is rgb * k + y with k = (1 - s) ao and y = (1 - s)(1 - ao) aoColor + s dof + bloom. The
+// depth of field's gather runs here then, over its half-size colour and blur circles (uDof), not
+// as a pass of its own: one pass less, each waiting for the one before.
 constexpr const char* kLowResFragment = R"(
 uniform sampler2D uDepth, uDof, uBloom;
 uniform mat4 uInvProjection;
@@ -220,7 +200,7 @@ void main() {
     vec3 y = vec3(0.0);
     float s = 0.0;
 #ifdef USE_DOF
-    vec4 dof = texture(uDof, vUv);
+    vec4 dof = dofGather(uDof);  // the gather itself: its texels are this pass's
     s = smoothstep(0.0, 1.0, dof.a);
     y = s * dof.rgb;
 #endif
@@ -259,16 +239,17 @@ void main() {
 // nearer than the centre's blur, a near tap spreads over whatever lies behind it. The taps are
 // compiled in by number (TAPS) and come as whole texel offsets with their distances before
 // rounding: the unfiltered fetch at a texel centre plus an offset lands on that texel anyway.
-constexpr const char* kDofGatherFragment = R"(
+constexpr const char* kDofGather = R"(
 uniform vec3 uTaps[TAPS];  // texel offset, distance in pixels of this (half) resolution
-void main() {
-    ivec2 px = ivec2(gl_FragCoord.xy), hi = textureSize(uSource, 0) - 1;
-    vec4 centre = texelFetch(uSource, px, 0);
+uniform float uMaxRadius;
+vec4 dofGather(sampler2D source) {
+    ivec2 px = ivec2(gl_FragCoord.xy), hi = textureSize(source, 0) - 1;
+    vec4 centre = texelFetch(source, px, 0);
     float c0 = (centre.a * 2.0 - 1.0) * uMaxRadius;
     vec4 far = vec4(0.0), near = vec4(0.0);
     for (int i = 0; i < TAPS; ++i) {
         float r = uTaps[i].z;
-        vec4 s = texelFetch(uSource, clamp(px + ivec2(uTaps[i].xy), ivec2(0), hi), 0);
+        vec4 s = texelFetch(source, clamp(px + ivec2(uTaps[i].xy), ivec2(0), hi), 0);
         float sc = (s.a * 2.0 - 1.0) * uMaxRadius;
         float fc = max(min(sc, max(c0, 0.0)), 0.0);
         float wf = clamp(fc - r + 1.0, 0.0, 1.0);
@@ -280,8 +261,13 @@ void main() {
     vec3 nearColor = near.a > 0.0 ? near.rgb / near.a : farColor;
     float nearAlpha = clamp(near.a * 3.14159 / float(TAPS) * 2.0, 0.0, 1.0);
     float blend = max(clamp(abs(c0) - 0.5, 0.0, 1.0), nearAlpha);
-    oColor = vec4(mix(farColor, nearColor, nearAlpha), blend);
+    return vec4(mix(farColor, nearColor, nearAlpha), blend);
 }
+)";
+
+// Alone (with neither occlusion nor bloom on, which fold it into the half-size image).
+constexpr const char* kDofGatherFragment = R"(
+void main() { oColor = dofGather(uSource); }
 )";
 
 // Velocity, packed in 8-bit channels: x in red and green, y in blue and alpha, each the pixel
@@ -520,6 +506,37 @@ void main() {
 }
 )";
 
+// Whether any pixel of a cell of the last pass's grid may be an edge (its neighbours included),
+// from the lowest and highest luma of the 8x8 blocks it touches (uSource). The grid spans uUvRect
+// of the image.
+constexpr const char* kEdgeCellsFragment = R"(
+uniform vec4 uUvRect;
+uniform vec2 uImageTexel;  // 1 / size of the image the blocks were taken from
+uniform float uEdge, uEdgeMin;
+void main() {
+    vec2 cellAt = floor(gl_FragCoord.xy), grid = vec2(float(GRID_COLUMNS), float(GRID_ROWS));
+    vec2 uv0 = uUvRect.xy + cellAt / grid * uUvRect.zw, uv1 = uUvRect.xy + (cellAt + 1.0) / grid * uUvRect.zw;
+    ivec2 blocks = textureSize(uSource, 0);
+    ivec2 b0 = max((ivec2(floor(uv0 / uImageTexel)) - 2) / 8, ivec2(0));
+    ivec2 b1 = min((ivec2(floor(uv1 / uImageTexel)) + 2) / 8, blocks - 1);
+    bool edge = any(greaterThan(b1 - b0, ivec2(15)));  // a cell larger than the reads below go
+    float lo = 1.0, hi = 0.0;
+    for (int y = 0; y < 16; ++y) {
+        if (b0.y + y > b1.y) break;
+        for (int x = 0; x < 16; ++x) {
+            if (b0.x + x > b1.x) break;
+            vec2 r = texelFetch(uSource, b0 + ivec2(x, y), 0).rg;
+            lo = min(lo, r.x);
+            hi = max(hi, r.y);
+        }
+    }
+    // As the antialiasing's own test: a pixel's range lies within the cell's, and its highest luma
+    // is at least the cell's lowest.
+    edge = edge || hi - lo >= max(uEdgeMin, lo * uEdge);
+    oColor = vec4(edge ? 1.0 : 0.0, 0.0, 0.0, 1.0);
+}
+)";
+
 constexpr const char* kCopyFragment = R"(
 void main() { oColor = texture(uSource, vUv); }
 )";
@@ -663,7 +680,7 @@ struct FlareState {
 
 struct PostStack {
     Pass ao, aoBlur, dofPrefilter, cameraVelocity, motionBlur, velocityTiles, bloomPrefilter, bloomDown,
-        bloomUp, copy, flareVisibility, edgeRange;
+        bloomUp, copy, flareVisibility, edgeRange, edgeCells;
     // The last pass's variants, by the set of effects compiled in (made when first needed).
     std::unordered_map<unsigned, Pass> uber;
     // The half-size image the last pass reads, by what it holds.
@@ -672,7 +689,7 @@ struct PostStack {
     std::unordered_map<int, Pass> dofGather;
     GLuint objectVelocity = 0, flareProgram = 0;
     Surface scene, ping, pong, aoA, aoB, aoHalf, dofHalf, dofBlur, velocity, tiles, tileNeighbours,
-        edgeRanges;
+        edgeRanges, edgeCellFlags;
     std::vector<Surface> bloomChain;
     // Multisampled scene for cameras whose target is multisampled, resolved into `scene`.
     GLuint msFbo = 0, msColor = 0, msDepth = 0;
@@ -749,6 +766,9 @@ void Renderer::Impl::initPost() {
     s.bloomUp = buildPass(kBloomUpFragment);
     s.copy = buildPass(kCopyFragment);
     s.edgeRange = buildPass(kEdgeRangeFragment);
+    s.edgeCells = buildPass(kEdgeCellsFragment, "",
+                            "#define GRID_COLUMNS " + std::to_string(kGridColumns) + "\n#define GRID_ROWS " +
+                                std::to_string(kGridRows) + "\n");
     s.flareVisibility = buildPass(kFlareVisibilityFragment, "uniform sampler2D uSource2;\n");
     std::string fs = std::string(kPackVelocity) + kObjectVelocityFragment;
     s.objectVelocity = link(kObjectVelocityVertex, fs.c_str());
@@ -763,7 +783,8 @@ void Renderer::Impl::shutdownPost() {
     if (!post) return;
     PostStack& s = *post;
     for (Pass* p : {&s.ao, &s.aoBlur, &s.dofPrefilter, &s.cameraVelocity, &s.motionBlur, &s.velocityTiles,
-                    &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility, &s.edgeRange})
+                    &s.bloomPrefilter, &s.bloomDown, &s.bloomUp, &s.copy, &s.flareVisibility, &s.edgeRange,
+                    &s.edgeCells})
         glDeleteProgram(p->id);
     for (auto& [k, p] : s.uber) glDeleteProgram(p.id);
     for (auto& [k, p] : s.dofGather) glDeleteProgram(p.id);
@@ -771,7 +792,7 @@ void Renderer::Impl::shutdownPost() {
     glDeleteProgram(s.objectVelocity);
     glDeleteProgram(s.flareProgram);
     for (Surface* f : {&s.scene, &s.ping, &s.pong, &s.aoA, &s.aoB, &s.aoHalf, &s.dofHalf, &s.dofBlur,
-                       &s.velocity, &s.tiles, &s.tileNeighbours, &s.edgeRanges})
+                       &s.velocity, &s.tiles, &s.tileNeighbours, &s.edgeRanges, &s.edgeCellFlags})
         freeSurface(*f);
     for (Surface& f : s.bloomChain) freeSurface(f);
     for (auto& [k, f] : s.flares)
@@ -935,7 +956,13 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     }
 
     // --- depth of field ---
-    if (prof.enabled(Effect::DepthOfField)) {
+    // With two or more of occlusion, depth of field and bloom on, they are folded into one
+    // half-size image (below).
+    const bool ao = prof.enabled(Effect::AmbientOcclusion), dof = prof.enabled(Effect::DepthOfField);
+    const bool bloom = prof.enabled(Effect::Bloom);
+    const bool combine = (ao ? 1 : 0) + (dof ? 1 : 0) + (bloom ? 1 : 0) >= 2;
+    float dofRadius = 0.0f;
+    if (dof) {
         const DepthOfFieldSettings& d = prof.depthOfField();
         // Thin lens: the blur circle on a 24 mm high sensor, in pixels of the view's height.
         const float sensor = 0.024f;
@@ -952,7 +979,6 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
                                                                : 0.01f);
         // The gather's taps need no filtering (a blur of a blur); unfiltered fetches cost less.
         ensure(s.dofHalf, W / 2, H / 2, false, GL_NEAREST);
-        ensure(s.dofBlur, W / 2, H / 2, false);
         glUseProgram(s.dofPrefilter.id);
         glUniform1f(s.dofPrefilter.u("uNear"), cam.nearClip);
         glUniform1f(s.dofPrefilter.u("uFar"), cam.farClip);
@@ -961,23 +987,28 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         glUniform1f(s.dofPrefilter.u("uMaxCoc"), maxCoc);
         bindTex(1, s.scene.depth);
         run(s.dofPrefilter, s.dofHalf, src, W, H, fullUv);
-        auto gather = s.dofGather.find(s.tapCount);
-        if (gather == s.dofGather.end())
-            gather = s.dofGather
-                         .emplace(s.tapCount, buildPass(kDofGatherFragment, "uniform float uMaxRadius;\n",
-                                                        "#define TAPS " + std::to_string(s.tapCount) + "\n"))
-                         .first;
-        const Pass& g = gather->second;
-        const float radius = maxCoc * 0.5f;  // pixels of the half resolution
+        dofRadius = maxCoc * 0.5f;  // pixels of the half resolution
         s.tapOffsets.resize(s.taps.size());
         for (size_t i = 0; i < s.taps.size(); ++i) {
-            const vec2 off = s.taps[i] * radius;
+            const vec2 off = s.taps[i] * dofRadius;
             s.tapOffsets[i] = vec3(glm::floor(off + 0.5f), glm::length(off));
         }
-        glUseProgram(g.id);
-        glUniform3fv(g.u("uTaps"), s.tapCount, glm::value_ptr(s.tapOffsets[0]));
-        glUniform1f(g.u("uMaxRadius"), radius);
-        run(g, s.dofBlur, s.dofHalf.color, s.dofHalf.w, s.dofHalf.h, fullUv);
+        // With occlusion or bloom on, the half-size image that folds them gathers too.
+        if (!combine) {
+            auto gather = s.dofGather.find(s.tapCount);
+            if (gather == s.dofGather.end())
+                gather =
+                    s.dofGather
+                        .emplace(s.tapCount, buildPass(kDofGatherFragment, kDofGather,
+                                                       "#define TAPS " + std::to_string(s.tapCount) + "\n"))
+                        .first;
+            const Pass& g = gather->second;
+            ensure(s.dofBlur, W / 2, H / 2, false);
+            glUseProgram(g.id);
+            glUniform3fv(g.u("uTaps"), s.tapCount, glm::value_ptr(s.tapOffsets[0]));
+            glUniform1f(g.u("uMaxRadius"), dofRadius);
+            run(g, s.dofBlur, s.dofHalf.color, s.dofHalf.w, s.dofHalf.h, fullUv);
+        }
     }
 
     // --- motion blur ---
@@ -1132,7 +1163,6 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     }
 
     // --- bloom ---
-    const bool bloom = prof.enabled(Effect::Bloom);
     GLuint bloomTex = 0;
     int bloomLevels = 0;
     if (bloom) {
@@ -1170,21 +1200,25 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     }
 
     // --- the half-size image: occlusion, and with it depth of field and bloom when two are on ---
-    const bool ao = prof.enabled(Effect::AmbientOcclusion), dof = prof.enabled(Effect::DepthOfField);
-    const bool combine = (ao ? 1 : 0) + (dof ? 1 : 0) + (bloom ? 1 : 0) >= 2;
     // The chain sums its levels: the intensity is shared among them.
     const float perLevel = std::max(prof.bloom.intensity, 0.0f) * 1.5f / std::max(bloomLevels, 1);
     const vec3 bloomTint = prof.bloom.color * perLevel;
     if (ao || combine) {
-        const unsigned key =
-            (ao ? 1u : 0u) | (combine && dof ? 2u : 0u) | (combine && bloom ? 4u : 0u) | (combine ? 8u : 0u);
+        const bool gather = combine && dof;
+        const unsigned key = (ao ? 1u : 0u) | (gather ? 2u : 0u) | (combine && bloom ? 4u : 0u) |
+                             (combine ? 8u : 0u) | (gather ? static_cast<unsigned>(s.tapCount) << 4 : 0u);
         auto low = s.lowRes.find(key);
         if (low == s.lowRes.end()) {
             std::string defines;
             const char* names[] = {"USE_AO", "USE_DOF", "USE_BLOOM", "COMBINE"};
             for (int k = 0; k < 4; ++k)
                 if (key & (1u << k)) defines += std::string("#define ") + names[k] + "\n";
-            low = s.lowRes.emplace(key, buildPass(kLowResFragment, kAoDepth, defines)).first;
+            std::string extra = kAoDepth;
+            if (gather) {
+                defines += "#define TAPS " + std::to_string(s.tapCount) + "\n";
+                extra += kDofGather;
+            }
+            low = s.lowRes.emplace(key, buildPass(kLowResFragment, extra.c_str(), defines)).first;
         }
         const Pass& lp = low->second;
         ensure(s.aoHalf, W / 2, H / 2, false);
@@ -1193,7 +1227,11 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
         glUniform3fv(lp.u("uAoColor"), 1, glm::value_ptr(prof.ambientOcclusion.color));
         glUniform3fv(lp.u("uBloomTint"), 1, glm::value_ptr(bloomTint));
         bindTex(1, s.scene.depth);
-        bindTex(3, dof ? s.dofBlur.color : 0);
+        if (gather) {
+            glUniform3fv(lp.u("uTaps"), s.tapCount, glm::value_ptr(s.tapOffsets[0]));
+            glUniform1f(lp.u("uMaxRadius"), dofRadius);
+        }
+        bindTex(3, gather ? s.dofHalf.color : 0);
         bindTex(5, bloomTex);
         run(lp, s.aoHalf, ao ? s.aoA.color : src, ao ? s.aoA.w : W, ao ? s.aoA.h : H, fullUv);
     }
@@ -1208,6 +1246,12 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     if (fxaa) {
         ensure(s.edgeRanges, (W + 7) / 8, (H + 7) / 8, false, GL_NEAREST);
         run(s.edgeRange, s.edgeRanges, src, W, H, fullUv);
+        ensure(s.edgeCellFlags, kGridColumns, kGridRows, false, GL_NEAREST);
+        glUseProgram(s.edgeCells.id);
+        glUniform2f(s.edgeCells.u("uImageTexel"), 1.0f / srcW, 1.0f / srcH);
+        glUniform1f(s.edgeCells.u("uEdge"), std::clamp(prof.antialiasing.edgeThreshold, 0.0f, 1.0f));
+        glUniform1f(s.edgeCells.u("uEdgeMin"), std::clamp(prof.antialiasing.edgeThresholdMin, 0.0f, 1.0f));
+        run(s.edgeCells, s.edgeCellFlags, s.edgeRanges.color, s.edgeRanges.w, s.edgeRanges.h, viewUv);
     }
     auto variantPass = [&](unsigned variant) -> const Pass& {
         auto found = s.uber.find(variant);
@@ -1236,7 +1280,7 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     bindTex(2, ao || combine ? s.aoHalf.color : 0);
     bindTex(3, dof && !combine ? s.dofBlur.color : 0);
     bindTex(5, bloom && !combine ? bloomTex : 0);
-    bindTex(9, fxaa ? s.edgeRanges.color : 0);
+    bindTex(9, fxaa ? s.edgeCellFlags.color : 0);
     glActiveTexture(GL_TEXTURE6);
     glBindTexture(GL_TEXTURE_3D, grading ? s.lut : 0);
     glBindVertexArray(emptyVao);
