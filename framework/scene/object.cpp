@@ -200,6 +200,10 @@ bool Object::isDying(const Component& c) {
     return c.destroyed_;
 }
 
+const std::type_info& Object::typeOf(const Component& c) {
+    return typeid(c);
+}
+
 void Object::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
     Component& ref = *c;

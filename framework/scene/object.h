@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -140,8 +141,15 @@ class Object {
     }
     template <class T>
     T* getComponent() const {
-        for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !isDying(*c)) return t;
+        for (const auto& c : components_) {
+            // A final type is matched by its exact type: a failed cast walks the whole class tree.
+            T* t;
+            if constexpr (std::is_final_v<T>)
+                t = typeOf(*c) == typeid(T) ? static_cast<T*>(c.get()) : nullptr;
+            else
+                t = dynamic_cast<T*>(c.get());
+            if (t && !isDying(*c)) return t;
+        }
         return nullptr;
     }
     template <class T>
@@ -190,6 +198,7 @@ class Object {
     friend class Transform;
     void attach(std::unique_ptr<Component> c);
     static bool isDying(const Component& c);
+    static const std::type_info& typeOf(const Component& c);
     template <class F>
     void visit(bool includeInactive, F&& f) const {
         if (!includeInactive && !activeInHierarchy()) return;

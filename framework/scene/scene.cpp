@@ -64,6 +64,7 @@ std::vector<Object*> Scene::allObjects() const {
 void Scene::registerComponent(Component& c) {
     noteChange();
     components_.push_back(&c);
+    ++componentsVersion_;
     pendingStart_.push_back(&c);
     if (building_) return;
     // Added at run time: the creation and enable steps run at once when the object is active.
@@ -159,6 +160,7 @@ void Scene::destroyComponentNow(Component& c) {
     c.destroyed_ = true;
     engine_->scheduler().forget(&c);
     components_.erase(std::remove(components_.begin(), components_.end(), &c), components_.end());
+    ++componentsVersion_;
     pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), &c), pendingStart_.end());
 }
 
@@ -207,6 +209,7 @@ void Scene::destroyAll() {
     while (!roots_.empty()) destroyNow(roots_.back()->object());
     objects_.clear();
     components_.clear();
+    ++componentsVersion_;
     pendingStart_.clear();
     tearingDown_ = false;
 }

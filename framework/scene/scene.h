@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/scene/component.h"
@@ -35,19 +37,16 @@ class Scene {
 
     template <class T>
     T* findComponent(bool includeInactive = false) const {
-        for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c);
-                t && !c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
-                return t;
+        for (const auto& [c, t] : ofType<T>())
+            if (!c->destroyed_ && (includeInactive || c->isActiveAndEnabled())) return static_cast<T*>(t);
         return nullptr;
     }
     template <class T>
     std::vector<T*> findComponents(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (Component* c : components_)
-            if (auto* t = dynamic_cast<T*>(c);
-                t && !c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
-                out.push_back(t);
+        for (const auto& [c, t] : ofType<T>())
+            if (!c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
+                out.push_back(static_cast<T*>(t));
         return out;
     }
     // Grows with every change to a transform, an active or enabled flag, a new object or
@@ -83,6 +82,27 @@ class Scene {
     void registerComponent(Component& c);
     void destroyNow(Object& object);
     void destroyComponentNow(Component& c);
+    // The components of a type (creation order, each with its pointer as that type), kept
+    // between calls: finding the cameras, lights and renderers by casting every component of
+    // the scene ran several times a frame. Rebuilt after the component list changes.
+    using TypedList = std::vector<std::pair<Component*, void*>>;
+    template <class T>
+    const TypedList& ofType() const {
+        TypedEntry& e = byType_[std::type_index(typeid(T))];
+        if (e.version != componentsVersion_) {
+            e.items.clear();
+            for (Component* c : components_)
+                if (auto* t = dynamic_cast<T*>(c)) e.items.emplace_back(c, static_cast<void*>(t));
+            e.version = componentsVersion_;
+        }
+        return e.items;
+    }
+    struct TypedEntry {
+        std::uint64_t version = 0;
+        TypedList items;
+    };
+    mutable std::unordered_map<std::type_index, TypedEntry> byType_;
+    std::uint64_t componentsVersion_ = 1;  // grows with every change to components_
 
     Engine* engine_;
     std::string name_;
