@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <typeinfo>
 
 #include "framework/core/log.h"
@@ -276,36 +277,38 @@ bool uiChanged(Engine& engine, std::uint64_t& last) {
     if (auto* d = engine.service<Dialogs>(); d && d->anyShown()) busy = true;
     if (auto* a = engine.service<ActivityIndicator>(); a && a->isAnimating()) busy = true;
     StateHash h;
+    // By type, from the scene's lists of each: casting every component of the scene to each
+    // kind cost more than hashing what they hold.
     if (Scene* s = engine.scene()) {
-        for (const Component* c : s->components()) {
-            if (!c->isActiveAndEnabled()) continue;
-            if (auto* g = dynamic_cast<const Graphic*>(c)) {
-                h.add(g).add(g->color).add(g->alpha());
-                if (auto* i = dynamic_cast<const Image*>(g))
-                    h.add(i->texture.get()).add(i->cornerRadius).add(i->preserveAspect);
-                else if (auto* r = dynamic_cast<const RawImage*>(g))
-                    h.add(r->texture.get()).add(r->renderTarget).add(r->uvRect);
-                else if (auto* t = dynamic_cast<const Text*>(g))
-                    h.add(t->text)
-                        .add(t->fontSize)
-                        .add(t->bold)
-                        .add(t->alignment)
-                        .add(t->wrap)
-                        .add(t->lineSpacing);
-            } else if (auto* r = dynamic_cast<const RectTransform*>(c)) {
-                h.add(r).add(r->rect()).add(r->anchorMin()).add(r->anchorMax()).add(r->pivot());
-                h.add(r->anchoredPosition3D()).add(r->sizeDelta());
-            } else if (auto* cv = dynamic_cast<const Canvas*>(c)) {
-                h.add(cv->renderMode).add(cv->worldCamera).add(cv->planeDistance).add(cv->scaleFactor);
-                h.add(cv->sortingOrder);
-            } else if (auto* sel = dynamic_cast<const Selectable*>(c)) {
-                h.add(sel)
-                    .add(sel->interactable())
-                    .add(sel->isPressed())
-                    .add(sel->normalColor)
-                    .add(sel->pressedColor);
-                if (auto* f = dynamic_cast<const InputField*>(sel); f && f->isFocused()) busy = true;
-            }
+        for (const Graphic* g : s->findComponents<Graphic>()) {
+            h.add(g).add(g->color).add(g->alpha());
+            if (auto* i = dynamic_cast<const Image*>(g))
+                h.add(i->texture.get()).add(i->cornerRadius).add(i->preserveAspect);
+            else if (auto* r = dynamic_cast<const RawImage*>(g))
+                h.add(r->texture.get()).add(r->renderTarget).add(r->uvRect);
+            else if (auto* t = dynamic_cast<const Text*>(g))
+                h.add(t->text)
+                    .add(t->fontSize)
+                    .add(t->bold)
+                    .add(t->alignment)
+                    .add(t->wrap)
+                    .add(t->lineSpacing);
+        }
+        for (const RectTransform* r : s->findComponents<RectTransform>()) {
+            h.add(r).add(r->rect()).add(r->anchorMin()).add(r->anchorMax()).add(r->pivot());
+            h.add(r->anchoredPosition3D()).add(r->sizeDelta());
+        }
+        for (const Canvas* cv : s->findComponents<Canvas>()) {
+            h.add(cv->renderMode).add(cv->worldCamera).add(cv->planeDistance).add(cv->scaleFactor);
+            h.add(cv->sortingOrder);
+        }
+        for (const Selectable* sel : s->findComponents<Selectable>()) {
+            h.add(sel)
+                .add(sel->interactable())
+                .add(sel->isPressed())
+                .add(sel->normalColor)
+                .add(sel->pressedColor);
+            if (auto* f = dynamic_cast<const InputField*>(sel); f && f->isFocused()) busy = true;
         }
     }
     bool changed = busy || h.value() != last;
@@ -314,6 +317,30 @@ bool uiChanged(Engine& engine, std::uint64_t& last) {
 }
 
 }  // namespace
+
+// What a graphic's quads are made from, compared bit for bit: when none of it changed since the
+// graphic was last built, its recorded quads are pushed again as they were. Text adds its string.
+struct GuiSystem::BuiltKey {
+    const void* font;
+    int kind;  // 1 image, 2 raw image, 3 text
+    vec4 color;
+    mat4 world;
+    vec4 rect;
+    unsigned texture;
+    vec2 textureSize;
+    float cornerRadius;
+    int preserveAspect;
+    vec4 uv;
+    int fontGeneration, fontSize, bold, alignment, wrap, raster;
+    float lineSpacing;
+};
+
+struct GuiSystem::Built {
+    BuiltKey key;
+    std::string text;
+    Batch2D::Recording quads;
+    std::uint64_t usedInDraw = 0;
+};
 
 GuiSystem::GuiSystem(Engine& engine) : engine_(engine) {
     pointerHook_ = engine.addHook(
@@ -352,12 +379,7 @@ std::vector<Canvas*> GuiSystem::canvases() const {
     std::vector<Canvas*> out;
     Scene* s = engine_.scene();
     if (!s) return out;
-    // Exact type checks: this runs several times a frame over every component of the scene.
-    std::vector<Canvas*> all;
-    for (Component* comp : s->components())
-        if (typeid(*comp) == typeid(Canvas) && comp->isActiveAndEnabled())
-            all.push_back(static_cast<Canvas*>(comp));
-    for (Canvas* c : all) {
+    for (Canvas* c : s->findComponents<Canvas>()) {
         const Transform* p = c->transform().parent();
         bool nested = false;
         for (; p; p = p->parent())
@@ -659,6 +681,16 @@ Batch2D* GuiSystem::batch() {
 
 void GuiSystem::draw() {
     if (!engine_.scene() || !batch()) return;
+    ++drawNumber_;
+    builtLastDraw_ = 0;
+    anyFieldFocused_ = false;
+    for (InputField* f : engine_.scene()->findComponents<InputField>(true))
+        if (f->isFocused()) anyFieldFocused_ = true;
+    drawAll();
+    pruneBuilt();
+}
+
+void GuiSystem::drawAll() {
     layoutAll();
     vec2 screen = screenSize();
     std::vector<Canvas*> onScreen;
@@ -721,6 +753,11 @@ void GuiSystem::drawCanvas(Canvas& c, vec2 screen) {
     drawItems(c, screen, items, 0);
 }
 
+void GuiSystem::pruneBuilt() {
+    // A graphic not drawn in the last draw is built afresh when it shows again.
+    std::erase_if(built_, [this](const auto& kv) { return kv.second->usedInDraw != drawNumber_; });
+}
+
 void GuiSystem::drawItems(Canvas& c, vec2 screen, const std::vector<DrawItem>& items, std::size_t from) {
     Batch2D& b = *batch_;
     double now = engine_.clock().unscaledTime;
@@ -747,58 +784,100 @@ void GuiSystem::drawItems(Canvas& c, vec2 screen, const std::vector<DrawItem>& i
             if (sel) break;
         }
         if (color.w <= 0) continue;
-        vec3 corners[4];
-        rt->worldCorners(corners);
+        const mat4 m = rt->transform().localToWorldMatrix();
         const Rect& r = rt->rect();
-        if (auto* img = dynamic_cast<Image*>(&g)) {
-            vec2 tsize(0);
-            unsigned tex = img->texture ? gui::glTextureOf(*img->texture, tsize) : 0;
-            if (img->preserveAspect && tex && tsize.x > 0 && tsize.y > 0 && r.width > 0 && r.height > 0) {
+        BuiltKey key;
+        std::memset(&key, 0, sizeof key);  // compared as bytes: no stray padding
+        key.color = color;
+        key.world = m;
+        key.rect = vec4(r.x, r.y, r.width, r.height);
+        vec3 corners[4] = {vec3(m * vec4(r.x, r.y, 0, 1)), vec3(m * vec4(r.x, r.y + r.height, 0, 1)),
+                           vec3(m * vec4(r.x + r.width, r.y + r.height, 0, 1)),
+                           vec3(m * vec4(r.x + r.width, r.y, 0, 1))};
+        auto* img = dynamic_cast<Image*>(&g);
+        auto* raw = img ? nullptr : dynamic_cast<RawImage*>(&g);
+        auto* text = img || raw ? nullptr : dynamic_cast<Text*>(&g);
+        Font* font = nullptr;
+        InputField* field = nullptr;
+        float px = 0;
+        if (img) {
+            key.kind = 1;
+            key.texture = img->texture ? gui::glTextureOf(*img->texture, key.textureSize) : 0;
+            key.cornerRadius = img->cornerRadius;
+            key.preserveAspect = img->preserveAspect;
+        } else if (raw) {
+            key.kind = 2;
+            key.texture = raw->renderTarget ? gui::glTextureOf(*raw->renderTarget, key.textureSize)
+                          : raw->texture    ? gui::glTextureOf(*raw->texture, key.textureSize)
+                                            : 0;
+            const Rect& uv = raw->uvRect;
+            key.uv = vec4(uv.x, uv.y, uv.x + uv.width, uv.y + uv.height);
+        } else if (text) {
+            font = this->font(text->bold);
+            if (!font) continue;
+            if (anyFieldFocused_)
+                for (Transform* t = text->transform().parent(); t && !field; t = t->parent()) {
+                    auto* f = t->object().getComponent<InputField>();
+                    if (f && f->textComponent == text) field = f;
+                    if (f) break;
+                }
+            px = static_cast<float>(text->fontSize);
+            // Raster at the size the text has on screen, so it stays sharp when scaled.
+            vec2 s0 = gui::worldToScreenPoint(cam, corners[0]), s3 = gui::worldToScreenPoint(cam, corners[3]);
+            float pixelsPerUnit = r.width > 0 ? glm::distance(s0, s3) / r.width : 1.0f;
+            key.kind = 3;
+            key.font = font;
+            key.fontGeneration = font->generation();
+            key.fontSize = text->fontSize;
+            key.bold = text->bold;
+            key.alignment = static_cast<int>(text->alignment);
+            key.wrap = text->wrap;
+            key.lineSpacing = text->lineSpacing;
+            key.raster = std::clamp(static_cast<int>(std::lround(px * pixelsPerUnit)), 1, 256);
+        } else {
+            continue;
+        }
+        // A focused field's caret blinks on the clock: its text is laid out every frame.
+        const bool caret = field && field->isFocused();
+        auto& slot = built_[&g];
+        if (!slot) slot = std::make_unique<Built>();
+        Built& built = *slot;
+        built.usedInDraw = drawNumber_;
+        if (!caret && built.quads.usable() && std::memcmp(&built.key, &key, sizeof key) == 0 &&
+            (!text || built.text == text->text)) {
+            b.replay(built.quads);
+            continue;
+        }
+        ++builtLastDraw_;
+        b.beginRecording(built.quads);
+        if (img) {
+            const vec2 tsize = key.textureSize;
+            if (img->preserveAspect && key.texture && tsize.x > 0 && tsize.y > 0 && r.width > 0 &&
+                r.height > 0) {
                 float k = std::min(r.width / tsize.x, r.height / tsize.y);
                 vec2 sz = tsize * k, mn = r.center() - sz * 0.5f;
-                mat4 m = rt->transform().localToWorldMatrix();
                 corners[0] = vec3(m * vec4(mn, 0, 1));
                 corners[1] = vec3(m * vec4(mn.x, mn.y + sz.y, 0, 1));
                 corners[2] = vec3(m * vec4(mn + sz, 0, 1));
                 corners[3] = vec3(m * vec4(mn.x + sz.x, mn.y, 0, 1));
             }
-            b.quad(corners, color, tex, vec4(0, 0, 1, 1), r.size(), img->cornerRadius);
-        } else if (auto* raw = dynamic_cast<RawImage*>(&g)) {
-            vec2 tsize(0);
-            unsigned tex = raw->renderTarget ? gui::glTextureOf(*raw->renderTarget, tsize)
-                           : raw->texture    ? gui::glTextureOf(*raw->texture, tsize)
-                                             : 0;
-            const Rect& uv = raw->uvRect;
-            b.quad(corners, color, tex, vec4(uv.x, uv.y, uv.x + uv.width, uv.y + uv.height));
-        } else if (auto* text = dynamic_cast<Text*>(&g)) {
-            Font* font = this->font(text->bold);
-            if (!font) continue;
-            std::string shown = text->text;
-            InputField* field = nullptr;
-            for (Transform* t = text->transform().parent(); t && !field; t = t->parent()) {
-                auto* f = t->object().getComponent<InputField>();
-                if (f && f->textComponent == text) field = f;
-                if (f) break;
-            }
-            float px = static_cast<float>(text->fontSize);
-            auto lines = font->wrap(shown, px, text->wrap ? r.width : 0.0f);
+            b.quad(corners, color, key.texture, vec4(0, 0, 1, 1), r.size(), img->cornerRadius);
+        } else if (raw) {
+            b.quad(corners, color, key.texture, key.uv);
+        } else {
+            auto lines = font->wrap(text->text, px, text->wrap ? r.width : 0.0f);
             float lh = font->lineHeight(px) * text->lineSpacing;
             float total = lh * static_cast<float>(lines.size());
-            int col = static_cast<int>(text->alignment) % 3, row = static_cast<int>(text->alignment) / 3;
+            int col = key.alignment % 3, row = key.alignment / 3;
             float top = row == 0   ? r.y + r.height
                         : row == 1 ? r.y + r.height * 0.5f + total * 0.5f
                                    : r.y + total;
-            // Raster at the size the text has on screen, so it stays sharp when scaled.
-            vec2 s0 = gui::worldToScreenPoint(cam, corners[0]), s3 = gui::worldToScreenPoint(cam, corners[3]);
-            float pixelsPerUnit = r.width > 0 ? glm::distance(s0, s3) / r.width : 1.0f;
-            int raster = std::clamp(static_cast<int>(std::lround(px * pixelsPerUnit)), 1, 256);
-            mat4 m = rt->transform().localToWorldMatrix();
             float y = top - font->ascent(px);
             float lastX = r.x, lastY = y;
             for (const auto& line : lines) {
                 float w = font->measure(line, px);
                 float x = col == 0 ? r.x : col == 1 ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
-                b.textLocal(*font, line, vec2(x, y), px, raster, m, color);
+                b.textLocal(*font, line, vec2(x, y), px, key.raster, m, color);
                 lastX = x + w;
                 lastY = y;
                 y -= lh;
@@ -806,14 +885,19 @@ void GuiSystem::drawItems(Canvas& c, vec2 screen, const std::vector<DrawItem>& i
             if (lines.empty()) {
                 lastX = col == 0 ? r.x : col == 1 ? r.center().x : r.x + r.width;
             }
-            if (field && field->isFocused() && std::fmod(now, 1.0) < 0.5) {
+            if (caret && std::fmod(now, 1.0) < 0.5) {
                 vec2 c0(lastX + 1, lastY + font->descent(px)),
                     c1(lastX + 1 + std::max(1.0f, px * 0.08f), lastY + font->ascent(px));
                 vec3 cc[4] = {vec3(m * vec4(c0, 0, 1)), vec3(m * vec4(c0.x, c1.y, 0, 1)),
                               vec3(m * vec4(c1, 0, 1)), vec3(m * vec4(c1.x, c0.y, 0, 1))};
                 b.quad(cc, vec4(vec3(color), 1));
             }
+            built.text = text->text;
         }
+        b.endRecording();
+        built.key = key;
+        // Built again each frame while the caret blinks, and after a font atlas clear.
+        if (caret) built.key.kind = 0;
     }
     if (clip) b.setScissor(std::nullopt);
 }

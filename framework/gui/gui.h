@@ -9,6 +9,7 @@
 //   Render hook (order 100, after the cameras): draws camera canvases, then overlays, through
 //     the 2D batch into whatever framebuffer is bound; dialogs draw at 110, the activity
 //     indicator at 120. Without a graphics device nothing is drawn; state works the same.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,6 +92,9 @@ class GuiSystem {
     void layoutAll();
     void dispatch();
     void draw();
+    // Graphics the last draw laid out afresh; the others' quads were kept from an earlier frame,
+    // as nothing they are made of had changed.
+    int graphicsBuiltLastDraw() const { return builtLastDraw_; }
 
     // Fonts for text drawing and measuring (loaded on first use; null when none was found).
     Font* font(bool bold);
@@ -115,6 +119,10 @@ class GuiSystem {
         Object* dragHandler = nullptr;  // would take the drag
         std::optional<CanvasView> pressCamera;
     };
+    struct BuiltKey;
+    struct Built;
+    void pruneBuilt();
+    void drawAll();
     void drawCanvas(Canvas& canvas, vec2 surface);
     void drawItems(Canvas& canvas, vec2 surface, const std::vector<DrawItem>& items, std::size_t from);
     void handlePointer(int id, bool down, bool held, bool up, vec2 pos);
@@ -137,6 +145,11 @@ class GuiSystem {
     bool fontTried_[2] = {false, false};
     bool batchFailed_ = false;
     int pointerHook_ = 0, renderHook_ = 0, sizeListener_ = 0, redrawCheck_ = 0;
+    // Each graphic's quads as last built, pushed again while nothing they are made from changed.
+    std::unordered_map<const Graphic*, std::unique_ptr<Built>> built_;
+    std::uint64_t drawNumber_ = 0;
+    bool anyFieldFocused_ = false;
+    int builtLastDraw_ = 0;
     friend class InputField;
 };
 

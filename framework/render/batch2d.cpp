@@ -175,7 +175,53 @@ void Batch2D::setScissor(std::optional<vec4> r) {
     glScissor(x, y, std::max(w, 0), std::max(h, 0));
 }
 
-void Batch2D::push(const Vertex v[4], unsigned texture) {
+void Batch2D::beginRecording(Recording& r) {
+    r.vertices_.clear();
+    r.textures_.clear();
+    r.usable_ = true;
+    recording_ = &r;
+}
+
+void Batch2D::endRecording() {
+    recording_ = nullptr;
+}
+
+void Batch2D::replay(const Recording& r) {
+    if (!r.boxKnown_ || r.boxTransform_ != transform_ || r.boxViewport_ != viewportRect_) {
+        // The box of its own points, as push() grows the pass's bounds by them: min and max do
+        // not depend on the order, so it joins the bounds as its points one by one would.
+        const vec4 saved = bounds_;
+        bounds_ = vec4(1, 1, 0, 0);
+        sawBehind_ = false;
+        for (std::size_t q = 0; q < r.textures_.size(); ++q) addBounds(&r.vertices_[q * 4]);
+        r.box_ = bounds_;
+        bounds_ = saved;
+        r.boxTransform_ = transform_;
+        r.boxViewport_ = viewportRect_;
+        r.boxKnown_ = true;
+        // A point behind the camera widens the bounds to the whole viewport, which later points
+        // may then pass: that order matters, and such drawings go quad by quad.
+        r.boxExact_ = !sawBehind_ && std::isfinite(r.box_.x) && std::isfinite(r.box_.y) &&
+                      std::isfinite(r.box_.z) && std::isfinite(r.box_.w);
+    }
+    if (!r.boxExact_) {
+        for (std::size_t q = 0; q < r.textures_.size(); ++q) push(&r.vertices_[q * 4], r.textures_[q]);
+        return;
+    }
+    for (std::size_t q = 0; q < r.textures_.size(); ++q) push(&r.vertices_[q * 4], r.textures_[q], false);
+    if (r.box_.z < r.box_.x) return;  // nothing drawn
+    if (bounds_.z < bounds_.x)
+        bounds_ = r.box_;
+    else
+        bounds_ = vec4(glm::min(vec2(bounds_), vec2(r.box_)),
+                       glm::max(vec2(bounds_.z, bounds_.w), vec2(r.box_.z, r.box_.w)));
+}
+
+void Batch2D::push(const Vertex v[4], unsigned texture, bool bounds) {
+    if (recording_) {
+        recording_->vertices_.insert(recording_->vertices_.end(), v, v + 4);
+        recording_->textures_.push_back(texture);
+    }
     // Plain colours ignore the texture, so they join the batch of whatever texture is bound:
     // every switch is a draw call, and the software rasterizer keeps a copy of the shader's
     // whole texture state for each one until the frame is drawn.
@@ -183,11 +229,16 @@ void Batch2D::push(const Vertex v[4], unsigned texture) {
     if (texture != currentTexture_ || vertices_.size() + 4 > kMaxQuads * 4) flush();
     currentTexture_ = texture;
     vertices_.insert(vertices_.end(), v, v + 4);
+    if (bounds) addBounds(v);
+}
+
+void Batch2D::addBounds(const Vertex v[4]) {
     const vec4 all(viewportRect_.x, viewportRect_.y, viewportRect_.x + viewportRect_.z,
                    viewportRect_.y + viewportRect_.w);
     for (int i = 0; i < 4; ++i) {
         const vec4 clip = transform_ * v[i].pos;
         if (clip.w <= 1e-6f) {
+            sawBehind_ = true;
             bounds_ = all;  // behind a camera: no bounds worth keeping
             return;
         }
@@ -250,6 +301,7 @@ void Batch2D::textLocal(Font& font, std::string_view s, vec2 pen, float px, int 
         if (font.generation() != gen) {
             // The atlas was cleared: what is queued refers to the old contents.
             flush();
+            if (recording_) recording_->usable_ = false;
             gen = font.generation();
         }
         if (!g->empty) {

@@ -3,6 +3,7 @@
 // calls as possible into whatever framebuffer is bound. Positions are world (or screen) points
 // mapped by the current transform; rounded corners are cut in the fragment shader, so a rounded
 // panel is one quad. Needs a current OpenGL 3.3 core context (window or offscreen device).
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -17,7 +18,42 @@ class Font;
 enum class TextAlign { Left, Center, Right };
 
 class Batch2D {
+  private:
+    struct Vertex {
+        vec4 pos;
+        vec2 uv;
+        vec4 color;
+        vec2 local;  // position inside the quad, from its centre, in `shape` units
+        vec4 shape;  // half width, half height, radius, mode (0 colour/rgba, 1 coverage)
+    };
+
   public:
+    // The quads pushed between beginRecording() and endRecording(), kept so that a drawing
+    // that did not change can be pushed again as it was, without being laid out again.
+    class Recording {
+      public:
+        // False when the drawing could not be kept whole (the font atlas was cleared on the way:
+        // its first glyphs point into the old atlas).
+        bool usable() const { return usable_; }
+        std::size_t quadCount() const { return textures_.size(); }
+
+      private:
+        friend class Batch2D;
+        std::vector<Vertex> vertices_;
+        std::vector<unsigned> textures_;  // per quad, as asked (0: plain colour)
+        bool usable_ = false;
+        // The pixels its quads reach under the transform and viewport it was last pushed with.
+        mutable bool boxKnown_ = false, boxExact_ = false;
+        mutable vec4 box_{0};
+        mutable mat4 boxTransform_{0.0f};
+        mutable vec4 boxViewport_{0};
+    };
+    // Records what is pushed from now on into `r` (emptied first) while drawing it as usual.
+    void beginRecording(Recording& r);
+    void endRecording();
+    // Pushes the recorded quads again, as the calls that recorded them did.
+    void replay(const Recording& r);
+
     // Null (and a log line) when the shaders cannot be built (no context).
     static std::unique_ptr<Batch2D> create();
     ~Batch2D();
@@ -59,14 +95,8 @@ class Batch2D {
 
   private:
     Batch2D() = default;
-    struct Vertex {
-        vec4 pos;
-        vec2 uv;
-        vec4 color;
-        vec2 local;  // position inside the quad, from its centre, in `shape` units
-        vec4 shape;  // half width, half height, radius, mode (0 colour/rgba, 1 coverage)
-    };
-    void push(const Vertex v[4], unsigned texture);
+    void push(const Vertex v[4], unsigned texture, bool bounds = true);
+    void addBounds(const Vertex v[4]);
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, white_ = 0;
     int uTransform_ = -1, uTexture_ = -1;
     std::vector<Vertex> vertices_;
@@ -79,6 +109,8 @@ class Batch2D {
     vec4 bounds_{1, 1, 0, 0};
     size_t iboQuads_ = 0;
     bool inPass_ = false;
+    Recording* recording_ = nullptr;
+    bool sawBehind_ = false;
     bool scissorWasOn_ = false;
     bool blendWasOn_ = false, depthWasOn_ = false, cullWasOn_ = false;
 };

@@ -2,6 +2,9 @@
 // into its camera's render target.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "framework/render/batch2d.h"
 #include "framework/render/texture.h"
 #include "gl/gui_demo.h"
 
@@ -154,6 +157,135 @@ TEST(GuiDraw, OnlyAnOpaqueFullScreenCoverHidesWhatIsUnderIt) {
         ASSERT_EQ(frame.width, 320);
         EXPECT_NEAR(frame.at(vec2(30, 20)).x, c.redLeft, 0.03f);
         EXPECT_GT(frame.at(vec2(220, 110)).y, 0.95f);
+    }
+}
+
+// Quads are kept from frame to frame and laid out again only when what they are made of changed:
+// every kind of change shows on the very next frame exactly as a UI built with it from the start
+// shows it, and a frame where nothing changed lays nothing out.
+TEST(GuiDraw, EveryChangeShowsOnTheNextFrameAndAnUnchangedUIIsNotBuiltAgain) {
+    auto red = std::make_shared<Texture2D>(1, 1);
+    red->setPixel(0, 0, vec4(1, 0, 0, 1));
+    red->apply();
+    auto build = [&](Scene& s) {
+        s.createObject("Camera").addComponent<Camera>().backgroundColor = vec4(0, 0, 0, 1);
+        Canvas& c = gui::makeCanvas(s, "Canvas");
+        Image& panel = gui::makePanel(c.object(), "Panel", vec2(20, 20), vec2(260, 160), vec2(0));
+        panel.rectTransform().setPivot(vec2(0));
+        gui::makeImage(panel.object(), "Under", vec2(-60, 20), vec2(60, 40), vec4(0, 0, 1, 1));
+        gui::makeImage(panel.object(), "Swatch", vec2(-40, 20), vec2(60, 40), vec4(1, 0.5f, 0, 1));
+        gui::makeText(panel.object(), "Label", "Hello", vec2(0, -40), vec2(200, 40), 20);
+        gui::makeImage(c.object(), "Other", vec2(-20, -20), vec2(30, 30), vec4(0, 1, 0, 1), vec2(1));
+    };
+    auto find = [](Engine& e, const char* name) { return e.scene()->find(name); };
+    auto image = [&](Engine& e, const char* name) { return find(e, name)->getComponent<Image>(); };
+    auto rect = [&](Engine& e, const char* name) { return find(e, name)->getComponent<RectTransform>(); };
+    auto label = [&](Engine& e) { return find(e, "Label")->getComponent<Text>(); };
+    struct Case {
+        const char* name;
+        std::function<void(Engine&)> change;
+        int mostBuilt;  // graphics laid out again for it
+    };
+    const Case cases[] = {
+        {"text", [&](Engine& e) { label(e)->text = "Hellp"; }, 1},
+        {"font size", [&](Engine& e) { label(e)->fontSize = 24; }, 1},
+        {"alignment", [&](Engine& e) { label(e)->alignment = TextAnchor::MiddleLeft; }, 1},
+        {"text colour", [&](Engine& e) { label(e)->color = vec4(1, 1, 0, 1); }, 1},
+        {"colour", [&](Engine& e) { image(e, "Swatch")->color = vec4(0, 1, 1, 1); }, 1},
+        {"fade", [&](Engine& e) { image(e, "Swatch")->setAlpha(0.5f); }, 1},
+        {"texture", [&](Engine& e) { image(e, "Swatch")->texture = red; }, 1},
+        {"corners", [&](Engine& e) { image(e, "Swatch")->cornerRadius = 15; }, 1},
+        {"position", [&](Engine& e) { rect(e, "Swatch")->setAnchoredPosition(vec2(30, 10)); }, 1},
+        {"size", [&](Engine& e) { rect(e, "Swatch")->setSizeDelta(vec2(90, 20)); }, 1},
+        {"anchor", [&](Engine& e) { rect(e, "Swatch")->setAnchors(vec2(0.2f), vec2(0.2f)); }, 1},
+        {"hidden", [&](Engine& e) { find(e, "Swatch")->setActive(false); }, 0},
+        {"disabled", [&](Engine& e) { image(e, "Swatch")->setEnabled(false); }, 0},
+        {"sibling order", [&](Engine& e) { find(e, "Under")->transform().setAsLastSibling(); }, 0},
+        {"parent moved", [&](Engine& e) { rect(e, "Panel")->setAnchoredPosition(vec2(40, 50)); }, 4},
+        {"parent turned",
+         [&](Engine& e) { find(e, "Panel")->transform().setLocalEulerAngles(vec3(0, 0, 10)); }, 4},
+        {"parent hidden", [&](Engine& e) { find(e, "Panel")->setActive(false); }, 0},
+        {"canvas scale", [&](Engine& e) { find(e, "Canvas")->getComponent<Canvas>()->scaleFactor = 1.5f; },
+         5},
+        {"screen size", [&](Engine& e) { e.platform().setScreenSize(360, 200); }, 5},
+    };
+    // A frame of a fresh engine: its UI built with `change` applied before the first frame, or
+    // kept over a few frames and then changed.
+    auto frameOf = [&](const Case* c, bool fresh, std::vector<uint8_t>* before, int* built) {
+        Engine engine(offscreen(320, 240));
+        Renderer& r = installRenderer(engine);
+        EXPECT_TRUE(r.hasDevice()) << "no offscreen device";
+        Frame frame;
+        engine.addHook(
+            Phase::Render, [&] { r.readScreenPixels(frame.rgba, frame.width, frame.height); }, 1000);
+        engine.scenes().registerScene("ui", build);
+        engine.scenes().load("ui");
+        if (!fresh) {
+            for (int i = 0; i < 3; ++i) engine.step(1.0f / 60);
+            EXPECT_EQ(gui::system().graphicsBuiltLastDraw(), 0) << "nothing changed";
+            if (before) *before = frame.rgba;
+        }
+        if (c) c->change(engine);
+        engine.step(1.0f / 60);
+        if (built) *built = gui::system().graphicsBuiltLastDraw();
+        return frame.rgba;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> before;
+        int built = -1;
+        const std::vector<uint8_t> kept = frameOf(&c, false, &before, &built);
+        const std::vector<uint8_t> fresh = frameOf(&c, true, nullptr, nullptr);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_NE(kept, before) << "the change does not show";
+        EXPECT_TRUE(kept == fresh) << "the kept quads differ from the UI built afresh";
+        EXPECT_LE(built, c.mostBuilt);
+    }
+}
+
+// Recorded quads pushed again reach the same pixels as when they were drawn: a target's drawn
+// bounds (what later passes copy) do not change with the keeping.
+TEST(GuiDraw, ReplayedQuadsGiveTheBoundsOfTheDrawnOnes) {
+    Engine engine(offscreen(320, 240));
+    Renderer& r = installRenderer(engine);
+    ASSERT_TRUE(r.hasDevice()) << "no offscreen device";
+    std::unique_ptr<Batch2D> batch = Batch2D::create();
+    ASSERT_TRUE(batch);
+    const vec3 a[4] = {vec3(10, 20, 0), vec3(10, 60, 0), vec3(50, 60, 0), vec3(50, 20, 0)};
+    const vec3 b[4] = {vec3(200, 5, 0), vec3(200, 9, 0), vec3(230, 9, 0), vec3(230, 5, 0)};
+    // A perspective view with one quad partly behind the eye: its bounds are the whole viewport.
+    const mat4 persp = glm::perspective(1.0f, 320.0f / 240.0f, 0.1f, 100.0f);
+    const vec3 behind[4] = {vec3(-1, -1, 1), vec3(-1, 1, 1), vec3(1, 1, -5), vec3(1, -1, -5)};
+    struct Case {
+        const char* name;
+        bool perspective;
+        std::vector<const vec3*> before, recorded;
+    };
+    const Case cases[] = {
+        {"alone", false, {}, {a}},
+        {"after others", false, {b}, {a}},
+        {"two quads", false, {}, {a, b}},
+        {"behind the eye", true, {}, {behind, a}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Batch2D::Recording rec;
+        vec4 drawn, replayed;
+        for (int pass = 0; pass < 3; ++pass) {
+            batch->begin(vec2(320, 240));
+            if (c.perspective) batch->setTransform(persp);
+            for (const vec3* q : c.before) batch->quad(q, vec4(1));
+            if (pass == 0) batch->beginRecording(rec);
+            if (pass == 0)
+                for (const vec3* q : c.recorded) batch->quad(q, vec4(1, 0, 0, 1));
+            else
+                batch->replay(rec);
+            if (pass == 0) batch->endRecording();
+            (pass == 0 ? drawn : replayed) = batch->drawnBounds();
+            batch->end();
+            EXPECT_EQ(rec.quadCount(), c.recorded.size());
+            EXPECT_EQ(drawn, pass == 0 ? drawn : replayed) << "pass " << pass;
+        }
     }
 }
 
