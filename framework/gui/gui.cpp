@@ -26,10 +26,11 @@ namespace fw {
 
 namespace {
 
-bool hasNonInteractableSelectable(const Object& o) {
-    for (const auto& c : o.components())
-        if (auto* s = dynamic_cast<const Selectable*>(c.get()); s && !s->interactable()) return true;
-    return false;
+// The control of the nearest object above this one that has one (where a canvas's walk starts).
+Selectable* controlAbove(const Object& o) {
+    for (const Transform* t = o.transform().parent(); t; t = t->parent())
+        if (auto* sel = t->object().getComponent<Selectable>()) return sel;
+    return nullptr;
 }
 
 Canvas* rootCanvasOf(const Object& o) {
@@ -66,11 +67,7 @@ bool hidesSurface(const DrawItem& it, const mat4& toClip) {
     auto* img = dynamic_cast<Image*>(it.graphic);
     if (!img || img->texture || img->cornerRadius > 0 || it.clip || it.dim) return false;
     if (img->color.w * img->alpha() < 1.0f) return false;
-    for (Transform* t = &img->transform(); t; t = t->parent()) {
-        auto* sel = t->object().getComponent<Selectable>();
-        if (sel && sel->targetGraphic == img) return false;  // its pressed tint may show through
-        if (sel) break;
-    }
+    if (it.control && it.control->targetGraphic == img) return false;  // its pressed tint may show through
     auto* rt = img->object().getComponent<RectTransform>();
     if (!rt) return false;
     vec3 corners[4];
@@ -97,14 +94,38 @@ vec4 intersect(vec4 a, vec4 b) {
     return vec4(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
 }
 
-void collect(Object& o, const CanvasView* cam, std::optional<vec4> clip, bool dim,
+void collect(Object& o, const CanvasView* cam, std::optional<vec4> clip, bool dim, Selectable* control,
              std::vector<DrawItem>& out) {
     if (!o.activeSelf()) return;
-    dim = dim || hasNonInteractableSelectable(o);
-    for (const auto& c : o.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->isActiveAndEnabled())
-            out.push_back({g, clip, dim});
-    if (o.getComponent<RectMask>()) {
+    // One pass over the components; the exact types of most of them answer without a cast.
+    const std::size_t first = out.size();
+    bool hasControl = false, hasMask = false;
+    for (const auto& c : o.components()) {
+        const std::type_info& t = typeid(*c);
+        if (t == typeid(RectTransform)) continue;
+        if (t == typeid(RectMask)) {
+            hasMask = true;
+            continue;
+        }
+        Graphic* g = nullptr;
+        if (t == typeid(Image) || t == typeid(Text) || t == typeid(RawImage)) {
+            g = static_cast<Graphic*>(c.get());
+        } else if (auto* sel = dynamic_cast<Selectable*>(c.get())) {
+            if (!sel->interactable()) dim = true;
+            hasControl = true;
+            continue;
+        } else {
+            g = dynamic_cast<Graphic*>(c.get());
+        }
+        if (g && g->isActiveAndEnabled()) out.push_back({g, clip, false, nullptr});
+    }
+    if (hasControl)
+        if (Selectable* own = o.getComponent<Selectable>()) control = own;
+    for (std::size_t i = first; i < out.size(); ++i) {
+        out[i].dim = dim;
+        out[i].control = control;
+    }
+    if (hasMask && o.getComponent<RectMask>()) {
         if (auto* rt = o.getComponent<RectTransform>()) {
             vec3 corners[4];
             rt->worldCorners(corners);
@@ -118,7 +139,7 @@ void collect(Object& o, const CanvasView* cam, std::optional<vec4> clip, bool di
             clip = clip ? intersect(*clip, r) : r;
         }
     }
-    for (Transform* t : o.transform().children()) collect(t->object(), cam, clip, dim, out);
+    for (Transform* t : o.transform().children()) collect(t->object(), cam, clip, dim, control, out);
 }
 
 // The screen point's ray in world space: for overlays straight along +Z through the pixel.
@@ -731,7 +752,7 @@ void GuiSystem::drawAll() {
     for (std::size_t i = 0; i < onScreen.size(); ++i) {
         Canvas& c = *onScreen[i];
         auto view = c.view();
-        collect(c.object(), view ? &*view : nullptr, std::nullopt, false, items[i]);
+        collect(c.object(), view ? &*view : nullptr, std::nullopt, false, controlAbove(c.object()), items[i]);
         const mat4 toClip = c.worldToClip(screen);
         for (std::size_t k = items[i].size(); k-- > 0;)
             if (hidesSurface(items[i][k], toClip)) {
@@ -749,7 +770,7 @@ void GuiSystem::drawAll() {
 void GuiSystem::drawCanvas(Canvas& c, vec2 screen) {
     auto view = c.view();
     std::vector<DrawItem> items;
-    collect(c.object(), view ? &*view : nullptr, std::nullopt, false, items);
+    collect(c.object(), view ? &*view : nullptr, std::nullopt, false, controlAbove(c.object()), items);
     drawItems(c, screen, items, 0);
 }
 
@@ -778,11 +799,8 @@ void GuiSystem::drawItems(Canvas& c, vec2 screen, const std::vector<DrawItem>& i
         vec4 color = g.color;
         color.w *= g.alpha();
         if (it.dim) color.w *= 0.5f;
-        for (Transform* t = &g.transform(); t; t = t->parent()) {
-            auto* sel = t->object().getComponent<Selectable>();
-            if (sel && sel->targetGraphic == &g && sel->isPressed()) color *= sel->pressedColor;
-            if (sel) break;
-        }
+        if (Selectable* sel = it.control; sel && sel->targetGraphic == &g && sel->isPressed())
+            color *= sel->pressedColor;
         if (color.w <= 0) continue;
         const mat4 m = rt->transform().localToWorldMatrix();
         const Rect& r = rt->rect();

@@ -51,6 +51,9 @@ class GuiSystem {
         Graphic* graphic;
         std::optional<vec4> clip;  // screen rectangle x, y, w, h
         bool dim;
+        // The control of the nearest object up the tree (the graphic's own first) that has one:
+        // its pressed tint applies when the graphic is its target.
+        Selectable* control = nullptr;
     };
 
     struct Hit {
