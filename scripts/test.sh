@@ -79,6 +79,37 @@ check() {
   fi
 }
 
+# behind NAME COMMAND ARGS...: a step that runs while the steps after it run, at the lowest CPU
+# priority (it gets only the time they leave idle), its output kept until `join NAME` waits for
+# it, prints the output and records the step. For builds beside the window tests, which mostly
+# wait for the app: on two cores that overlap saves about as long as the window tests take.
+behind() {
+  local name="$1"
+  shift
+  echo "== $name (behind the next steps)"
+  (
+    start=$SECONDS
+    if chrt --idle 0 "$@" >"$work/behind.$name.log" 2>&1; then echo 0; else echo $?; fi >"$work/behind.$name.rc"
+    echo $((SECONDS - start)) >"$work/behind.$name.seconds"
+  ) &
+  echo $! >"$work/behind.$name.pid"
+}
+
+join() {
+  local name="$1"
+  wait "$(cat "$work/behind.$name.pid")"
+  echo "== $name (joined)"
+  cat "$work/behind.$name.log"
+  local rc seconds
+  rc="$(cat "$work/behind.$name.rc" 2>/dev/null || echo 1)"
+  seconds="$(cat "$work/behind.$name.seconds" 2>/dev/null || echo 0)"
+  if [ "$rc" -eq 0 ]; then
+    record 1 0 0 $((SECONDS - seconds)) "$name" "ok (behind the window tests)"
+  else
+    record 0 1 0 $((SECONDS - seconds)) "$name" "FAILED (exit status $rc)"
+  fi
+}
+
 # The fuzz targets: each one counts as a test, with its result line from tests/fuzz/run.sh.
 fuzz() {
   local start=$SECONDS log="$work/fuzz.log"
@@ -109,19 +140,23 @@ suite "tests" ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no
 # run from the normal build only), and line tables instead of full debug information, which is
 # all a sanitizer report needs and a good part of the compile and link time. The build runs the app
 # to render the pictures and the tutorial movie, with Mesa loaded: no leak check there, as for the
-# gl suite below (the leak checker's tracer can crash at exit on the driver's threads).
-check "sanitizer build" env ASAN_OPTIONS=detect_leaks=0 \
+# gl suite below (the leak checker's tracer can crash at exit on the driver's threads). It and the
+# fuzz targets' build run behind the window tests.
+behind "sanitizer build" env ASAN_OPTIONS=detect_leaks=0 \
   "$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF \
   -DVANTREL_WINDOW_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+behind "fuzz targets build" "$root/tests/fuzz/run.sh" --build-only
+suite "window tests (virtual display)" xvfb-run -a -s '-screen 0 1280x720x24' \
+  ctest --test-dir "$root/build" --output-on-failure --no-tests=error -L e2e
+join "sanitizer build"
+join "fuzz targets build"
 # Mesa's software renderer keeps caches alive until exit; leaks are checked on our code by the
 # unit and scene suites, where no GL driver is loaded.
 suite "sanitizer tests (unit, scene)" ASAN_OPTIONS=detect_leaks=1 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --no-tests=error -L 'unit|scene'
 suite "sanitizer tests (gl)" ASAN_OPTIONS=detect_leaks=0 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --no-tests=error -L gl
-suite "window tests (virtual display)" xvfb-run -a -s '-screen 0 1280x720x24' \
-  ctest --test-dir "$root/build" --output-on-failure --no-tests=error -L e2e
 fuzz
 
 # ---- the summary ----

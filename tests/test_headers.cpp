@@ -1,0 +1,1 @@
+// Carries the test suites' precompiled headers (see CMakeLists.txt); it holds no tests.
