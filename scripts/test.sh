@@ -81,8 +81,8 @@ check() {
 
 # behind NAME COMMAND ARGS...: a step that runs while the steps after it run, at the lowest CPU
 # priority (it gets only the time they leave idle), its output kept until `join NAME` waits for
-# it, prints the output and records the step. For builds beside the window tests, which mostly
-# wait for the app: on two cores that overlap saves about as long as the window tests take.
+# it, prints the output and records the step. For builds beside tests that leave cores idle (the
+# window tests mostly wait for the app): on two cores that saves about as long as those tests take.
 behind() {
   local name="$1"
   shift
@@ -104,7 +104,7 @@ join() {
   rc="$(cat "$work/behind.$name.rc" 2>/dev/null || echo 1)"
   seconds="$(cat "$work/behind.$name.seconds" 2>/dev/null || echo 0)"
   if [ "$rc" -eq 0 ]; then
-    record 1 0 0 $((SECONDS - seconds)) "$name" "ok (behind the window tests)"
+    record 1 0 0 $((SECONDS - seconds)) "$name" "ok (behind other steps)"
   else
     record 0 1 0 $((SECONDS - seconds)) "$name" "FAILED (exit status $rc)"
   fi
@@ -140,23 +140,23 @@ suite "tests" ctest --test-dir "$root/build" -j "$jobs" --output-on-failure --no
 # run from the normal build only), and line tables instead of full debug information, which is
 # all a sanitizer report needs and a good part of the compile and link time. The build runs the app
 # to render the pictures and the tutorial movie, with Mesa loaded: no leak check there, as for the
-# gl suite below (the leak checker's tracer can crash at exit on the driver's threads). It and the
-# fuzz targets' build run behind the window tests.
+# gl suite below (the leak checker's tracer can crash at exit on the driver's threads). The sanitizer
+# build runs behind the window tests, and the fuzz targets' build behind the sanitizer suites.
 behind "sanitizer build" env ASAN_OPTIONS=detect_leaks=0 \
   "$root/scripts/build.sh" "$root/build-asan" -DVANTREL_SANITIZE=ON -DVANTREL_BENCH=OFF \
   -DVANTREL_WINDOW_TESTS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-behind "fuzz targets build" "$root/tests/fuzz/run.sh" --build-only
 suite "window tests (virtual display)" xvfb-run -a -s '-screen 0 1280x720x24' \
   ctest --test-dir "$root/build" --output-on-failure --no-tests=error -L e2e
 join "sanitizer build"
-join "fuzz targets build"
+behind "fuzz targets build" "$root/tests/fuzz/run.sh" --build-only
 # Mesa's software renderer keeps caches alive until exit; leaks are checked on our code by the
 # unit and scene suites, where no GL driver is loaded.
 suite "sanitizer tests (unit, scene)" ASAN_OPTIONS=detect_leaks=1 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --no-tests=error -L 'unit|scene'
 suite "sanitizer tests (gl)" ASAN_OPTIONS=detect_leaks=0 \
   ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure --no-tests=error -L gl
+join "fuzz targets build"
 fuzz
 
 # ---- the summary ----
