@@ -182,13 +182,13 @@ void main() {
     float z = (uInvProjection[2][2] * d + uInvProjection[3][2]) / (uInvProjection[2][3] * d + uInvProjection[3][3]);
     z = min(abs(z), 64.0);  // as far as the packed depth reaches
     vec2 q = vUv / uTexel - 0.5;
-    ivec2 i0 = ivec2(floor(q)), hi = textureSize(uSource, 0) - 1;
-    vec2 f = q - vec2(i0);
+    vec2 i0 = floor(q);
+    vec2 f = q - i0;
     float sum = 0.0, wsum = 0.0;
     for (int k = 0; k < 4; ++k) {
-        ivec2 o = ivec2(k & 1, k >> 1);
-        vec4 t = texelFetch(uSource, clamp(i0 + o, ivec2(0), hi), 0);
-        vec2 b = mix(1.0 - f, f, vec2(o));
+        vec2 o = vec2(float(k & 1), float(k >> 1));
+        vec4 t = texture(uSource, (i0 + o + 0.5) * uTexel);  // unfiltered, clamped to the edge
+        vec2 b = mix(1.0 - f, f, o);
         float e = 1.0 + 40.0 * abs(unpackAoDepth(t) - z) / max(z, 1e-3);
         float w = b.x * b.y / (e * e) + 1e-5;
         sum += t.r * w;
@@ -238,18 +238,20 @@ void main() {
 // Step 2: gather over a disc of taps; a far tap only reaches pixels its own blur covers and no
 // nearer than the centre's blur, a near tap spreads over whatever lies behind it. The taps are
 // compiled in by number (TAPS) and come as whole texel offsets with their distances before
-// rounding: the unfiltered fetch at a texel centre plus an offset lands on that texel anyway.
+// rounding: the unfiltered read at a texel centre plus an offset lands on that texel anyway (the
+// source is unfiltered and clamped to its edge, which costs less than a texel fetch and a clamp).
 constexpr const char* kDofGather = R"(
 uniform vec3 uTaps[TAPS];  // texel offset, distance in pixels of this (half) resolution
 uniform float uMaxRadius;
 vec4 dofGather(sampler2D source) {
-    ivec2 px = ivec2(gl_FragCoord.xy), hi = textureSize(source, 0) - 1;
+    ivec2 px = ivec2(gl_FragCoord.xy);
+    vec2 texel = 1.0 / vec2(textureSize(source, 0));
     vec4 centre = texelFetch(source, px, 0);
     float c0 = (centre.a * 2.0 - 1.0) * uMaxRadius;
     vec4 far = vec4(0.0), near = vec4(0.0);
     for (int i = 0; i < TAPS; ++i) {
         float r = uTaps[i].z;
-        vec4 s = texelFetch(source, clamp(px + ivec2(uTaps[i].xy), ivec2(0), hi), 0);
+        vec4 s = texture(source, (vec2(px) + uTaps[i].xy + 0.5) * texel);
         float sc = (s.a * 2.0 - 1.0) * uMaxRadius;
         float fc = max(min(sc, max(c0, 0.0)), 0.0);
         float wf = clamp(fc - r + 1.0, 0.0, 1.0);
@@ -419,6 +421,7 @@ void main() {
 // the vignette. Each is compiled in only when enabled (USE_* defines).
 constexpr const char* kUberFragment = R"(
 uniform sampler2D uAo, uDof, uBloom;
+uniform sampler2D uSourceNearest;  // the image again, unfiltered
 uniform mediump sampler3D uLut;
 uniform vec3 uAoColor, uBloomTint;
 uniform float uLutSize;
@@ -426,15 +429,15 @@ uniform vec3 uVignetteColor;
 in float vVignette;
 uniform float uSubpix, uEdge, uEdgeMin;
 vec3 fxaa(vec2 uv) {
-    // The pixel and its diagonal neighbours sit on texel centres: unfiltered fetches read the same
-    // values for less (clamped as the filtered ones are at the edge).
-    ivec2 px = ivec2(uv / uTexel), hi = textureSize(uSource, 0) - 1;
-    vec3 rgbM = texelFetch(uSource, px, 0).rgb;
+    // The pixel and its diagonal neighbours sit on texel centres: unfiltered reads give the same
+    // values for less. Through a nearest sampler of the image (clamped to its edge as the filtered
+    // reads are) they cost less still than texel fetches with their own clamps.
+    vec3 rgbM = texture(uSourceNearest, uv).rgb;
     float lM = luma(rgbM);
-    float lNW = luma(texelFetch(uSource, clamp(px + ivec2(-1, 1), ivec2(0), hi), 0).rgb);
-    float lNE = luma(texelFetch(uSource, clamp(px + ivec2(1, 1), ivec2(0), hi), 0).rgb);
-    float lSW = luma(texelFetch(uSource, clamp(px + ivec2(-1, -1), ivec2(0), hi), 0).rgb);
-    float lSE = luma(texelFetch(uSource, clamp(px + ivec2(1, -1), ivec2(0), hi), 0).rgb);
+    float lNW = luma(texture(uSourceNearest, uv + vec2(-1.0, 1.0) * uTexel).rgb);
+    float lNE = luma(texture(uSourceNearest, uv + vec2(1.0, 1.0) * uTexel).rgb);
+    float lSW = luma(texture(uSourceNearest, uv + vec2(-1.0, -1.0) * uTexel).rgb);
+    float lSE = luma(texture(uSourceNearest, uv + vec2(1.0, -1.0) * uTexel).rgb);
     float lMin = min(lM, min(min(lNW, lNE), min(lSW, lSE)));
     float lMax = max(lM, max(max(lNW, lNE), max(lSW, lSE)));
     if (lMax - lMin < max(uEdgeMin, lMax * uEdge)) return rgbM;
@@ -452,8 +455,8 @@ vec3 sharp(vec2 uv) {
 #ifdef USE_FXAA
     return fxaa(uv);
 #else
-    // Pixel for pixel: an unfiltered fetch is the cheaper one.
-    return texelFetch(uSource, ivec2(uv / uTexel), 0).rgb;
+    // Pixel for pixel: an unfiltered read is the cheaper one.
+    return texture(uSourceNearest, uv).rgb;
 #endif
 }
 void main() {
@@ -647,9 +650,9 @@ Pass buildPass(const char* body, const char* extra = "", const std::string& defi
     p.uvRect = p.u("uUvRect");
     p.texel = p.u("uTexel");
     glUseProgram(p.id);
-    const char* units[] = {"uSource", "uDepth", "uAo",      "uDof",   "uVelocity",
-                           "uBloom",  "uLut",   "uSource2", "uTiles", "uEdgeRange"};
-    for (int i = 0; i < 10; ++i)
+    const char* units[] = {"uSource", "uDepth",   "uAo",    "uDof",       "uVelocity",     "uBloom",
+                           "uLut",    "uSource2", "uTiles", "uEdgeRange", "uSourceNearest"};
+    for (int i = 0; i < 11; ++i)
         if (GLint l = p.u(units[i]); l >= 0) glUniform1i(l, i);
     return p;
 }
@@ -696,6 +699,7 @@ struct PostStack {
     int msW = 0, msH = 0;
     GLuint lut = 0;
     std::uint64_t lutVersion = 0;
+    GLuint nearest = 0;  // a sampler that reads the linearly filtered image unfiltered
     std::unordered_map<const void*, History> history;
     std::unordered_map<const Camera*, CameraHistory> cameras;
     std::unordered_map<std::uint64_t, FlareState> flares;
@@ -773,6 +777,11 @@ void Renderer::Impl::initPost() {
     std::string fs = std::string(kPackVelocity) + kObjectVelocityFragment;
     s.objectVelocity = link(kObjectVelocityVertex, fs.c_str());
     s.flareProgram = link(kFlareVertex, kFlareFragment);
+    glGenSamplers(1, &s.nearest);
+    glSamplerParameteri(s.nearest, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glSamplerParameteri(s.nearest, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glSamplerParameteri(s.nearest, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(s.nearest, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glUseProgram(s.flareProgram);
     glUniform1i(glGetUniformLocation(s.flareProgram, "uPicture"), 0);
     glUniform1i(glGetUniformLocation(s.flareProgram, "uVisibility"), 1);
@@ -805,6 +814,7 @@ void Renderer::Impl::shutdownPost() {
     if (s.msColor) glDeleteRenderbuffers(1, &s.msColor);
     if (s.msDepth) glDeleteRenderbuffers(1, &s.msDepth);
     if (s.lut) glDeleteTextures(1, &s.lut);
+    if (s.nearest) glDeleteSamplers(1, &s.nearest);
     delete post;
     post = nullptr;
 }
@@ -1281,6 +1291,8 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     bindTex(3, dof && !combine ? s.dofBlur.color : 0);
     bindTex(5, bloom && !combine ? bloomTex : 0);
     bindTex(9, fxaa ? s.edgeCellFlags.color : 0);
+    bindTex(10, src);
+    glBindSampler(10, s.nearest);
     glActiveTexture(GL_TEXTURE6);
     glBindTexture(GL_TEXTURE_3D, grading ? s.lut : 0);
     glBindVertexArray(emptyVao);
@@ -1314,6 +1326,8 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     if (flares) drawFlares(cam, destFbo, *pp, frame);
 
     glBindVertexArray(0);
+    glBindSampler(10, 0);
+    bindTex(10, 0);
     bindTex(9, 0);
     for (int unit = 6; unit >= 0; --unit) bindTex(unit, 0);
     glDepthMask(GL_TRUE);
