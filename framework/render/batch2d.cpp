@@ -8,6 +8,7 @@
 #include "framework/core/log.h"
 #include "framework/render/font.h"
 #include "framework/render/gl_program.h"
+#include "framework/render/renderer.h"
 
 namespace fw {
 namespace {
@@ -129,6 +130,9 @@ void Batch2D::begin(vec2 screen) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
+    GLint fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    screenTracker_ = screenDrawingTracker(static_cast<unsigned>(fbo));
     drawCalls_ = 0;
     bounds_ = vec4(1, 1, 0, 0);
     currentTexture_ = 0;  // a texture of the last pass may be gone
@@ -210,6 +214,7 @@ void Batch2D::replay(const Recording& r) {
     }
     for (std::size_t q = 0; q < r.textures_.size(); ++q) push(&r.vertices_[q * 4], r.textures_[q], false);
     if (r.box_.z < r.box_.x) return;  // nothing drawn
+    if (screenTracker_) tell(r.box_);
     if (bounds_.z < bounds_.x)
         bounds_ = r.box_;
     else
@@ -230,6 +235,23 @@ void Batch2D::push(const Vertex v[4], unsigned texture, bool bounds) {
     currentTexture_ = texture;
     vertices_.insert(vertices_.end(), v, v + 4);
     if (bounds) addBounds(v);
+    if (bounds && screenTracker_) {
+        // The quad's own box: the pass's bounds span far more than what is drawn.
+        const vec4 saved = bounds_;
+        const bool behind = sawBehind_;
+        bounds_ = vec4(1, 1, 0, 0);
+        addBounds(v);
+        tell(bounds_);
+        bounds_ = saved;
+        sawBehind_ = behind || sawBehind_;
+    }
+}
+
+void Batch2D::tell(vec4 box) {
+    // Two pixels around it, for the edges' smoothing.
+    const int x0 = static_cast<int>(std::floor(box.x)) - 2, y0 = static_cast<int>(std::floor(box.y)) - 2;
+    const int x1 = static_cast<int>(std::ceil(box.z)) + 2, y1 = static_cast<int>(std::ceil(box.w)) + 2;
+    screenTracker_->screenDrawn({x0, y0, x1 - x0, y1 - y0});
 }
 
 void Batch2D::addBounds(const Vertex v[4]) {

@@ -17,6 +17,8 @@ class Font;
 
 enum class TextAlign { Left, Center, Right };
 
+class Renderer;
+
 class Batch2D {
   private:
     struct Vertex {
@@ -111,6 +113,8 @@ class Batch2D {
     bool inPass_ = false;
     Recording* recording_ = nullptr;
     bool sawBehind_ = false;
+    Renderer* screenTracker_ = nullptr;  // wants the pixels the quads may cover
+    void tell(vec4 box);
     bool scissorWasOn_ = false;
     bool blendWasOn_ = false, depthWasOn_ = false, cullWasOn_ = false;
 };

@@ -182,7 +182,7 @@ int Renderer::Impl::glowReach(const Camera& cam) {
 // keep their proportions), then that image is stretched over the screen with bilinear filtering.
 // The camera's own target is put back before anything else can see it.
 void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun, float scale,
-                                 RenderStats& stats) {
+                                 RenderStats& stats, bool screenKept) {
     const int sw = device.screenWidth(), sh = device.screenHeight();
     const int w = std::max(1, static_cast<int>(std::lround(sw * scale)));
     const int h = std::max(1, static_cast<int>(std::lround(sh * scale)));
@@ -218,12 +218,113 @@ void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun
     glUseProgram(stretchProgram);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
-    fullscreen();
+    // The screen still holds the last frame's stretch wherever nothing was drawn over it: only
+    // the tiles drawn over and those the view's changed part reaches are stretched again.
+    const int columns = (sw + kOverlayTile - 1) / kOverlayTile, rows = (sh + kOverlayTile - 1) / kOverlayTile;
+    const bool partial = screenKept && !sameRect(changed, vp) && !overlayAll &&
+                         overlayFrame + 1 == frameNumber && overlayColumns == columns && overlayRows == rows;
+    if (partial) {
+        std::vector<std::uint8_t> tiles = std::move(overlay);
+        if (!isEmpty(changed)) {
+            // A screen pixel blends the view's pixels around where it samples.
+            const float kx = float(sw) / float(w), ky = float(sh) / float(h);
+            const int pad = static_cast<int>(std::ceil(std::max(kx, ky))) + 1;
+            const int x0 = static_cast<int>(std::floor(changed.x * kx)) - pad;
+            const int y0 = static_cast<int>(std::floor(changed.y * ky)) - pad;
+            const int x1 = static_cast<int>(std::ceil((changed.x + changed.width) * kx)) + pad;
+            const int y1 = static_cast<int>(std::ceil((changed.y + changed.height) * ky)) + pad;
+            overlay = std::move(tiles);
+            markOverlay({x0, y0, x1 - x0, y1 - y0});
+            tiles = std::move(overlay);
+        }
+        stretchTiles(tiles, sw, sh);
+    } else {
+        fullscreen();
+    }
+    overlay.assign(static_cast<size_t>(columns) * rows, 0);
+    overlayColumns = columns;
+    overlayRows = rows;
+    overlayAll = false;
+    overlayFrame = frameNumber;
+    overlayTracking = true;
+    screenFbo = device.screenFramebuffer();
     // The cameras after it start from a cleared depth, as after a full-size draw they clear it.
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     // The stretch is rasterized while the cameras over it are queued.
     glFlush();
+}
+
+void Renderer::Impl::markOverlay(const PixelRect& r) {
+    if (overlayColumns <= 0 || r.width <= 0 || r.height <= 0) return;
+    const int c0 = std::max(0, r.x / kOverlayTile), r0 = std::max(0, r.y / kOverlayTile);
+    const int c1 = std::min(overlayColumns - 1, (r.x + r.width - 1) / kOverlayTile);
+    const int r1 = std::min(overlayRows - 1, (r.y + r.height - 1) / kOverlayTile);
+    for (int y = r0; y <= r1; ++y)
+        for (int x = c0; x <= c1; ++x) overlay[static_cast<size_t>(y) * overlayColumns + x] = 1;
+}
+
+// A camera drawn on the screen over a reduced view: the pixels its items may cover, or all of
+// them when it clears the colour or passes over the whole view.
+void Renderer::Impl::markCameraOverlay(Camera& cam) {
+    if (!overlayTracking) return;
+    const PixelRect vp = cam.pixelRect();
+    if (cam.clearFlags == CameraClearFlags::SolidColor || cam.glow || postProcesses(cam)) {
+        markOverlay(vp);
+        return;
+    }
+    const mat4 viewProjection = cam.viewProjectionMatrix();
+    const float outlineScale = float(std::min(vp.width, vp.height)) / 720.0f;
+    for (const DrawItem& it : items) {
+        if (!(cam.cullingMask & (1u << (it.layer & 31)))) continue;
+        vec3 c[8];
+        corners(it.bounds, c);
+        const PixelRect r = screenRect(viewProjection, vp, c, 8);
+        const float width = it.material->outlineWidth;
+        const int pad = width > 0 ? static_cast<int>(std::ceil(width * outlineScale)) + 1 : 0;
+        markOverlay({r.x - pad, r.y - pad, r.width + 2 * pad, r.height + 2 * pad});
+    }
+}
+
+// The stretch within the marked tiles: a scissored pass per run of tiles in a row, runs that
+// repeat in the rows above joined into one.
+void Renderer::Impl::stretchTiles(const std::vector<std::uint8_t>& tiles, int sw, int sh) {
+    ++passCount;
+    glBindVertexArray(emptyVao);
+    glEnable(GL_SCISSOR_TEST);
+    struct Run {
+        int c0, c1, r0, r1;
+    };
+    std::vector<Run> open, next;
+    auto draw = [&](const Run& u) {
+        const int x = u.c0 * kOverlayTile, y = u.r0 * kOverlayTile;
+        glScissor(x, y, std::min(sw, u.c1 * kOverlayTile) - x, std::min(sh, u.r1 * kOverlayTile) - y);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+    };
+    for (int r = 0; r <= overlayRows; ++r) {
+        next.clear();
+        for (int c = 0; r < overlayRows && c < overlayColumns;) {
+            if (!tiles[static_cast<size_t>(r) * overlayColumns + c]) {
+                ++c;
+                continue;
+            }
+            int e = c;
+            while (e < overlayColumns && tiles[static_cast<size_t>(r) * overlayColumns + e]) ++e;
+            next.push_back({c, e, r, r + 1});
+            c = e;
+        }
+        for (const Run& u : open) {
+            auto same =
+                std::find_if(next.begin(), next.end(), [&](Run& n) { return n.c0 == u.c0 && n.c1 == u.c1; });
+            if (same != next.end())
+                same->r0 = u.r0;
+            else
+                draw(u);
+        }
+        std::swap(open, next);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
 }
 
 // Whether drawCameraWithEffects takes the camera through the post-processing stack (as

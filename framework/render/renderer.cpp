@@ -375,9 +375,18 @@ void Renderer::renderCamera(Camera& camera) {
     impl_->collect(*scene);
     Light* sun = Light::sun();
     impl_->renderShadows(sun, stats_);
+    if (!camera.targetTexture) impl_->overlayAll = true;
     impl_->drawCameraWithEffects(camera, *device_, sun, stats_);
     glUseProgram(0);
     bindScreen();
+}
+
+bool Renderer::tracksScreenDrawing(unsigned framebuffer) const {
+    return device_ && impl_->overlayTracking && framebuffer == impl_->screenFbo;
+}
+
+void Renderer::screenDrawn(const PixelRect& area) {
+    impl_->markOverlay(area);
 }
 
 // A camera whose view may be drawn reduced: it covers the whole screen with its own clear, and no
@@ -408,6 +417,7 @@ void Renderer::renderFrame() {
     stats_ = {};
     impl_->passCount = 0;
     ++impl_->frameNumber;
+    impl_->overlayTracking = false;
     if (!device_) return;
     device_->makeCurrent();
     gpu::drainReleases();
@@ -443,15 +453,18 @@ void Renderer::renderFrame() {
             anyTarget |= cams[i]->targetTexture != nullptr;
         }
         impl_->renderShadows(sun, stats_, anyReduced && !anyTarget);
+        bool screenDrawn = !covered;
         for (size_t i = 0; i < cams.size(); ++i) {
             Camera& cam = *cams[i];
             if (reduce && reducible(cams, i)) {
                 const float scale = reducedViewScale(device_->screenWidth(), device_->screenHeight());
-                impl_->drawReduced(cam, *device_, sun, scale, stats_);
+                impl_->drawReduced(cam, *device_, sun, scale, stats_, !screenDrawn);
                 lastViewScale_ = scale;
             } else {
+                if (!cam.targetTexture) impl_->markCameraOverlay(cam);
                 impl_->drawCameraWithEffects(cam, *device_, sun, stats_);
             }
+            screenDrawn |= !cam.targetTexture;
         }
     }
     // A reduced frame is followed by a full one, even when nothing changes after it.
@@ -490,6 +503,10 @@ Renderer& installRenderer(Engine& engine, const std::string& title) {
 
 Renderer* renderer(Engine& engine) {
     return engine.service<Renderer>();
+}
+
+Renderer* screenDrawingTracker(unsigned framebuffer) {
+    return gRenderer && gRenderer->tracksScreenDrawing(framebuffer) ? gRenderer : nullptr;
 }
 
 void reduceViewThisFrame(Engine& engine) {

@@ -102,6 +102,11 @@ class Renderer {
     // on a screen with more pixels than 1280x720, so that the reduced view has no more pixels
     // than half of that one (a third of 1080x1920), and never below a quarter.
     static float reducedViewScale(int width, int height);
+    // While the screen keeps a reduced view's stretch from frame to frame, whatever draws on the
+    // screen besides the renderer's cameras tells it where (the 2D batch does), so that the
+    // next frame stretches the view there again.
+    bool tracksScreenDrawing(unsigned framebuffer) const;
+    void screenDrawn(const PixelRect& area);
     // Size of the shadow map (square).
     static constexpr int kShadowMapSize = 2048;
 
@@ -128,6 +133,9 @@ Renderer* renderer(Engine& engine);
 // Something on screen moved this frame: the engine's renderer, if any, may draw the 3D view
 // reduced (see Renderer::reduceViewThisFrame).
 void reduceViewThisFrame(Engine& engine);
+// The renderer that wants to know what is drawn into this framebuffer (its screen, while it
+// keeps a reduced view's stretch there), or null.
+Renderer* screenDrawingTracker(unsigned framebuffer);
 // A graphics device is current on this thread (the main thread of an engine with a device).
 bool graphicsAvailable();
 

@@ -255,7 +255,9 @@ struct Renderer::Impl {
     int passCount = 0;  // full-screen passes this frame
     // A screen camera drawn at `scale` into its own target, then stretched over its viewport.
     std::shared_ptr<RenderTarget> reducedView;
-    void drawReduced(Camera& cam, GraphicsDevice& device, Light* sun, float scale, RenderStats& stats);
+    // screenKept: nothing was drawn on the screen before it this frame.
+    void drawReduced(Camera& cam, GraphicsDevice& device, Light* sun, float scale, RenderStats& stats,
+                     bool screenKept);
     // What the reduced view holds, so that a frame after a reduced one redraws only the pixels
     // where something changed: what drew it, and each item drawn by its renderer.
     struct ViewItemState {
@@ -274,6 +276,19 @@ struct Renderer::Impl {
     // The pixels of the reduced view to redraw this frame: empty when nothing changed, the
     // whole view when it holds nothing to keep. Sets the items' viewRect.
     PixelRect reducedViewChanges(Camera& cam, Light* sun);
+    // The screen's tiles that anything drew into after a reduced view's stretch this frame (the
+    // cameras over it, the UI): the next frame's stretch covers them again, with the part of the
+    // view that changed, and leaves every other tile as it is.
+    static constexpr int kOverlayTile = 64;
+    std::vector<std::uint8_t> overlay;
+    int overlayColumns = 0, overlayRows = 0;
+    bool overlayAll = true;          // anything drawn where it cannot be told
+    std::uint64_t overlayFrame = 0;  // the frame whose drawing over the stretch it holds
+    bool overlayTracking = false;    // from the stretch to the end of the frame
+    unsigned screenFbo = 0;
+    void markOverlay(const PixelRect& r);
+    void markCameraOverlay(Camera& cam);
+    void stretchTiles(const std::vector<std::uint8_t>& tiles, int sw, int sh);
     bool postProcesses(const Camera& cam) const;
 
     // --- post_stack.cpp: the post-processing stack and lens flares ---
