@@ -222,7 +222,8 @@ void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun
     // the tiles drawn over and those the view's changed part reaches are stretched again.
     const int columns = (sw + kOverlayTile - 1) / kOverlayTile, rows = (sh + kOverlayTile - 1) / kOverlayTile;
     const bool partial = screenKept && !sameRect(changed, vp) && !overlayAll &&
-                         overlayFrame + 1 == frameNumber && overlayColumns == columns && overlayRows == rows;
+                         overlayFrame + 1 == frameNumber && overlayScreen == glm::ivec2(sw, sh) &&
+                         screenFbo == device.screenFramebuffer();
     if (partial) {
         std::vector<std::uint8_t> tiles = std::move(overlay);
         if (!isEmpty(changed)) {
@@ -244,6 +245,7 @@ void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun
     overlay.assign(static_cast<size_t>(columns) * rows, 0);
     overlayColumns = columns;
     overlayRows = rows;
+    overlayScreen = glm::ivec2(sw, sh);
     overlayAll = false;
     overlayFrame = frameNumber;
     overlayTracking = true;

@@ -282,6 +282,7 @@ struct Renderer::Impl {
     static constexpr int kOverlayTile = 64;
     std::vector<std::uint8_t> overlay;
     int overlayColumns = 0, overlayRows = 0;
+    glm::ivec2 overlayScreen{0, 0};  // the screen's size then: a new size is a new, cleared screen
     bool overlayAll = true;          // anything drawn where it cannot be told
     std::uint64_t overlayFrame = 0;  // the frame whose drawing over the stretch it holds
     bool overlayTracking = false;    // from the stretch to the end of the frame

@@ -250,10 +250,11 @@ TEST_F(EditorRender, ACoarseViewRedrawnInPartIsTheViewDrawnWhole) {
         const char* controller;
         fw::vec2 by;     // pixels per frame
         bool drawsLess;  // the glow's reach covers most of so small a view
-    } cases[] = {{"Tilbo", "Left Hand", {20, 12}, true},
-                 {"Tilbo", "Right Hand", {-20, 4}, true},
-                 {"Tilbo", "Right Foot", {-3, 5}, true},
-                 {"Grom", "Right Hand", {-6, -5}, false}};
+        bool narrowed;   // mid-drag the window loses a column: a new screen, the same view's size
+    } cases[] = {{"Tilbo", "Left Hand", {20, 12}, true, false},
+                 {"Tilbo", "Right Hand", {-20, 4}, true, false},
+                 {"Tilbo", "Right Foot", {-3, 5}, true, true},
+                 {"Grom", "Right Hand", {-6, -5}, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.character) + " " + c.controller);
         std::vector<std::vector<std::uint8_t>> frames[2];
@@ -272,6 +273,10 @@ TEST_F(EditorRender, ACoarseViewRedrawnInPartIsTheViewDrawnWhole) {
             // Out and back: what it leaves must be redrawn as well as where it goes.
             for (int i = 1; i <= 6; ++i) {
                 in.injectMouseMove(fw::vec2(p.x, p.y) + c.by * float(i <= 3 ? i : 6 - i));
+                if (c.narrowed && i == 3) {
+                    width = kW - 1;
+                    runner->engine().platform().setScreenSize(width, kH);
+                }
                 frame();
                 ASSERT_LT(renderer->lastViewScale(), 1.0f);
                 frames[partial].push_back(screen);
