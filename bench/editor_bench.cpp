@@ -3,9 +3,10 @@
 //
 // Drag: the left hand's controller is pressed through injected pointer input and pulled round a
 // circle, so IK, skinning and the shadow map are redone every frame. Still: nobody touches it.
-// Plain: the same drag, but only the main camera's visible geometry in one pass (no shadows,
-// outlines, glow, controller or globe cameras, UI): what the editor's extra work is measured
-// against. Every frame ends with a fence wait, as a window's swap waits for the frame.
+// Plain: the same drag, but only the main camera's visible geometry in one pass at full scale (no
+// shadows, outlines, glow, controller or globe cameras, UI, and not the reduced view, which is a
+// pass and a stretch): what the editor's extra work is measured against. Every frame ends with a
+// fence wait, as a window's swap waits for the frame.
 //
 // Besides frames per second, the CPU milliseconds a dragging (and a plain) frame takes, over all
 // threads: a figure that load on the machine moves far less than wall time.
@@ -139,6 +140,7 @@ class Editor {
         };
         for (auto* r : s.findComponents<fw::MeshRenderer>()) noOutline(r->material);
         for (auto* r : s.findComponents<fw::SkinnedMeshRenderer>()) noOutline(r->material);
+        renderer_->setReducedViewAllowed(false);
     }
     void restorePlain() {
         for (auto* c : off_) c->setEnabled(true);
@@ -148,6 +150,7 @@ class Editor {
         shadows_.clear();
         for (auto& [m, w] : outlines_) m->outlineWidth = w;
         outlines_.clear();
+        renderer_->setReducedViewAllowed(true);
     }
 
   private:
