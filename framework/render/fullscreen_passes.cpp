@@ -225,20 +225,18 @@ void Renderer::Impl::drawReduced(Camera& cam, GraphicsDevice& device, Light* sun
                          overlayFrame + 1 == frameNumber && overlayScreen == glm::ivec2(sw, sh) &&
                          screenFbo == device.screenFramebuffer();
     if (partial) {
-        std::vector<std::uint8_t> tiles = std::move(overlay);
+        // The tiles drawn over last frame, with those the view's changed part reaches: a screen
+        // pixel blends the view's pixels around where it samples.
         if (!isEmpty(changed)) {
-            // A screen pixel blends the view's pixels around where it samples.
             const float kx = float(sw) / float(w), ky = float(sh) / float(h);
             const int pad = static_cast<int>(std::ceil(std::max(kx, ky))) + 1;
             const int x0 = static_cast<int>(std::floor(changed.x * kx)) - pad;
             const int y0 = static_cast<int>(std::floor(changed.y * ky)) - pad;
             const int x1 = static_cast<int>(std::ceil((changed.x + changed.width) * kx)) + pad;
             const int y1 = static_cast<int>(std::ceil((changed.y + changed.height) * ky)) + pad;
-            overlay = std::move(tiles);
             markOverlay({x0, y0, x1 - x0, y1 - y0});
-            tiles = std::move(overlay);
         }
-        stretchTiles(tiles, sw, sh);
+        stretchTiles(overlay, sw, sh);
     } else {
         fullscreen();
     }
@@ -337,7 +335,7 @@ bool Renderer::Impl::postProcesses(const Camera& cam) const {
     if (postProcessing(*engine).profile.anyEnabled()) return true;
     if (Scene* scene = engine->scene())
         for (LensFlare* f : scene->findComponents<LensFlare>())
-            if (f->enabled() && f->flare && (cam.cullingMask & (1u << (f->object().layer & 31)))) return true;
+            if (seesFlare(cam, *f)) return true;
     return false;
 }
 

@@ -828,6 +828,11 @@ void bindTex(int unit, GLuint tex) {
 
 }  // namespace
 
+// A flare the camera sees: enabled, on an active object of a layer it draws, with a picture.
+bool Renderer::Impl::seesFlare(const Camera& cam, const LensFlare& f) {
+    return f.enabled() && f.flare && (cam.cullingMask & (1u << (f.object().layer & 31)));
+}
+
 bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarget* rt, Light* sun,
                                        RenderStats& stats) {
     if (!post || !engine) return false;
@@ -836,12 +841,10 @@ bool Renderer::Impl::drawPostProcessed(Camera& cam, unsigned destFbo, RenderTarg
     const PostProcessingProfile& prof = pp->profile;
     PostStack& s = *post;
 
-    // Flares this camera sees: enabled, on an active object of a layer it draws, with a picture.
     s.visibleFlares.clear();
     if (Scene* scene = engine->scene())
         for (LensFlare* f : scene->findComponents<LensFlare>())
-            if (f->enabled() && f->flare && (cam.cullingMask & (1u << (f->object().layer & 31))))
-                s.visibleFlares.push_back(f);
+            if (seesFlare(cam, *f)) s.visibleFlares.push_back(f);
     if (!prof.anyEnabled() && s.visibleFlares.empty()) return false;
 
     const PixelRect vp = cam.pixelRect();

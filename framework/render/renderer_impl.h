@@ -27,6 +27,7 @@ namespace fw {
 
 class Engine;
 class Light;
+class LensFlare;
 class PostProcessing;
 class RenderTarget;
 class Scene;
@@ -291,6 +292,7 @@ struct Renderer::Impl {
     void markCameraOverlay(Camera& cam);
     void stretchTiles(const std::vector<std::uint8_t>& tiles, int sw, int sh);
     bool postProcesses(const Camera& cam) const;
+    static bool seesFlare(const Camera& cam, const LensFlare& flare);
 
     // --- post_stack.cpp: the post-processing stack and lens flares ---
     Engine* engine = nullptr;
